@@ -1,0 +1,90 @@
+// The executable text file: a viewer image, then the documents' header, their compressed streams, their
+// descriptions, an optional HyperText database, and the integrity trailer (156, then CRC-32 of all the
+// bytes before it).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/nibble_codec.h"
+#include "core/report.h"
+#include "platform/files.h"
+
+namespace scv::core {
+
+inline constexpr int kDocEntrySize = 67;
+inline constexpr int kMenuHeaderSize = 66;
+inline constexpr int kMaxDocuments = 250;
+inline constexpr uint8_t kTrailerMarker = 156;
+inline constexpr int kTrailerSize = 5;
+
+struct DocEntry {
+  std::string menu_pick;  // up to 40 characters
+  CodeTable table{};
+  uint32_t offset = 0;
+  uint16_t length = 0;
+  uint8_t print_flag = 0;
+  uint8_t text_color = 0, background_color = 0, bar_text_color = 0, bar_background_color = 0;
+  friend bool operator==(const DocEntry&, const DocEntry&) = default;
+};
+
+struct MenuHeader {
+  std::string title;  // up to 60 characters
+  uint8_t title_color = 0, title_background = 0;
+  uint8_t fill_color = 0, fill_background = 0, fill_char = 0;
+  friend bool operator==(const MenuHeader&, const MenuHeader&) = default;
+};
+
+std::array<uint8_t, kDocEntrySize> EncodeDocEntry(const DocEntry& entry);
+DocEntry DecodeDocEntry(const uint8_t* bytes);  // reads 67 bytes
+std::array<uint8_t, kMenuHeaderSize> EncodeMenuHeader(const MenuHeader& header);
+MenuHeader DecodeMenuHeader(const uint8_t* bytes);  // reads 66 bytes
+
+// What the compilers put into a file.
+struct DocumentSource {
+  std::string text_path;
+  DocEntry entry;  // menu pick, print flag and colours; table, offset and length are filled in writing
+};
+struct ExeTextInput {
+  std::span<const uint8_t> viewer_image;  // PlainViewer, or HyperTextViewer when hypertext_path is set
+  std::vector<DocumentSource> documents;  // 1 to 250
+  MenuHeader menu;                        // used when there are 2 or more documents
+  std::string hypertext_path;             // empty: none
+};
+
+// Writes the whole file in the order of the layout (code tables, image, header, streams, entries,
+// database, trailer), with the execute bits set, in place of `out_path` only once complete. A document
+// whose stream would exceed 50000 bytes is reported (text name + " is too large to compress.") and
+// nothing is written; I/O errors raise IoError. Returns the DocEntries as written.
+std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
+                                                      const Report& report);
+
+// What a reader finds behind a viewer image.
+struct ExeTextContents {
+  int doc_count = 0;
+  bool has_hypertext = false;
+  uint32_t hypertext_offset = 0;  // only with has_hypertext
+  uint32_t doc_table_offset = 0;  // only with 2 or more documents
+  MenuHeader menu;                // only with 2 or more documents
+  std::vector<DocEntry> docs;
+};
+
+// Reads the header at own_image_length; hypertext_variant says whether the 4-byte HyperText offset
+// follows the count (it is the HyperTextViewer reading). Every count, offset and length is checked
+// against the file: a damaged file gives nothing and `error` says why.
+std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_image_length, bool hypertext_variant,
+                                           std::string* error = nullptr);
+// Reads one document's stream (at most 50000 bytes, inside the file); nothing when it lies outside.
+std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, const DocEntry& entry);
+
+// CRC-32 of the file's bytes before its last 5; true when the file ends in 156 and that value.
+bool CheckIntegrity(const std::string& path);
+bool CheckIntegrity(platform::File& file);
+// The 5 trailer bytes for contents whose CRC-32 is crc.
+std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t crc);
+
+}  // namespace scv::core

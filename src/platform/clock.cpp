@@ -1,0 +1,17 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace scv::platform {
+
+uint64_t SteadyClock::NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SteadyClock::SleepMs(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace scv::platform

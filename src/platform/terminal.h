@@ -1,0 +1,35 @@
+// The one seam between the programs and a real terminal: present cells, read keys.
+#pragma once
+
+#include <optional>
+
+#include "platform/cells.h"
+
+namespace scv::platform {
+
+enum class CursorShape { kNormal, kBlock };
+
+struct CursorState {
+  int col = 1;  // 1-based
+  int row = 1;
+  bool visible = true;
+  CursorShape shape = CursorShape::kNormal;
+  friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Make the terminal show these cells and this cursor; an implementation sends only what changed.
+  virtual void Present(const CellBuffer& cells, const CursorState& cursor) = 0;
+  // The next key code; waits at most timeout_ms (negative: without limit). Nothing when the time ran out.
+  virtual std::optional<int> ReadKey(int timeout_ms) = 0;
+  // Drop every key typed but not yet read.
+  virtual void FlushInput() = 0;
+  // Hand the terminal to a child program, in the modes it had before we took it.
+  virtual void Suspend() = 0;
+  // Take it again after the child; the next Present redraws every cell.
+  virtual void Resume() = 0;
+};
+
+}  // namespace scv::platform

@@ -1,0 +1,65 @@
+// Windows: a rectangle of the screen that is saved when the window opens and given back when it is
+// removed (or goes out of scope). Windows nest: removing them in reverse order restores each layer.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/cells.h"
+#include "tui/draw.h"
+
+namespace scv::tui {
+
+// A shadow beside a box: `right` columns on its right (or `left` on its left) and `below` rows under it,
+// drawn by painting the covered cells' attribute black on black unless a character is given.
+struct Shadow {
+  int left = 0;
+  int right = 0;
+  int below = 0;
+};
+
+class Window {
+ public:
+  // Saves rect (and the shadow's cells), clears the inside to blanks in attr and draws the border.
+  Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const Rect& rect() const { return rect_; }
+  // Gives the saved cells back; the cursor is left where it is.
+  void Remove();
+
+ private:
+  Console& con_;
+  Rect rect_;
+  Rect saved_;  // rect grown by the shadow
+  std::vector<platform::Cell> under_;
+  bool open_ = true;
+};
+
+// A saved area without any drawing: for prompts that clear a strip and give it back.
+class SavedArea {
+ public:
+  SavedArea(Console& con, Rect rect);
+  ~SavedArea();
+  SavedArea(const SavedArea&) = delete;
+  SavedArea& operator=(const SavedArea&) = delete;
+  void Restore();
+
+ private:
+  Console& con_;
+  Rect rect_;
+  std::vector<platform::Cell> under_;
+  bool open_ = true;
+};
+
+// A whole-screen save slot: cells and cursor.
+struct ScreenSlot {
+  platform::CellBuffer cells;
+  platform::CursorState cursor;
+};
+ScreenSlot SaveScreen(const Console& con);
+void RestoreScreen(Console& con, const ScreenSlot& slot);
+
+}  // namespace scv::tui
