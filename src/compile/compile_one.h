@@ -1,8 +1,12 @@
 // Compiling one text file into an executable text file, and the writer that all the compilers share.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "compile/viewer_images.h"
+#include "compile/write_exe.h"
 #include "platform/console.h"
 
 namespace scv::compile {
@@ -19,5 +23,38 @@ void CompileOneText(Console& con);
 // The checks of a compiled HyperText database about to be attached (name, existence, size, signature),
 // each failure reported in ErrorBox.
 bool CheckHyperTextFile(Console& con, const std::string& name);
+
+// ---- The parts of the above, for the other compilers and for tests.
+
+inline constexpr uint64_t kCompileMemoryNeeded = 60000;
+inline constexpr int64_t kMaxHyperTextBytes = 64000;
+inline constexpr int kHyperTextHeaderBytes = 27;
+
+// The memory decision on a given figure, and the check with its message.
+bool EnoughCompileMemory(uint64_t largest_free_block);
+bool CheckCompileMemory(Console& con, uint64_t largest_free_block);
+
+// What the compile form edits; every run starts from these defaults.
+struct SingleCompileSettings {
+  std::string exe_name;
+  std::string text_name;
+  std::string allow_printing = "Y";
+  uint8_t text_color = 14;
+  uint8_t background_color = 1;
+  uint8_t bar_text_color = 0;
+  uint8_t bar_background_color = 7;
+  std::string hypertext_name;
+};
+SingleCompileSettings DefaultSingleCompileSettings();
+
+// The compile form: nothing when it was abandoned with Esc. Names come back without trailing blanks.
+std::optional<SingleCompileSettings> RunCompileForm(Console& con);
+
+// The checks after the form, in order, each failure reported in ErrorBox. On success the names have
+// their final extensions (".EXE", ".hyp") and the state holds the one document.
+std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettings& settings);
+
+// CompileOneText with the viewer images taken from `viewers` instead of scv's own file.
+void CompileOneText(Console& con, const ViewerSource& viewers);
 
 }  // namespace scv::compile
