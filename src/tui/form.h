@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tui/draw.h"
+#include "tui/field_edit.h"
 
 namespace scv::tui {
 
@@ -50,13 +51,41 @@ class Form {
   FormField& field(int index) { return fields_[static_cast<size_t>(index)]; }
   const FormField& field(int index) const { return fields_[static_cast<size_t>(index)]; }
   int active() const { return active_; }
+  // The field the next Run starts in (0-based); the first one unless set.
+  void set_active(int index);
+  int field_count() const { return static_cast<int>(fields_.size()); }
+  // Draws every field with its current value, and the active field's message. A hook that changed
+  // field values calls this to show them.
   void Redraw(Console& con);
 
+  // Left and Right go to the previous and next field instead of moving inside the field: for forms whose
+  // fields are the lines of one text.
+  void set_side_arrows_move(bool on) { side_arrows_move_ = on; }
+
+  // The range message of a number field: "Enter a number from 0 to 15".
+  static std::string RangeMessage(const FormField& field);
+
  private:
+  void Load(int index);
+  void Store();
+  void DrawField(Console& con, int index);
+  void ShowMessage(Console& con);
+  void HideMessage(Console& con);
+  bool Acceptable() const;
+  void Enter(Console& con, int index);
+
   std::vector<FormField> fields_;
   FormColors colors_;
   KeyHook hook_;
   int active_ = 0;
+  bool side_arrows_move_ = false;
+  // The active field while it is being edited: its characters, cursor and mode.
+  FieldEdit edit_;
+  bool fresh_ = false;   // just entered: the first digit typed replaces a number
+  bool edited_ = false;  // changed since it was loaded
+  // What the active field's message covers.
+  std::vector<platform::Cell> message_under_;
+  Rect message_rect_{0, 0, -1, -1};
 };
 
 }  // namespace scv::tui

@@ -25,19 +25,28 @@ void PutBack(Console& con, Rect r, const std::vector<platform::Cell>& cells) {
 
 }  // namespace
 
+Rect ShadowedArea(Rect box, Shadow shadow) {
+  return Clip({box.left - shadow.left, box.top, box.right + shadow.right, box.bottom + shadow.below});
+}
+
+void DrawShadow(Console& con, Rect box, Shadow shadow) {
+  // The shadow is the box moved down by `below` and sideways by `left` or `right`: the strip beside the
+  // box starts one row lower, and the strip under it is shifted the same way.
+  const uint8_t black = platform::Attr(platform::kBlack, platform::kBlack);
+  const int shift = shadow.right - shadow.left;
+  if (shadow.left > 0)
+    PaintRect(con, {box.left - shadow.left, box.top + shadow.below, box.left - 1, box.bottom + shadow.below}, black);
+  if (shadow.right > 0)
+    PaintRect(con, {box.right + 1, box.top + shadow.below, box.right + shadow.right, box.bottom + shadow.below}, black);
+  if (shadow.below > 0)
+    PaintRect(con, {box.left + shift, box.bottom + 1, box.right + shift, box.bottom + shadow.below}, black);
+}
+
 Window::Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow)
     : con_(con), rect_(rect) {
-  saved_ = Clip({rect.left - shadow.left, rect.top, rect.right + shadow.right, rect.bottom + shadow.below});
+  saved_ = ShadowedArea(rect, shadow);
   under_ = Grab(con, saved_);
-  if (shadow.left > 0 || shadow.right > 0 || shadow.below > 0) {
-    const uint8_t black = platform::Attr(platform::kBlack, platform::kBlack);
-    if (shadow.left > 0) PaintRect(con, {rect.left - shadow.left, rect.top + 1, rect.left - 1, rect.bottom + shadow.below}, black);
-    if (shadow.right > 0) PaintRect(con, {rect.right + 1, rect.top + 1, rect.right + shadow.right, rect.bottom + shadow.below}, black);
-    if (shadow.below > 0)
-      PaintRect(con, {rect.left - shadow.left + (shadow.left > 0 ? 0 : shadow.right), rect.bottom + 1,
-                      rect.right + shadow.right - (shadow.left > 0 ? 1 : 0), rect.bottom + shadow.below},
-                black);
-  }
+  DrawShadow(con, rect, shadow);
   FillRect(con, rect, ' ', attr);
   DrawFrame(con, rect, border, attr);
 }

@@ -38,6 +38,11 @@ class Window {
   bool open_ = true;
 };
 
+// Paints the shadow of a box drawn at `box`; the cells it covers keep their characters.
+void DrawShadow(Console& con, Rect box, Shadow shadow);
+// The box with its shadow: what a window saves.
+Rect ShadowedArea(Rect box, Shadow shadow);
+
 // A saved area without any drawing: for prompts that clear a strip and give it back.
 class SavedArea {
  public:

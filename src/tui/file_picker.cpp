@@ -1,0 +1,294 @@
+#include "tui/file_picker.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/keys.h"
+#include "tui/window.h"
+
+namespace scv::tui {
+
+namespace k = platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool Glob(std::string_view name, std::string_view mask) {
+  // Iterative * and ? matching with one backtrack point: linear enough for any name and mask.
+  size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+struct Entry {
+  std::string name;
+  bool is_dir = false;
+};
+
+bool NameLess(const Entry& a, const Entry& b) {
+  if (a.is_dir != b.is_dir) return a.is_dir;  // directories first, ".." at their head
+  if (a.name == "..") return b.name != "..";
+  if (b.name == "..") return false;
+  const size_t len = std::min(a.name.size(), b.name.size());
+  for (size_t i = 0; i < len; ++i) {
+    char x = Fold(a.name[i]), y = Fold(b.name[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+// The entries of dir that the picker offers, or nothing when the directory cannot be read.
+std::optional<std::vector<Entry>> ListDirectory(const fs::path& dir, const std::string& mask, bool with_dirs) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, fs::directory_options::none, ec);
+  if (ec) return std::nullopt;
+  const bool show_hidden = !mask.empty() && mask[0] == '.';
+  std::vector<Entry> entries;
+  if (with_dirs && dir.has_relative_path()) entries.push_back({"..", true});
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return std::nullopt;
+    std::string name = it->path().filename().string();
+    if (name.empty() || (name[0] == '.' && !show_hidden)) continue;
+    std::error_code type_ec;
+    if (it->is_directory(type_ec)) {
+      if (with_dirs) entries.push_back({name, true});
+    } else if (it->is_regular_file(type_ec)) {
+      if (MatchesMask(name, mask)) entries.push_back({name, false});
+    }
+  }
+  std::sort(entries.begin(), entries.end(), NameLess);
+  return entries;
+}
+
+// What a name looks like in the list: control characters would disturb the row, so they show as "?".
+std::string Printable(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return out;
+}
+
+struct PickerColors {
+  uint8_t box = platform::Attr(platform::kYellow, platform::kBlue);
+  uint8_t file = platform::Attr(platform::kLightGray, platform::kBlue);
+  uint8_t dir = platform::Attr(platform::kWhite, platform::kBlue);
+  uint8_t current = platform::Attr(platform::kWhite, platform::kRed);
+  uint8_t notice = platform::Attr(platform::kYellow, platform::kRed);
+};
+
+constexpr int kTop = 4;
+constexpr int kMaxRows = 15;
+constexpr int kMinInside = 36;
+constexpr int kMaxInside = 74;
+constexpr char kDirTag[] = "<DIR>";
+
+// Shows a short notice in a box and waits a moment, or until a key, which it takes.
+void Notice(Console& con, const std::string& text) {
+  const PickerColors colors;
+  const int width = std::min(static_cast<int>(text.size()) + 6, platform::kCols);
+  const int left = (platform::kCols - width) / 2 + 1;
+  Window box(con, {left, 11, left + width - 1, 13}, Border::kDouble, colors.notice);
+  WriteCentered(con, left + 1, left + width - 2, 12, text, colors.notice);
+  const bool visible = con.cursor().visible;
+  con.ShowCursor(false);
+  constexpr uint64_t kNoticeMs = 2000;
+  const uint64_t until = con.clock().NowMs() + kNoticeMs;
+  for (;;) {
+    const uint64_t now = con.clock().NowMs();
+    if (now >= until) break;
+    auto key = con.ReadKeyFor(static_cast<int>(until - now));
+    if (key && !platform::IsMouseMove(*key)) break;
+  }
+  con.ShowCursor(visible);
+}
+
+class Picker {
+ public:
+  Picker(Console& con, std::string mask, bool allow_dir_change)
+      : con_(con), mask_(std::move(mask)), dirs_(allow_dir_change) {}
+
+  std::string Run(fs::path start) {
+    dir_ = std::move(start);
+    auto entries = ListDirectory(dir_, mask_, dirs_);
+    if (!entries) return {};
+    if (entries->empty()) {
+      Notice(con_, "No files match " + mask_);
+      return {};
+    }
+    entries_ = std::move(*entries);
+    const bool visible = con_.cursor().visible;
+    con_.ShowCursor(false);
+    std::string result = Loop();
+    con_.ShowCursor(visible);
+    return result;
+  }
+
+ private:
+  int Rows() const { return std::min(static_cast<int>(entries_.size()), kMaxRows); }
+
+  int Inside() const {
+    int longest = 0;
+    for (const auto& e : entries_) longest = std::max(longest, static_cast<int>(e.name.size()));
+    return std::clamp(longest + 4 + static_cast<int>(sizeof(kDirTag)), kMinInside, kMaxInside);
+  }
+
+  std::string Loop() {
+    for (;;) {
+      const int rows = Rows();
+      const int inside = Inside();
+      const int left = (platform::kCols - inside - 2) / 2 + 1;
+      const Rect box{left, kTop, left + inside + 1, kTop + rows + 1};
+      Window window(con_, box, Border::kDouble, colors_.box);
+      Clamp();
+      for (;;) {
+        Draw(box);
+        const int key = con_.ReadKey();
+        const int count = static_cast<int>(entries_.size());
+        const bool all_fit = count <= rows;
+        int next = current_;
+        int first = first_;
+        switch (key) {
+          case k::kKeyUp: next = current_ > 0 ? current_ - 1 : (all_fit ? count - 1 : 0); break;
+          case k::kKeyDown: next = current_ < count - 1 ? current_ + 1 : (all_fit ? 0 : count - 1); break;
+          case k::kMouseUp: next = std::max(current_ - 1, 0); break;
+          case k::kMouseDown: next = std::min(current_ + 1, count - 1); break;
+          case k::kKeyPgUp:
+            next = std::max(current_ - rows, 0);
+            first = std::max(first_ - rows, 0);
+            break;
+          case k::kKeyPgDn:
+            next = std::min(current_ + rows, count - 1);
+            first = std::min(first_ + rows, count - rows);
+            break;
+          case k::kKeyHome: next = 0; break;
+          case k::kKeyEnd: next = count - 1; break;
+          case k::kKeyEsc:
+          case k::kMouseRightButton: return {};
+          case k::kKeyEnter:
+          case k::kMouseLeftButton: {
+            const Entry chosen = entries_[static_cast<size_t>(current_)];
+            if (!chosen.is_dir) return (dir_ / chosen.name).string();
+            if (Walk(chosen.name)) goto relist;  // a new directory: the box is made again for it
+            break;
+          }
+          default:
+            if (platform::IsCharKey(key) && key != ' ') next = NextStartingWith(static_cast<char>(platform::CharOf(key)));
+            break;
+        }
+        current_ = next;
+        first_ = first;
+        Clamp();
+      }
+    relist:;
+    }
+  }
+
+  // Moves into a directory of the list; false (with a notice) when it cannot be read.
+  bool Walk(const std::string& name) {
+    fs::path target = name == ".." ? dir_.parent_path() : dir_ / name;
+    auto entries = ListDirectory(target, mask_, dirs_);
+    if (!entries) {
+      Notice(con_, "Cannot read the directory " + Printable(name));
+      return false;
+    }
+    const std::string came_from = dir_.filename().string();
+    dir_ = target;
+    entries_ = std::move(*entries);
+    current_ = first_ = 0;
+    if (name == "..") {
+      for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].is_dir && entries_[i].name == came_from) current_ = static_cast<int>(i);
+    }
+    if (entries_.empty()) entries_.push_back({"..", true});  // never a list without a way back
+    return true;
+  }
+
+  int NextStartingWith(char c) const {
+    const int count = static_cast<int>(entries_.size());
+    for (int step = 1; step <= count; ++step) {
+      int i = (current_ + step) % count;
+      const std::string& name = entries_[static_cast<size_t>(i)].name;
+      if (!name.empty() && Fold(name[0]) == Fold(c)) return i;
+    }
+    return current_;
+  }
+
+  void Clamp() {
+    const int count = static_cast<int>(entries_.size());
+    const int rows = Rows();
+    current_ = std::clamp(current_, 0, count - 1);
+    first_ = std::clamp(first_, 0, std::max(count - rows, 0));
+    if (current_ < first_) first_ = current_;
+    if (current_ >= first_ + rows) first_ = current_ - rows + 1;
+  }
+
+  void Draw(const Rect& box) {
+    const int inside = box.width() - 2;
+    const int rows = Rows();
+    DrawFrame(con_, box, Border::kDouble, colors_.box);
+    std::string where = Printable(dir_.string());
+    const int room = inside - 4;
+    if (static_cast<int>(where.size()) > room) where = "..." + where.substr(where.size() - static_cast<size_t>(room - 3));
+    WriteCentered(con_, box.left + 1, box.right - 1, box.top, " " + where + " ", colors_.box);
+    WriteCentered(con_, box.left + 1, box.right - 1, box.bottom, " " + mask_ + " ", colors_.box);
+    const int tag = static_cast<int>(sizeof(kDirTag)) - 1;
+    for (int r = 0; r < rows; ++r) {
+      const int i = first_ + r;
+      const Entry& e = entries_[static_cast<size_t>(i)];
+      std::string line = " " + PadTo(Printable(e.name), inside - tag - 3) + " " + (e.is_dir ? kDirTag : "     ") + " ";
+      const uint8_t attr = i == current_ ? colors_.current : (e.is_dir ? colors_.dir : colors_.file);
+      WriteAt(con_, box.left + 1, box.top + 1 + r, line, attr);
+    }
+    if (first_ > 0) WriteAt(con_, box.right, box.top + 1, "\x1e", colors_.box);
+    if (first_ + rows < static_cast<int>(entries_.size())) WriteAt(con_, box.right, box.bottom - 1, "\x1f", colors_.box);
+  }
+
+  Console& con_;
+  std::string mask_;
+  bool dirs_;
+  PickerColors colors_;
+  fs::path dir_;
+  std::vector<Entry> entries_;
+  int current_ = 0;
+  int first_ = 0;
+};
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  if (mask.empty()) return true;
+  if (Glob(name, mask)) return true;
+  // As on DOS, "NAME.*" also finds a name without any extension ("*.*" finds README).
+  if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, ".*") == 0 && name.find('.') == std::string::npos)
+    return Glob(name, std::string_view(mask).substr(0, mask.size() - 2));
+  return false;
+}
+
+std::string PickFileDialog(Console& con, const std::string& mask, bool allow_dir_change) {
+  std::error_code ec;
+  fs::path start = fs::current_path(ec);
+  if (ec) return {};
+  return Picker(con, mask, allow_dir_change).Run(start);
+}
+
+}  // namespace scv::tui
