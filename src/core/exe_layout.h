@@ -63,6 +63,9 @@ struct ExeTextInput {
 std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
                                                       const Report& report);
 
+// The refusal of a document whose stream would exceed 50000 bytes.
+std::string TooLargeMessage(const std::string& text_name);
+
 // What a reader finds behind a viewer image.
 struct ExeTextContents {
   int doc_count = 0;

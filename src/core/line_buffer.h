@@ -43,5 +43,12 @@ bool CheckTextFile(const std::string& name, const Report& report);
 // it), never past slot 790; returns the line count. DOS text: CR LF or a bare LF ends a line, a last line
 // without an ending counts, Ctrl-Z ends the file.
 int LoadTextFile(const std::string& name, LineBuffer& buffer);
+// The same; *over_limit tells whether the file held more than 790 lines (the rest was not read), so that
+// a compiler that skipped CheckTextFile can still refuse the file with TooManyLinesMessage.
+int LoadTextFile(const std::string& name, LineBuffer& buffer, bool* over_limit);
+
+// The two limit messages of CheckTextFile.
+std::string LineTooLongMessage(const std::string& name);
+std::string TooManyLinesMessage(const std::string& name);
 
 }  // namespace scv::core

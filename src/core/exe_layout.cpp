@@ -1,0 +1,318 @@
+#include "core/exe_layout.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/line_buffer.h"
+#include "platform/io_error.h"
+
+namespace scv::core {
+
+namespace {
+
+constexpr int kPickWidth = 41;
+constexpr int kTitleWidth = 61;
+constexpr size_t kCopyChunk = 64 * 1024;
+
+void PutString(uint8_t* at, int width, const std::string& text) {
+  size_t len = std::min<size_t>(text.size(), static_cast<size_t>(width - 1));
+  std::memset(at, 0, static_cast<size_t>(width));
+  at[0] = static_cast<uint8_t>(len);
+  std::memcpy(at + 1, text.data(), len);
+}
+
+std::string GetString(const uint8_t* at, int width) {
+  size_t len = std::min<size_t>(at[0], static_cast<size_t>(width - 1));
+  return std::string(reinterpret_cast<const char*>(at + 1), len);
+}
+
+void PutU32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+
+void WriteU32(platform::File& f, uint32_t v) {
+  uint8_t b[4];
+  PutU32(b, v);
+  f.Write(b, 4);
+}
+
+uint32_t Position(platform::File& f) { return static_cast<uint32_t>(f.Tell()); }
+
+// CRC-32 of the first `length` bytes of an open file.
+uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
+  std::vector<uint8_t> chunk(kCopyChunk);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  f.Seek(0);
+  int64_t left = length;
+  while (left > 0) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
+    f.ReadExact(chunk.data(), want);
+    crc = crc32(crc, chunk.data(), static_cast<uInt>(want));
+    left -= static_cast<int64_t>(want);
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+void Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+}
+
+}  // namespace
+
+std::array<uint8_t, kDocEntrySize> EncodeDocEntry(const DocEntry& entry) {
+  std::array<uint8_t, kDocEntrySize> b{};
+  PutString(b.data(), kPickWidth, entry.menu_pick);
+  std::copy(entry.table.begin(), entry.table.end(), b.begin() + 41);
+  PutU32(b.data() + 56, entry.offset);
+  b[60] = static_cast<uint8_t>(entry.length);
+  b[61] = static_cast<uint8_t>(entry.length >> 8);
+  b[62] = entry.print_flag;
+  b[63] = entry.text_color;
+  b[64] = entry.background_color;
+  b[65] = entry.bar_text_color;
+  b[66] = entry.bar_background_color;
+  return b;
+}
+
+DocEntry DecodeDocEntry(const uint8_t* b) {
+  DocEntry e;
+  e.menu_pick = GetString(b, kPickWidth);
+  std::copy(b + 41, b + 56, e.table.begin());
+  e.offset = GetU32(b + 56);
+  e.length = static_cast<uint16_t>(b[60] | b[61] << 8);
+  e.print_flag = b[62];
+  e.text_color = b[63];
+  e.background_color = b[64];
+  e.bar_text_color = b[65];
+  e.bar_background_color = b[66];
+  return e;
+}
+
+std::array<uint8_t, kMenuHeaderSize> EncodeMenuHeader(const MenuHeader& h) {
+  std::array<uint8_t, kMenuHeaderSize> b{};
+  PutString(b.data(), kTitleWidth, h.title);
+  b[61] = h.title_color;
+  b[62] = h.title_background;
+  b[63] = h.fill_color;
+  b[64] = h.fill_background;
+  b[65] = h.fill_char;
+  return b;
+}
+
+MenuHeader DecodeMenuHeader(const uint8_t* b) {
+  MenuHeader h;
+  h.title = GetString(b, kTitleWidth);
+  h.title_color = b[61];
+  h.title_background = b[62];
+  h.fill_color = b[63];
+  h.fill_background = b[64];
+  h.fill_char = b[65];
+  return h;
+}
+
+std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t crc) {
+  std::array<uint8_t, kTrailerSize> t{};
+  t[0] = kTrailerMarker;
+  PutU32(t.data() + 1, crc);
+  return t;
+}
+
+std::string TooLargeMessage(const std::string& text_name) { return text_name + " is too large to compress."; }
+
+std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
+                                                      const Report& report) {
+  const int n = static_cast<int>(input.documents.size());
+  if (n < 1 || n > kMaxDocuments) {
+    report("An executable text file holds 1 to 250 documents.");
+    return std::nullopt;
+  }
+  const bool with_hypertext = !input.hypertext_path.empty();
+
+  std::vector<DocEntry> entries;
+  entries.reserve(static_cast<size_t>(n));
+  for (const auto& doc : input.documents) {
+    DocEntry e = doc.entry;
+    if (n == 1) e.menu_pick.clear();
+    e.offset = 0;
+    e.length = 0;
+    e.table = BuildCodeTable(doc.text_path);
+    entries.push_back(std::move(e));
+  }
+
+  // The new file takes the old one's place only at Commit: a refusal or an I/O error part way leaves
+  // whatever was there before.
+  platform::ReplacingFile out(out_path, 0755);
+  platform::File& f = out.file();
+  f.Write(input.viewer_image);
+  const uint8_t count = static_cast<uint8_t>(n);
+  f.Write(&count, 1);
+  uint32_t hypertext_slot = 0;
+  if (with_hypertext) {
+    hypertext_slot = Position(f);
+    WriteU32(f, 0);
+  }
+  uint32_t entry_slot = 0, table_slot = 0;
+  if (n == 1) {
+    entry_slot = Position(f);
+    f.Write(EncodeDocEntry(entries[0]));
+  } else {
+    table_slot = Position(f);
+    WriteU32(f, 0);
+    f.Write(EncodeMenuHeader(input.menu));
+  }
+
+  auto lines = std::make_unique<LineBuffer>();
+  std::vector<uint8_t> stream;
+  for (int i = 0; i < n; ++i) {
+    const std::string& text = input.documents[static_cast<size_t>(i)].text_path;
+    entries[static_cast<size_t>(i)].offset = Position(f);
+    int line_count = LoadTextFile(text, *lines);
+    auto bytes = CompressLines(*lines, line_count, entries[static_cast<size_t>(i)].table, stream);
+    if (!bytes) {
+      report(TooLargeMessage(text));
+      return std::nullopt;
+    }
+    f.Write(stream);
+    entries[static_cast<size_t>(i)].length = static_cast<uint16_t>(*bytes);
+  }
+
+  uint32_t hypertext_offset = 0;
+  if (n == 1) {
+    hypertext_offset = Position(f);
+    f.Seek(entry_slot);
+    f.Write(EncodeDocEntry(entries[0]));
+  } else {
+    const uint32_t table_offset = Position(f);
+    for (const auto& e : entries) f.Write(EncodeDocEntry(e));
+    hypertext_offset = Position(f);
+    f.Seek(table_slot);
+    WriteU32(f, table_offset);
+  }
+  if (with_hypertext) {
+    f.Seek(hypertext_slot);
+    WriteU32(f, hypertext_offset);
+  }
+
+  f.Seek(hypertext_offset);
+  if (with_hypertext) {
+    platform::File db(input.hypertext_path, platform::File::Mode::kRead);
+    std::vector<uint8_t> chunk(kCopyChunk);
+    while (size_t got = db.Read(chunk.data(), chunk.size())) f.Write(chunk.data(), got);
+  }
+
+  const int64_t content = f.Tell();
+  const uint32_t crc = CrcOfPrefix(f, content);
+  f.Seek(content);
+  f.Write(MakeTrailer(crc));
+  out.Commit();
+  return entries;
+}
+
+std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_image_length, bool hypertext_variant,
+                                           std::string* error) {
+  const int64_t size = file.Size();
+  if (size < kTrailerSize) {
+    Fail(error, "the file is too short to hold documents");
+    return std::nullopt;
+  }
+  // Everything the header describes lies between the header and the trailer.
+  const int64_t content_end = size - kTrailerSize;
+  int64_t pos = own_image_length;
+  const int64_t fixed = 1 + (hypertext_variant ? 4 : 0);
+  if (pos + fixed > content_end) {
+    Fail(error, "no documents follow the viewer");
+    return std::nullopt;
+  }
+  uint8_t head[5];
+  file.Seek(pos);
+  file.ReadExact(head, static_cast<size_t>(fixed));
+  pos += fixed;
+
+  ExeTextContents c;
+  c.doc_count = head[0];
+  if (c.doc_count < 1 || c.doc_count > kMaxDocuments) {
+    Fail(error, "the document count " + std::to_string(c.doc_count) + " is outside 1 to 250");
+    return std::nullopt;
+  }
+  if (hypertext_variant) {
+    c.has_hypertext = true;
+    c.hypertext_offset = GetU32(head + 1);
+  }
+
+  if (c.doc_count == 1) {
+    if (pos + kDocEntrySize > content_end) {
+      Fail(error, "the document's description lies past the end of the file");
+      return std::nullopt;
+    }
+    uint8_t b[kDocEntrySize];
+    file.ReadExact(b, sizeof b);
+    c.docs.push_back(DecodeDocEntry(b));
+    pos += kDocEntrySize;
+  } else {
+    if (pos + 4 + kMenuHeaderSize > content_end) {
+      Fail(error, "the menu header lies past the end of the file");
+      return std::nullopt;
+    }
+    uint8_t b[4 + kMenuHeaderSize];
+    file.ReadExact(b, sizeof b);
+    c.doc_table_offset = GetU32(b);
+    c.menu = DecodeMenuHeader(b + 4);
+    pos += static_cast<int64_t>(sizeof b);
+    const int64_t table_bytes = static_cast<int64_t>(c.doc_count) * kDocEntrySize;
+    if (c.doc_table_offset < pos || c.doc_table_offset + table_bytes > content_end) {
+      Fail(error, "the document table lies outside the file");
+      return std::nullopt;
+    }
+    std::vector<uint8_t> table(static_cast<size_t>(table_bytes));
+    file.Seek(c.doc_table_offset);
+    file.ReadExact(table.data(), table.size());
+    for (int i = 0; i < c.doc_count; ++i) c.docs.push_back(DecodeDocEntry(table.data() + i * kDocEntrySize));
+  }
+
+  for (size_t i = 0; i < c.docs.size(); ++i) {
+    const DocEntry& e = c.docs[i];
+    if (e.offset < pos || e.length > kMaxStreamBytes || static_cast<int64_t>(e.offset) + e.length > content_end) {
+      Fail(error, "document " + std::to_string(i + 1) + " lies outside the file");
+      return std::nullopt;
+    }
+  }
+  if (c.has_hypertext && (c.hypertext_offset < pos || c.hypertext_offset > content_end)) {
+    Fail(error, "the HyperText block lies outside the file");
+    return std::nullopt;
+  }
+  return c;
+}
+
+std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, const DocEntry& entry) {
+  const int64_t content_end = file.Size() - kTrailerSize;
+  if (entry.length > kMaxStreamBytes || static_cast<int64_t>(entry.offset) + entry.length > content_end)
+    return std::nullopt;
+  std::vector<uint8_t> stream(entry.length);
+  file.Seek(entry.offset);
+  file.ReadExact(stream.data(), stream.size());
+  return stream;
+}
+
+bool CheckIntegrity(platform::File& file) {
+  const int64_t size = file.Size();
+  if (size < kTrailerSize) return false;
+  uint8_t t[kTrailerSize];
+  file.Seek(size - kTrailerSize);
+  file.ReadExact(t, sizeof t);
+  if (t[0] != kTrailerMarker) return false;
+  return CrcOfPrefix(file, size - kTrailerSize) == GetU32(t + 1);
+}
+
+bool CheckIntegrity(const std::string& path) {
+  platform::File file(path, platform::File::Mode::kRead);
+  return CheckIntegrity(file);
+}
+
+}  // namespace scv::core

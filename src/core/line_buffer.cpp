@@ -1,0 +1,62 @@
+#include "core/line_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/text_lines.h"
+
+namespace scv::core {
+
+void LineBuffer::SetLine(int n, std::string_view text) {
+  if (n < 1 || n > kMaxLines) return;
+  uint8_t* slot = Slot(n);
+  size_t len = std::min<size_t>(text.size(), kMaxSlotChars);
+  slot[0] = static_cast<uint8_t>(len);
+  if (len) std::memcpy(slot + 1, text.data(), len);
+}
+
+std::string LineTooLongMessage(const std::string& name) {
+  return "A line in " + name + " is longer than 80 characters.";
+}
+
+std::string TooManyLinesMessage(const std::string& name) { return name + " is longer than 790 lines."; }
+
+bool CheckTextFile(const std::string& name, const Report& report) {
+  TextLineReader reader(name);
+  std::string line;
+  int count = 0;
+  while (reader.Next(line)) {
+    if (line.size() > static_cast<size_t>(kMaxLineChars)) {
+      report(LineTooLongMessage(name));
+      return false;
+    }
+    if (++count > kMaxLines) {
+      report(TooManyLinesMessage(name));
+      return false;
+    }
+  }
+  return true;
+}
+
+int LoadTextFile(const std::string& name, LineBuffer& buffer, bool* over_limit) {
+  buffer.Clear();
+  if (over_limit) *over_limit = false;
+  TextLineReader reader(name);
+  std::string line;
+  int count = 0;
+  while (reader.Next(line, kMaxSlotChars)) {
+    if (count == kMaxLines) {
+      if (over_limit) *over_limit = true;
+      break;
+    }
+    ++count;
+    if (line.size() > static_cast<size_t>(kMaxLineChars)) line.resize(kMaxLineChars);
+    line.push_back(static_cast<char>(kLineEndMark));
+    buffer.SetLine(count, line);
+  }
+  return count;
+}
+
+int LoadTextFile(const std::string& name, LineBuffer& buffer) { return LoadTextFile(name, buffer, nullptr); }
+
+}  // namespace scv::core

@@ -1,0 +1,164 @@
+#include "core/nibble_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/test_util.h"
+
+namespace scv::core {
+namespace {
+
+using testing::Lines;
+using testing::TempDir;
+
+const char kMarkChar = static_cast<char>(kLineEndMark);
+
+// A buffer as LoadTextFile leaves it: each line ending in the mark.
+std::unique_ptr<LineBuffer> Marked(const std::vector<std::string>& lines) {
+  auto b = std::make_unique<LineBuffer>();
+  for (size_t i = 0; i < lines.size(); ++i) b->SetLine(static_cast<int>(i + 1), lines[i] + kMarkChar);
+  return b;
+}
+
+CodeTable TableOf(std::initializer_list<uint8_t> head) {
+  CodeTable t{};
+  std::copy(head.begin(), head.end(), t.begin());
+  return t;
+}
+
+TEST(NibbleCodec, WorkedExample) {
+  TempDir dir;
+  CodeTable table = BuildCodeTable(dir.Write("t.txt", "aab\r\n~a\r\n"));
+  EXPECT_EQ(table, TableOf({97, 234, 98}));
+  auto lines = Marked({"aab", "~a"});
+  std::vector<uint8_t> out;
+  ASSERT_EQ(CompressLines(*lines, 2, table, out), 5u);
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x00, 0x21, 0xF7, 0xE0, 0x1F}));
+  auto back = std::make_unique<LineBuffer>();
+  ASSERT_EQ(ExpandLines(out.data(), out.size(), table, *back), 2);
+  EXPECT_EQ(back->Line(1), "aab");
+  EXPECT_EQ(back->Line(2), "~a");
+}
+
+struct TableCase {
+  const char* what;
+  std::string text;
+  CodeTable table;
+};
+
+TEST(BuildCodeTable, Ranking) {
+  const TableCase cases[] = {
+      {"empty file counts one end mark", "", TableOf({234})},
+      {"ties go to the lower value", "ba\r\n", TableOf({'a', 'b', 234})},
+      {"tilde never enters, not even as filler", "~~~~~~x\r\n", TableOf({'x', 234})},
+      {"only the first 255 characters of a line", std::string(300, 'z') + "\r\n" + Lines(256, "y"),
+       TableOf({234, 'y', 'z'})},
+      {"Ctrl-Z ends counting", "a\x1a" "bbbb", TableOf({'a', 234})},
+  };
+  TempDir dir;
+  for (const auto& c : cases) EXPECT_EQ(BuildCodeTable(dir.Write("t.txt", c.text)), c.table) << c.what;
+}
+
+TEST(BuildCodeTable, TrueCountsAbove32767) {
+  // 'b' occurs 40000 times, 'a' 39501 times; a 16-bit signed counter would rank them wrongly.
+  std::array<uint32_t, 256> counts{};
+  counts['a'] = 39501;
+  counts['b'] = 40000;
+  counts[234] = 500;
+  EXPECT_EQ(RankCodeTable(counts), TableOf({'b', 'a', 234}));
+}
+
+TEST(CompressLines, FillNibbleAndEscapes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    CodeTable table;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"even nibble count, no fill", {"a"}, TableOf({'a', 234}), {0x01}},
+      {"odd count gets a fill nibble", {"aa"}, TableOf({'a', 234}), {0x00, 0x1F}},
+      {"character 0 through the table's first 0", {std::string(1, '\0')}, TableOf({234}), {0x10}},
+      {"character 0 escaped when no position holds 0",
+       {std::string(1, '\0')},
+       {234, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+       {0xF0, 0x00}},
+      {"234 inside a line is coded like the end mark", {std::string("a") + kMarkChar + "b"}, TableOf({'a', 234, 'b'}),
+       {0x01, 0x21}},
+  };
+  for (const auto& c : cases) {
+    auto lines = Marked(c.lines);
+    std::vector<uint8_t> out;
+    auto n = CompressLines(*lines, static_cast<int>(c.lines.size()), c.table, out);
+    ASSERT_TRUE(n) << c.what;
+    EXPECT_EQ(out, c.bytes) << c.what;
+  }
+}
+
+TEST(CompressLines, EmptyBufferGivesEmptyStream) {
+  auto lines = std::make_unique<LineBuffer>();
+  std::vector<uint8_t> out{1, 2, 3};
+  EXPECT_EQ(CompressLines(*lines, 0, TableOf({234}), out), 0u);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(ExpandLines(out.data(), 0, TableOf({234}), *lines), 0);
+}
+
+TEST(CompressLines, RefusesAStreamOverTheLimit) {
+  // 790 lines of 80 characters that are all escaped: 790 * (80 * 3 + 1) nibbles, far over 50000 bytes.
+  auto lines = std::make_unique<LineBuffer>();
+  std::string line;
+  for (int i = 0; i < 80; ++i) line += static_cast<char>(128 + i % 100);
+  for (int n = 1; n <= kMaxLines; ++n) lines->SetLine(n, line + kMarkChar);
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(CompressLines(*lines, kMaxLines, TableOf({234}), out));
+  EXPECT_TRUE(out.empty());
+  // Exactly at the limit is fine: one line of 3 escaped characters plus the mark is 10 nibbles, 5 bytes.
+  lines->SetLine(1, std::string("\x80\x81\x82") + kMarkChar);
+  EXPECT_EQ(CompressLines(*lines, 1, TableOf({234}), out, 5), 5u);
+  EXPECT_FALSE(CompressLines(*lines, 1, TableOf({234}), out, 4));
+}
+
+TEST(NibbleCodec, RoundTripOfEveryByteValue) {
+  std::vector<std::string> text;
+  for (int c = 0; c < 256; c += 16) {
+    std::string line;
+    for (int k = 0; k < 16; ++k)
+      if (c + k != kLineEndMark) line += static_cast<char>(c + k);
+    text.push_back(line);
+  }
+  text.push_back("");
+  TempDir dir;
+  auto lines = Marked(text);
+  CodeTable table = TableOf({' ', 'e', 't', 234, 0, 15});
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(CompressLines(*lines, static_cast<int>(text.size()), table, out));
+  auto back = std::make_unique<LineBuffer>();
+  ASSERT_EQ(ExpandLines(out.data(), out.size(), table, *back), static_cast<int>(text.size()));
+  for (size_t i = 0; i < text.size(); ++i) EXPECT_EQ(back->Line(static_cast<int>(i + 1)), text[i]);
+}
+
+TEST(ExpandLines, BoundsOfATrustedStream) {
+  const CodeTable table = TableOf({'a', 234});
+  auto out = std::make_unique<LineBuffer>();
+  // 1000 line ends: only max_lines of them are stored.
+  std::vector<uint8_t> ends(500, 0x11);
+  EXPECT_EQ(ExpandLines(ends.data(), ends.size(), table, *out), kMaxLines);
+  EXPECT_EQ(ExpandLines(ends.data(), ends.size(), table, *out, 19), 19);
+  // The slot after the 19th is untouched.
+  out->SetLine(20, "keep");
+  ExpandLines(ends.data(), ends.size(), table, *out, 19);
+  EXPECT_EQ(out->Line(20), "keep");
+  // A 200-character line keeps 81 characters.
+  std::vector<uint8_t> wide(100, 0x00);
+  wide.push_back(0x1F);
+  ASSERT_EQ(ExpandLines(wide.data(), wide.size(), table, *out), 1);
+  EXPECT_EQ(out->Line(1), std::string(81, 'a'));
+  // Characters after the last mark, and a dangling escape, are dropped.
+  const uint8_t tail[] = {0x01, 0x00, 0xF7};
+  ASSERT_EQ(ExpandLines(tail, sizeof tail, table, *out), 1);
+  EXPECT_EQ(out->Line(1), "a");
+}
+
+}  // namespace
+}  // namespace scv::core
