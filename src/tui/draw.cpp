@@ -6,21 +6,29 @@ namespace scv::tui {
 
 using platform::CellBuffer;
 
-void WriteAt(Console& con, int col, int row, std::string_view text, uint8_t attr) {
+void WriteAt(CellBuffer& page, int col, int row, std::string_view text, uint8_t attr) {
   if (row < 1 || row > platform::kRows) return;
   for (size_t i = 0; i < text.size(); ++i) {
     int c = col + static_cast<int>(i);
     if (c > platform::kCols) break;
     if (c < 1) continue;
-    con.screen().at(c, row) = {static_cast<uint8_t>(text[i]), attr};
+    page.at(c, row) = {static_cast<uint8_t>(text[i]), attr};
   }
 }
 
-void WriteCentered(Console& con, int left, int right, int row, std::string_view text, uint8_t attr) {
+void WriteAt(Console& con, int col, int row, std::string_view text, uint8_t attr) {
+  WriteAt(con.screen(), col, row, text, attr);
+}
+
+void WriteCentered(CellBuffer& page, int left, int right, int row, std::string_view text, uint8_t attr) {
   int width = right - left + 1;
   int len = static_cast<int>(text.size());
   int start = len >= width ? left : left + (width - len) / 2;
-  WriteAt(con, start, row, text, attr);
+  WriteAt(page, start, row, text, attr);
+}
+
+void WriteCentered(Console& con, int left, int right, int row, std::string_view text, uint8_t attr) {
+  WriteCentered(con.screen(), left, right, row, text, attr);
 }
 
 std::string CenterIn(std::string_view text, int width) {
@@ -38,11 +46,13 @@ std::string PadTo(std::string_view text, int width) {
   return out;
 }
 
-void FillRect(Console& con, Rect rect, uint8_t ch, uint8_t attr) {
+void FillRect(CellBuffer& page, Rect rect, uint8_t ch, uint8_t attr) {
   for (int row = std::max(rect.top, 1); row <= std::min(rect.bottom, platform::kRows); ++row)
     for (int col = std::max(rect.left, 1); col <= std::min(rect.right, platform::kCols); ++col)
-      con.screen().at(col, row) = {ch, attr};
+      page.at(col, row) = {ch, attr};
 }
+
+void FillRect(Console& con, Rect rect, uint8_t ch, uint8_t attr) { FillRect(con.screen(), rect, ch, attr); }
 
 void PaintRect(Console& con, Rect rect, uint8_t attr) {
   for (int row = std::max(rect.top, 1); row <= std::min(rect.bottom, platform::kRows); ++row)
@@ -50,13 +60,15 @@ void PaintRect(Console& con, Rect rect, uint8_t attr) {
       con.screen().at(col, row).attr = attr;
 }
 
-void DrawFrame(Console& con, Rect r, Border border, uint8_t attr) {
+void DrawFrame(Console& con, Rect r, Border border, uint8_t attr) { DrawFrame(con.screen(), r, border, attr); }
+
+void DrawFrame(CellBuffer& page, Rect r, Border border, uint8_t attr) {
   if (border == Border::kNone) return;
   bool dbl = border == Border::kDouble;
   uint8_t h = dbl ? kDoubleHorizontal : kSingleHorizontal;
   uint8_t v = dbl ? kDoubleVertical : kSingleVertical;
   auto put = [&](int col, int row, uint8_t ch) {
-    if (CellBuffer::Contains(col, row)) con.screen().at(col, row) = {ch, attr};
+    if (CellBuffer::Contains(col, row)) page.at(col, row) = {ch, attr};
   };
   for (int col = r.left + 1; col < r.right; ++col) {
     put(col, r.top, h);

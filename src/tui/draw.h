@@ -42,4 +42,11 @@ void DrawFrame(Console& con, Rect rect, Border border, uint8_t attr);
 // The whole screen in blanks of the current text colour.
 void ClearScreen(Console& con);
 
+// The same writes on an off-screen page: a CellBuffer that is drawn on out of sight and then copied to
+// the screen (CopyColumns in window.h).
+void WriteAt(platform::CellBuffer& page, int col, int row, std::string_view text, uint8_t attr);
+void WriteCentered(platform::CellBuffer& page, int left, int right, int row, std::string_view text, uint8_t attr);
+void FillRect(platform::CellBuffer& page, Rect rect, uint8_t ch, uint8_t attr);
+void DrawFrame(platform::CellBuffer& page, Rect rect, Border border, uint8_t attr);
+
 }  // namespace scv::tui

@@ -76,4 +76,12 @@ void RestoreScreen(Console& con, const ScreenSlot& slot) {
   con.set_cursor(slot.cursor);
 }
 
+void CopyColumns(Console& con, const platform::CellBuffer& page, int src_left, int src_right, int dest_left) {
+  for (int row = 1; row <= platform::kRows; ++row)
+    for (int col = std::max(src_left, 1); col <= std::min(src_right, platform::kCols); ++col) {
+      int dest = dest_left + (col - src_left);
+      if (dest >= 1 && dest <= platform::kCols) con.screen().at(dest, row) = page.at(col, row);
+    }
+}
+
 }  // namespace scv::tui

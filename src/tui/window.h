@@ -67,4 +67,9 @@ struct ScreenSlot {
 ScreenSlot SaveScreen(const Console& con);
 void RestoreScreen(Console& con, const ScreenSlot& slot);
 
+// Copies columns src_left to src_right of every row of an off-screen page to the screen, the first of
+// them landing in column dest_left; what would fall off the screen is dropped. A page slides in from
+// the right by copying columns 1 to i to column 81 - i for i = 1 to 80.
+void CopyColumns(Console& con, const platform::CellBuffer& page, int src_left, int src_right, int dest_left);
+
 }  // namespace scv::tui
