@@ -1,0 +1,397 @@
+#include "compile/compile_one.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "compile/test_support.h"
+#include "core/exe_layout.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+
+namespace scv::compile {
+namespace {
+
+using platform::Attr;
+using testing::GetFile;
+using testing::HyperTextFile;
+using testing::PutFile;
+namespace fs = std::filesystem;
+namespace keys = platform;
+
+constexpr uint8_t kActive = Attr(platform::kWhite, platform::kBlue);
+constexpr uint8_t kInactive = Attr(platform::kBlue, platform::kLightGray);
+constexpr int kFieldRows[8] = {5, 8, 10, 12, 14, 16, 18, 21};
+
+class CompileOneTest : public testing::CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    PutFile("doc.txt", "A short document.\r\nIts second line.\r\n");
+  }
+
+  // Types each value into its field, top to bottom (an empty value leaves the field as it is), then F10.
+  // "\x7f" in a value is the Backspace key.
+  void Fill(const std::array<std::string, 8>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      term_.Type(values[i]);
+      if (i + 1 < values.size()) term_.Keys({keys::kKeyDown});
+    }
+    term_.Keys({keys::kKeyF10});
+  }
+
+  // The single DocEntry of a compiled file without HyperText.
+  core::DocEntry EntryOf(const std::string& exe, bool hypertext = false) {
+    platform::File file(exe, platform::File::Mode::kRead);
+    const std::string& image = hypertext ? kHyperImage : kPlainImage;
+    auto contents = core::ReadExeText(file, static_cast<uint32_t>(image.size()), hypertext);
+    EXPECT_TRUE(contents);
+    if (!contents || contents->docs.empty()) return {};
+    return contents->docs[0];
+  }
+
+  bool StartsWith(const std::string& path, const std::string& image) {
+    const std::vector<uint8_t> bytes = GetFile(path);
+    return bytes.size() > image.size() && std::equal(image.begin(), image.end(), bytes.begin());
+  }
+
+  // Which field is drawn active on the screen of the last key read.
+  int ActiveFieldRow() const {
+    const platform::CellBuffer& screen = term_.at_reads().back();
+    int found = 0;
+    for (int row : kFieldRows)
+      if (screen.at(36, row).attr == kActive) found = found ? -1 : row;
+    return found;
+  }
+};
+
+TEST_F(CompileOneTest, TheFormShowsItsLabelsDefaultsAndHints) {
+  term_.Keys({keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  const platform::CellBuffer& screen = term_.at_reads().at(0);
+
+  EXPECT_NE(screen.RowText(2).find("* * *  COMPILE  A  TEXT  FILE  * * *"), std::string::npos);
+  struct Label {
+    int row, col;
+    std::string text;
+  };
+  const Label labels[] = {
+      {5, 6, "   Name of EXECUTABLE file : "},   {8, 6, "         Name of TEXT file : "},
+      {10, 6, "            Allow Printing : "},  {12, 6, "                Text color : "},
+      {14, 6, "          Background color : "},  {16, 6, "Information Bar Text color : "},
+      {18, 4, "Information Background color : "}, {21, 1, "Name of compiled HYPERTEXT file : "},
+  };
+  for (const Label& label : labels) {
+    const int len = static_cast<int>(label.text.size());
+    EXPECT_EQ(screen.Text(label.col, label.row, len), label.text) << "row " << label.row;
+    EXPECT_EQ(label.col + len - 1, 34) << "row " << label.row;
+    EXPECT_EQ(screen.at(label.col + 3, label.row).attr, Attr(platform::kYellow, platform::kBlack));
+    EXPECT_EQ(screen.at(35, label.row).ch, ' ');
+  }
+
+  // Defaults; the first field is active, the others in the form's own colours.
+  EXPECT_EQ(screen.at(36, 5).attr, kActive);
+  EXPECT_EQ(screen.Text(36, 5, 44), std::string(44, ' '));
+  EXPECT_EQ(screen.at(36, 8).attr, kInactive);
+  EXPECT_EQ(screen.Text(36, 10, 1), "Y");
+  EXPECT_EQ(screen.Text(36, 12, 2), "14");
+  EXPECT_EQ(screen.Text(36, 14, 1), "1");
+  EXPECT_EQ(screen.Text(36, 16, 2), "0 ");
+  EXPECT_EQ(screen.Text(36, 18, 1), "7");
+  EXPECT_EQ(screen.at(36 + 43, 21).attr, kInactive);
+  EXPECT_EQ(screen.at(36 + 44, 21).attr, Attr(platform::kYellow, platform::kBlack));
+
+  EXPECT_EQ(screen.Text(1, 25, 10), "F1 - Help ");
+  EXPECT_EQ(screen.at(1, 25).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_NE(screen.RowText(25).find("<ENTER> or MOUSE to move.  F10 or MOUSE right button to continue."),
+            std::string::npos);
+  EXPECT_EQ(term_.keys_left(), 0u);
+  EXPECT_TRUE(Entries() == std::vector<std::string>{"doc.txt"});
+}
+
+TEST_F(CompileOneTest, TheFieldsFormOneRing) {
+  struct Case {
+    std::vector<int> keys;
+    int row;
+  };
+  const std::vector<int> eight_downs(8, keys::kKeyDown);
+  const Case cases[] = {
+      {{}, 5},
+      {{keys::kKeyEnter}, 8},
+      {{keys::kKeyTab}, 8},
+      {{keys::kKeyDown, keys::kKeyDown}, 10},
+      {{keys::kKeyUp}, 21},
+      {{keys::kKeyShiftTab}, 21},
+      {{keys::kKeyUp, keys::kKeyUp}, 18},
+      {eight_downs, 5},
+      {{keys::kKeyUp, keys::kKeyDown}, 5},
+      {{keys::kKeyUp, keys::kKeyEnter}, 5},
+  };
+  for (const Case& c : cases) {
+    for (int key : c.keys) term_.Keys({key});
+    term_.Keys({keys::kKeyEsc});
+    CompileOneText(con_, viewers_);
+    EXPECT_EQ(ActiveFieldRow(), c.row) << "after " << c.keys.size() << " keys";
+  }
+}
+
+TEST_F(CompileOneTest, F1ExplainsTheNameAndPrintFieldsOnRow23) {
+  struct Case {
+    std::vector<int> to_field;
+    int row;
+    std::string value;  // the field's value, which the key that closes the note must not reach
+    std::string note;
+  };
+  const Case cases[] = {
+      {{}, 5, " ", "The extension .EXE will be added automatically."},
+      {{keys::kKeyDown, keys::kKeyDown}, 10, "Y", "Enter Y if the reader is allowed to print the Text file."},
+  };
+  for (const Case& c : cases) {
+    for (int key : c.to_field) term_.Keys({key});
+    term_.Keys({keys::kKeyF1, 'q', keys::kKeyEsc});
+    const size_t first = term_.at_reads().size();
+    CompileOneText(con_, viewers_);
+    const auto& reads = term_.at_reads();
+    ASSERT_EQ(reads.size(), first + c.to_field.size() + 3);
+    const platform::CellBuffer& note = reads[reads.size() - 2];
+    EXPECT_EQ(note.Text(2, 23, static_cast<int>(c.note.size())), c.note);
+    EXPECT_EQ(note.at(2, 23).attr, Attr(platform::kYellow, platform::kBlue));
+    EXPECT_EQ(platform::Background(note.at(1, 23).attr), platform::kBlack);
+    EXPECT_EQ(platform::Background(note.at(79, 23).attr), platform::kBlack);
+    const platform::CellBuffer& after = reads.back();
+    EXPECT_EQ(after.RowText(23), reads[first].RowText(23));
+    EXPECT_EQ(after.Text(36, c.row, 1), c.value);
+  }
+}
+
+TEST_F(CompileOneTest, F1OnAColourFieldShowsTheColourChart) {
+  for (int field = 3; field <= 6; ++field) {
+    for (int i = 0; i < field; ++i) term_.Keys({keys::kKeyDown});
+    term_.Keys({keys::kKeyF1, 'q', keys::kKeyEsc});
+    const size_t first = term_.at_reads().size();
+    CompileOneText(con_, viewers_);
+    const auto& reads = term_.at_reads();
+    bool chart = false;
+    for (size_t i = first; i < reads.size(); ++i)
+      chart = chart || (reads[i].RowText(5).find("Background") != std::string::npos &&
+                        reads[i].RowText(22).find("White") != std::string::npos);
+    EXPECT_TRUE(chart) << "field " << field;
+    EXPECT_EQ(reads.back().RowText(12), reads[first].RowText(12)) << "field " << field;
+    EXPECT_EQ(term_.keys_left(), 0u);
+  }
+}
+
+TEST_F(CompileOneTest, F1InTheTextNameFieldThenEscInThePickerLeavesItEmpty) {
+  term_.Keys({keys::kKeyEnter});
+  term_.Type("doc.txt");
+  term_.Keys({keys::kKeyF1, keys::kKeyEsc});
+  // ExeName alone is no compile: the pick ends without a word.
+  term_.Keys({keys::kKeyUp});
+  term_.Type("REPORT");
+  term_.Keys({keys::kKeyF10});
+  EXPECT_NO_THROW(CompileOneText(con_, viewers_));
+  EXPECT_EQ(term_.at_reads().back().Text(36, 8, 44), std::string(44, ' '));
+  EXPECT_EQ(term_.keys_left(), 0u);
+  EXPECT_TRUE(Entries() == std::vector<std::string>{"doc.txt"});
+}
+
+TEST_F(CompileOneTest, EscOrAMissingNameEndsThePickSilently) {
+  const std::vector<std::vector<int>> scripts = {
+      {keys::kKeyEsc},
+      {keys::kKeyF10},
+      {keys::kMouseRightButton},
+      {'R', 'E', 'P', keys::kKeyF10},
+      {keys::kKeyEnter, 'd', 'o', 'c', '.', 't', 'x', 't', keys::kKeyF10},
+      {'R', 'E', 'P', keys::kKeyEnter, 'd', 'o', 'c', '.', 't', 'x', 't', keys::kKeyEsc},
+      {' ', ' ', keys::kKeyEnter, 'd', 'o', 'c', keys::kKeyF10},
+  };
+  for (const auto& script : scripts) {
+    for (int key : script) term_.Keys({key});
+    // Any message would wait for a key the script does not have.
+    EXPECT_NO_THROW(CompileOneText(con_, viewers_)) << "script of " << script.size() << " keys";
+    EXPECT_EQ(term_.keys_left(), 0u);
+  }
+  EXPECT_TRUE(Entries() == std::vector<std::string>{"doc.txt"});
+}
+
+TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
+  PutFile("long.txt", std::string(81, 'x') + "\r\n");
+  std::string many;
+  for (int i = 0; i < 791; ++i) many += "line\r\n";
+  PutFile("many.txt", many);
+  PutFile("big.hyp", HyperTextFile(64001));
+  PutFile("short.hyp", HyperTextFile(26));
+  PutFile("plain.hyp", std::string(40, 'p'));
+  PutFile("wrong.hyp", std::string("\x04H\x04P\0", 5) + std::string(30, 'x'));
+
+  struct Case {
+    std::string exe, text, hypertext, message;
+  };
+  const Case cases[] = {
+      {"RE*", "doc.txt", "", "Wild cards are not supported."},
+      {"REPORT", "do?.txt", "", "Wild cards are not supported."},
+      {"nodir/REPORT", "doc.txt", "", "Illegal file name nodir/REPORT"},
+      {"RE*", "missing.txt", "", "Wild cards are not supported."},  // the executable name comes first
+      {"REPORT", "missing.txt", "", "The file missing.txt was not found."},
+      {"REPORT", "long.txt", "", "A line in long.txt is longer than 80 characters."},
+      {"REPORT", "many.txt", "", "many.txt is longer than 790 lines."},
+      {"REPORT", "doc.txt", "help*", "Wild cards are not supported."},
+      {"REPORT", "doc.txt", "nohelp", "HyperText File nohelp.hyp was not found"},
+      {"REPORT", "doc.txt", "big", "big.hyp is too large to be appended."},
+      {"REPORT", "doc.txt", "short.hyp", "short.hyp is not a compiled HyperText file."},
+      {"REPORT", "doc.txt", "plain", "plain.hyp is not a compiled HyperText file."},
+      {"REPORT", "doc.txt", "wrong", "wrong.hyp is not a compiled HyperText file."},
+  };
+  const std::vector<std::string> before = Entries();
+  for (const Case& c : cases) {
+    Fill({c.exe, c.text, "", "", "", "", "", c.hypertext});
+    term_.Keys({keys::kKeyEnter});
+    CompileOneText(con_, viewers_);
+    const platform::CellBuffer& box = term_.at_reads().back();
+    EXPECT_NE(box.RowText(19).find(c.message), std::string::npos) << box.RowText(19);
+    EXPECT_EQ(box.at(1, 18).attr, Attr(platform::kYellow, platform::kRed));
+    EXPECT_EQ(term_.keys_left(), 0u);
+    EXPECT_EQ(Entries(), before) << c.message;
+  }
+}
+
+TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
+  fs::create_directory("docs");
+  PutFile("REPORT.EXE", "an older executable text file");
+  struct Case {
+    std::string typed, written;
+  };
+  const Case cases[] = {
+      {"REPORT.TXT", "REPORT.EXE"},
+      {"docs/GUIDE", "docs/GUIDE.EXE"},
+      {"notes.", "notes.EXE"},
+      {"manual.exe", "manual.EXE"},
+  };
+  for (const Case& c : cases) {
+    Fill({c.typed, "doc.txt"});
+    CompileOneText(con_, viewers_);
+    EXPECT_TRUE(StartsWith(c.written, kPlainImage)) << c.written;
+    EXPECT_TRUE(core::CheckIntegrity(c.written)) << c.written;
+  }
+  EXPECT_EQ(term_.keys_left(), 0u);
+  EXPECT_FALSE(fs::exists("REPORT.TXT"));  // the name check leaves no probe file behind
+}
+
+TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHyp) {
+  const std::string database = HyperTextFile(500);
+  PutFile("HELPDB.hyp", database);
+  for (const std::string typed : {"HELPDB", "HELPDB.TXT", "HELPDB.hyp"}) {
+    fs::remove("REPORT.EXE");
+    Fill({"REPORT", "doc.txt", "", "", "", "", "", typed});
+    CompileOneText(con_, viewers_);
+    ASSERT_TRUE(StartsWith("REPORT.EXE", kHyperImage)) << typed;
+    const std::vector<uint8_t> bytes = GetFile("REPORT.EXE");
+    const core::DocEntry entry = EntryOf("REPORT.EXE", true);
+    EXPECT_TRUE(std::equal(database.begin(), database.end(), bytes.begin() + entry.offset + entry.length));
+  }
+}
+
+TEST_F(CompileOneTest, AHyperTextFileOfExactly64000BytesIsAppendedWhole) {
+  const std::string database = HyperTextFile(64000);
+  PutFile("limit.hyp", database);
+  Fill({"REPORT", "doc.txt", "", "", "", "", "", "limit"});
+  CompileOneText(con_, viewers_);
+  const std::vector<uint8_t> bytes = GetFile("REPORT.EXE");
+  const core::DocEntry entry = EntryOf("REPORT.EXE", true);
+  ASSERT_EQ(bytes.size(), entry.offset + entry.length + 64000 + 5);
+  EXPECT_TRUE(std::equal(database.begin(), database.end(), bytes.begin() + entry.offset + entry.length));
+  EXPECT_TRUE(core::CheckIntegrity("REPORT.EXE"));
+}
+
+TEST_F(CompileOneTest, OnlyYAllowsPrinting) {
+  struct Case {
+    std::string typed;
+    int flag;
+  };
+  const Case cases[] = {{"", 1}, {"Y", 1}, {"y", 1}, {"N", 0}, {"n", 0}, {"x", 0}, {" ", 0}, {"\x7f", 0}};
+  for (const Case& c : cases) {
+    Fill({"REPORT", "doc.txt", c.typed});
+    CompileOneText(con_, viewers_);
+    EXPECT_EQ(EntryOf("REPORT.EXE").print_flag, c.flag) << "typed '" << c.typed << "'";
+  }
+}
+
+TEST_F(CompileOneTest, TheColoursGoIntoTheDocEntry) {
+  struct Case {
+    std::array<std::string, 4> typed;
+    std::array<int, 4> colors;
+  };
+  const Case cases[] = {
+      {{"", "", "", ""}, {14, 1, 0, 7}},
+      {{"12", "3", "15", "0"}, {12, 3, 15, 0}},
+      {{"5", "", "9", ""}, {5, 1, 9, 7}},
+      // A field emptied with Backspace compiles as colour 0.
+      {{"\x7f\x7f", "\x7f", "", "\x7f"}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Fill({"REPORT", "doc.txt", "", c.typed[0], c.typed[1], c.typed[2], c.typed[3]});
+    CompileOneText(con_, viewers_);
+    const core::DocEntry entry = EntryOf("REPORT.EXE");
+    EXPECT_EQ(entry.text_color, c.colors[0]);
+    EXPECT_EQ(entry.background_color, c.colors[1]);
+    EXPECT_EQ(entry.bar_text_color, c.colors[2]);
+    EXPECT_EQ(entry.bar_background_color, c.colors[3]);
+  }
+  EXPECT_EQ(term_.keys_left(), 0u);
+}
+
+TEST_F(CompileOneTest, AColourOutOfRangeKeepsTheCursorInItsField) {
+  // 16 is no text colour: the form refuses to leave the field until it holds 0 to 15.
+  term_.Keys({keys::kKeyDown, keys::kKeyDown, keys::kKeyDown});
+  term_.Type("16");
+  term_.Keys({keys::kKeyDown, 'x', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  EXPECT_EQ(ActiveFieldRow(), 12);
+}
+
+TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWritten) {
+  Fill({"REPORT", "doc.txt"});
+  CompileOneText(con_, viewers_);
+  ASSERT_TRUE(fs::exists("REPORT.EXE"));
+
+  // The last thing presented is the progress screen, with the cursor hidden.
+  const platform::CellBuffer& shown = term_.shown();
+  EXPECT_NE(shown.RowText(2).find("* * *  COMPILING  A  FILE  * * *"), std::string::npos);
+  EXPECT_EQ(shown.at(1, 10).ch, 201);
+  EXPECT_EQ(shown.at(80, 12).ch, 188);
+  EXPECT_EQ(shown.at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_EQ(shown.Text(26, 11, 30), "Compiling File. Please wait...");
+  EXPECT_EQ(shown.at(26, 11).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_FALSE(term_.cursor().visible);
+  EXPECT_EQ(shown.at(40, 15).ch, 178);
+
+  // Afterwards the window is gone and the cursor is back.
+  EXPECT_EQ(con_.screen().at(26, 11).ch, 178);
+  EXPECT_TRUE(con_.cursor().visible);
+  EXPECT_EQ(term_.keys_left(), 0u);
+}
+
+TEST_F(CompileOneTest, AnUnsealedProgramIsReportedInsteadOfABrokenFile) {
+  Fill({"REPORT", "doc.txt"});
+  term_.Keys({keys::kKeyEnter});
+  CompileOneText(con_, ViewerSource{program_, 0, 0});
+  EXPECT_NE(term_.at_reads().back().RowText(19).find("The viewer program is missing from scv."), std::string::npos);
+  EXPECT_FALSE(fs::exists("REPORT.EXE"));
+  EXPECT_EQ(term_.keys_left(), 0u);
+}
+
+TEST_F(CompileOneTest, CompileMemoryWants60000Bytes) {
+  EXPECT_FALSE(EnoughCompileMemory(0));
+  EXPECT_FALSE(EnoughCompileMemory(59999));
+  EXPECT_TRUE(EnoughCompileMemory(60000));
+  EXPECT_TRUE(EnoughCompileMemory(uint64_t{1} << 40));
+
+  EXPECT_TRUE(CheckCompileMemory(con_, 60000));
+  EXPECT_TRUE(term_.at_reads().empty());
+  term_.Keys({keys::kKeyEnter});
+  EXPECT_FALSE(CheckCompileMemory(con_, 59999));
+  EXPECT_NE(term_.at_reads().back().RowText(19).find("Insufficient memory to execute"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace scv::compile

@@ -1,0 +1,90 @@
+// What the compiler tests share: a scratch directory to work in, a fake scv file carrying two small
+// viewer images, and a console over a scripted terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "compile/viewer_images.h"
+#include "platform/console.h"
+#include "platform/scripted_terminal.h"
+
+namespace scv::compile::testing {
+
+namespace fs = std::filesystem;
+
+inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+inline void PutFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::vector<uint8_t> GetFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A compiled HyperText database as far as the checks look: the signature string, then filler.
+inline std::string HyperTextFile(size_t size) {
+  std::string bytes("\x03H\x04P", 4);
+  bytes.resize(size, 'x');
+  return bytes;
+}
+
+class CompileTest : public ::testing::Test {
+ protected:
+  // The fake scv: its own image, the two viewers, and a 5-byte trailer.
+  const std::string kOwnImage = std::string(100, 'S');
+  const std::string kPlainImage = "PLAIN-VIEWER-IMAGE";
+  const std::string kHyperImage = "HYPERTEXT-VIEWER-IMAGE-LONGER";
+
+  void SetUp() override {
+    char templ[] = "/tmp/scv-compile-XXXXXX";
+    root_ = ::mkdtemp(templ);
+    dir_ = root_ + "/work";
+    fs::create_directory(dir_);
+    old_dir_ = fs::current_path();
+    fs::current_path(dir_);
+    program_ = root_ + "/scv";
+    PutFile(program_, kOwnImage + kPlainImage + kHyperImage + std::string("\x9c" "abcd", 5));
+    viewers_ = {program_, static_cast<uint32_t>(kOwnImage.size()), static_cast<uint32_t>(kPlainImage.size())};
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    fs::remove_all(root_);
+  }
+
+  // Every screen the program showed while it waited for a key.
+  bool EverShown(const std::string& text) const {
+    for (const platform::CellBuffer& screen : term_.at_reads())
+      for (int row = 1; row <= platform::kRows; ++row)
+        if (screen.RowText(row).find(text) != std::string::npos) return true;
+    return false;
+  }
+  // What the working directory holds.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string root_;  // holds the fake program and the working directory
+  std::string dir_;   // the current directory during the test
+  fs::path old_dir_;
+  std::string program_;
+  ViewerSource viewers_;
+  platform::ScriptedClock clock_;
+  platform::ScriptedTerminal term_{clock_};
+  platform::Console con_{term_, clock_};
+};
+
+}  // namespace scv::compile::testing
