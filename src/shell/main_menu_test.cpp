@@ -1,0 +1,323 @@
+#include "shell/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "platform/keys.h"
+#include "runner/runner.h"
+#include "shell/shell_test_util.h"
+#include "tui/draw.h"
+
+namespace scv::shell {
+namespace {
+
+using namespace platform;
+using testing::FindScreen;
+using testing::InDirectory;
+using testing::ScratchDir;
+using testing::ScreenRig;
+
+// Actions that note which pick ran and leave a mess on the screen for the next turn to clear.
+struct RecordingActions {
+  std::vector<int> ran;
+  PickActions actions;
+  RecordingActions() {
+    for (int pick = 1; pick <= kPickCount; ++pick) {
+      actions[static_cast<size_t>(pick) - 1] = [this, pick](Console& con) {
+        ran.push_back(pick);
+        con.screen().Fill({'#', Attr(kGreen, kMagenta)});
+      };
+    }
+  }
+};
+
+// Where the menu stands: a box of 57 columns from 12 to 68, rows 10 to 17; the picks from row 13 in
+// columns 16 and 42, each padded to the longest ("compile Multiple Files ", 23).
+constexpr int kLeft = 12, kRight = 68, kTop = 10, kBottom = 17;
+int PickCol(int pick) { return (pick - 1) % 2 == 0 ? 16 : 42; }
+int PickRow(int pick) { return 13 + (pick - 1) / 2; }
+
+// The pick that stands highlighted on a screen of the menu, 0 when none does.
+int Highlighted(const CellBuffer& s) {
+  int found = 0;
+  for (int pick = 1; pick <= kPickCount; ++pick)
+    if (s.at(PickCol(pick), PickRow(pick)).attr == Attr(kWhite, kRed)) found = found ? -1 : pick;
+  return found;
+}
+
+TEST(MainMenu, DrawnAsDefined) {
+  ScreenRig rig;
+  RecordingActions rec;
+  rig.term.Keys({'q'});
+  int current = 1;
+  EXPECT_FALSE(MainMenuTurn(rig.con, current, rec.actions));
+  ASSERT_EQ(rig.term.at_reads().size(), 1u);
+  const CellBuffer& s = rig.term.at_reads().front();
+
+  const uint8_t box = Attr(kBlack, kCyan), border = Attr(kBlue, kCyan), white = Attr(kWhite, kCyan);
+  const uint8_t black = Attr(kBlack, kBlack);
+  // The double border, blue on cyan.
+  EXPECT_EQ(s.at(kLeft, kTop), (Cell{201, border}));
+  EXPECT_EQ(s.at(kRight, kTop), (Cell{187, border}));
+  EXPECT_EQ(s.at(kLeft, kBottom), (Cell{200, border}));
+  EXPECT_EQ(s.at(kRight, kBottom), (Cell{188, border}));
+  EXPECT_EQ(s.at(40, kTop), (Cell{205, border}));
+  EXPECT_EQ(s.at(kLeft, 14), (Cell{186, border}));
+  EXPECT_EQ(s.at(kRight, 14), (Cell{186, border}));
+  // Centred across the screen.
+  EXPECT_EQ((kLeft - 1) - (80 - kRight), -1);
+  // The heading centred on the first row inside, a blank row under it.
+  EXPECT_EQ(s.Text(32, 11, 16), "Scrivona Ver 1.1");
+  EXPECT_EQ(s.at(32, 11).attr, white);
+  EXPECT_EQ(s.at(31, 11), (Cell{' ', box}));
+  EXPECT_EQ(s.Text(kLeft + 1, 12, 55), std::string(55, ' '));
+  EXPECT_EQ(s.at(kLeft + 1, 12).attr, box);
+
+  // The picks, two to a row, each padded to the longest; the first highlighted with its marker.
+  const std::vector<std::string> picks = {"Information ",        "create/Edit Text File", "compile One Text File",
+                                          "compile Multiple Files ", "compile a file List", "View Executable File",
+                                          "HyperText Utilities", "Quit"};
+  const std::string hot = "IEOMLVHQ";
+  for (int pick = 1; pick <= kPickCount; ++pick) {
+    const std::string& text = picks[static_cast<size_t>(pick) - 1];
+    const int col = PickCol(pick), row = PickRow(pick);
+    EXPECT_EQ(s.Text(col, row, 23), tui::PadTo(text, 23)) << pick;
+    if (pick == 1) {
+      EXPECT_EQ(s.at(col - 1, row), (Cell{16, Attr(kBlue, kRed)}));
+      for (int i = 0; i < 23; ++i) EXPECT_EQ(s.at(col + i, row).attr, Attr(kWhite, kRed)) << i;
+      continue;
+    }
+    EXPECT_EQ(s.at(col - 1, row), (Cell{' ', box})) << pick;
+    const size_t hot_at = text.find(hot[static_cast<size_t>(pick) - 1]);
+    for (int i = 0; i < 23; ++i)
+      EXPECT_EQ(s.at(col + i, row).attr, static_cast<size_t>(i) == hot_at ? white : box) << pick << " " << i;
+  }
+  // The margin of three columns on either side.
+  EXPECT_EQ(s.Text(kLeft + 1, 13, 2), "  ");
+  EXPECT_EQ(s.Text(kRight - 3, 14, 3), "   ");
+
+  // The black shadow: one column on the left from the second row down, one row below.
+  for (int row = kTop + 1; row <= kBottom + 1; ++row) EXPECT_EQ(s.at(kLeft - 1, row).attr, black) << row;
+  for (int col = kLeft - 1; col < kRight; ++col) EXPECT_EQ(s.at(col, kBottom + 1).attr, black) << col;
+  EXPECT_NE(s.at(kLeft - 1, kTop).attr, black);
+  EXPECT_NE(s.at(kRight + 1, 14).attr, black);
+
+  // The backdrop with its banner, and the notice line.
+  EXPECT_EQ(s.at(1, 5), (Cell{178, Attr(kBlue, kBlack)}));
+  EXPECT_NE(s.RowText(2).find("Halvorin"), std::string::npos);
+  EXPECT_EQ(s.RowText(25), " " + NoticeText() + "  ");
+  EXPECT_EQ(NoticeText().size(), 77u);
+  for (int col = 1; col <= 80; ++col) EXPECT_EQ(s.at(col, 25).attr, Attr(kLightGray, kBlack)) << col;
+}
+
+// Keys typed in the menu and the pick they end on; 0 means the menu was still open when they ran out.
+struct KeyCase {
+  const char* what;
+  std::vector<int> keys;
+  int chosen;
+};
+
+TEST(MainMenu, KeyRules) {
+  const std::vector<KeyCase> cases = {
+      {"Enter takes the highlighted pick", {kKeyEnter}, 1},
+      {"the left button too", {kMouseLeftButton}, 1},
+      {"right moves one pick on", {kKeyRight, kKeyEnter}, 2},
+      {"left from the first wraps to the last", {kKeyLeft, kKeyEnter}, 8},
+      {"right from the last wraps to the first", {kKeyEnd, kKeyRight, kKeyEnter}, 1},
+      {"down moves one row", {kKeyDown, kKeyEnter}, 3},
+      {"down from the last row wraps to the first", {kKeyRight, kKeyDown, kKeyDown, kKeyDown, kKeyDown, kKeyEnter}, 2},
+      {"up from the first row wraps to the last", {kKeyUp, kKeyEnter}, 7},
+      {"End and Home", {kKeyEnd, kKeyEnter}, 8},
+      {"Home after End", {kKeyEnd, kKeyHome, kKeyEnter}, 1},
+      {"space moves on", {' ', ' ', ' ', kKeyEnter}, 4},
+      {"mouse movement moves like the arrows", {kMouseRight, kMouseDown, kMouseLeft, kMouseUp, kMouseDown, kKeyEnter}, 3},
+      {"a hot letter chooses at once", {'v'}, 6},
+      {"in upper case too", {'V'}, 6},
+      {"every hot letter", {'M'}, 4},
+      {"'l' for the file list", {'l'}, 5},
+      {"'h' for the utility", {'h'}, 7},
+      {"'e' for the editor", {'e'}, 2},
+      {"'i' for the information", {'I'}, 1},
+      {"'o' for one file", {'o'}, 3},
+      {"a letter that is no hot key does nothing", {'x', kKeyEnter}, 1},
+      {"neither does a digit", {'7', kKeyEnter}, 1},
+      {"Esc only moves to Quit", {kKeyEsc}, 0},
+      {"Esc then Enter quits", {kKeyEsc, kKeyEnter}, 8},
+      {"the right button moves to Quit", {kMouseRightButton, kMouseLeftButton}, 8},
+      {"q quits at once", {'q'}, 8},
+      {"Q as well", {'Q'}, 8},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenRig rig;
+    RecordingActions rec;
+    for (int key : c.keys) rig.term.Keys({key});
+    int current = 1;
+    bool more = true;
+    bool ran_out = false;
+    try {
+      more = MainMenuTurn(rig.con, current, rec.actions);
+    } catch (const ScriptExhausted&) {
+      ran_out = true;
+    }
+    if (c.chosen == 0) {
+      EXPECT_TRUE(ran_out);
+      EXPECT_TRUE(rec.ran.empty());
+      continue;
+    }
+    ASSERT_FALSE(ran_out);
+    EXPECT_EQ(current, c.chosen);
+    if (c.chosen == static_cast<int>(Pick::kQuit)) {
+      EXPECT_FALSE(more);
+      EXPECT_TRUE(rec.ran.empty());
+    } else {
+      EXPECT_TRUE(more);
+      EXPECT_EQ(rec.ran, std::vector<int>{c.chosen});
+    }
+  }
+}
+
+TEST(MainMenu, EscLeavesTheHighlightOnQuitAndTheMenuOpen) {
+  ScreenRig rig;
+  RecordingActions rec;
+  rig.term.Keys({kKeyDown, kKeyEsc, kMouseRightButton, 'q'});
+  int current = 1;
+  EXPECT_FALSE(MainMenuTurn(rig.con, current, rec.actions));
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 4u);
+  EXPECT_EQ(Highlighted(reads[0]), 1);
+  EXPECT_EQ(Highlighted(reads[1]), 3);
+  EXPECT_EQ(Highlighted(reads[2]), 8);
+  EXPECT_EQ(Highlighted(reads[3]), 8);
+  EXPECT_EQ(reads[2].at(PickCol(8) - 1, PickRow(8)), (Cell{16, Attr(kBlue, kRed)}));
+  EXPECT_EQ(reads[2].at(PickCol(3) - 1, PickRow(3)).ch, ' ');
+}
+
+TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
+  ScreenRig rig;
+  RecordingActions rec;
+  rig.term.Keys({'o', kKeyRight, kKeyEnter, 'q'});
+  MainMenu(rig.con, rec.actions);
+  EXPECT_EQ(rec.ran, (std::vector<int>{3, 4}));
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 4u);
+  EXPECT_EQ(Highlighted(reads[0]), 1);
+  // Back from "compile One Text File": its mess is gone, the highlight on it.
+  EXPECT_EQ(Highlighted(reads[1]), 3);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(reads[1].RowText(row).find('#'), std::string::npos) << row;
+  EXPECT_EQ(reads[1].RowText(25), " " + NoticeText() + "  ");
+  EXPECT_EQ(Highlighted(reads[3]), 4);
+  // The keyboard buffer is emptied at the start of every turn.
+  EXPECT_GE(rig.term.flushes(), 3);
+}
+
+TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
+  ScreenRig rig;
+  rig.term.Keys({'e', 'm', 'l', 'h', 'q'});
+  const PickActions actions = StandardPickActions();
+  MainMenu(rig.con, actions);
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 5u);
+  EXPECT_EQ(Highlighted(reads[1]), 2);
+  EXPECT_EQ(Highlighted(reads[2]), 4);
+  EXPECT_EQ(Highlighted(reads[3]), 5);
+  EXPECT_EQ(Highlighted(reads[4]), 7);
+}
+
+// Runs the standard picks with the child programs recorded instead of started.
+class RecordedRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runner::SwapHooks hooks;
+    hooks.prepare = [](const std::string&) { return true; };
+    hooks.run = [this](const std::vector<std::string>& argv) {
+      runs_.push_back(argv);
+      return 0;
+    };
+    hooks.release = [] {};
+    runner::SetSwapHooks(hooks);
+  }
+  void TearDown() override { runner::SetSwapHooks(runner::StandardSwapHooks()); }
+
+  std::vector<std::vector<std::string>> runs_;
+};
+
+TEST_F(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  ScreenRig rig;
+  rig.term.Keys({'v'});
+  rig.term.Type("NAME");
+  rig.term.Keys({kKeyEnter, ' ', 'q'});
+  MainMenu(rig.con, StandardPickActions());
+
+  EXPECT_TRUE(runs_.empty());
+  const CellBuffer* title = FindScreen(rig.term, 2, "* * *  VIEW  AN  EXECUTABLE  TEXT  FILE  * * *");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->at(40, 2).attr, Attr(kWhite, kBlue));
+  EXPECT_EQ(title->at(1, 10).ch, 178);
+  EXPECT_NE(FindScreen(rig.term, 15, "Enter name of EXE file."), nullptr);
+  const CellBuffer* error = FindScreen(rig.term, 19, "The file NAME.EXE was not found.");
+  ASSERT_NE(error, nullptr);
+  // The menu came back, the highlight on the pick.
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 6);
+}
+
+TEST_F(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  testing::WriteBytes(dir.File("REPORT.EXE"), {'#', '!'});
+  ::chmod(dir.File("REPORT.EXE").c_str(), 0755);
+  const std::vector<std::string> typed = {"REPORT", "report", "report.txt", "REPORT.EXE"};
+  for (const std::string& name : typed) {
+    SCOPED_TRACE(name);
+    runs_.clear();
+    ScreenRig rig;
+    rig.term.Keys({'v'});
+    rig.term.Type(name);
+    rig.term.Keys({kKeyEnter, 'q'});
+    MainMenu(rig.con, StandardPickActions());
+    ASSERT_EQ(runs_.size(), 1u);
+    ASSERT_FALSE(runs_[0].empty());
+    EXPECT_EQ(runs_[0][0], "./REPORT.EXE");
+    EXPECT_EQ(FindScreen(rig.term, 19, "was not found"), nullptr);
+  }
+}
+
+TEST_F(RecordedRuns, ViewExecutableFileWithAnEmptyAnswerRunsNothing) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  ScreenRig rig;
+  rig.term.Keys({'v'});
+  rig.term.Type("SOMETHING");
+  rig.term.Keys({kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(FindScreen(rig.term, 19, "was not found"), nullptr);
+}
+
+TEST_F(RecordedRuns, InformationWithoutItsFileDoesNothing) {
+  ScreenRig rig;
+  rig.term.Keys({'i', 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_TRUE(runs_.empty());
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0], reads[1]);
+}
+
+TEST(StartablePath, ABareNameIsTakenFromTheCurrentDirectory) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  testing::WriteBytes(dir.File("Guide.EXE"), {1});
+  EXPECT_EQ(StartablePath("GUIDE.EXE"), "./Guide.EXE");
+  EXPECT_EQ(StartablePath("missing.exe"), "./missing.exe");
+  EXPECT_EQ(StartablePath("/bin/sh"), "/bin/sh");
+  EXPECT_EQ(StartablePath("sub/x.exe"), "sub/x.exe");
+}
+
+}  // namespace
+}  // namespace scv::shell

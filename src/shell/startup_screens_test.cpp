@@ -1,0 +1,260 @@
+#include "shell/startup_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/keys.h"
+#include "shell/shell_test_util.h"
+
+namespace scv::shell {
+namespace {
+
+using platform::Attr;
+using platform::CellBuffer;
+using namespace platform;  // colours
+using testing::DamagedBytes;
+using testing::FindScreen;
+using testing::ScratchDir;
+using testing::ScreenRig;
+using testing::SealedBytes;
+using testing::WriteBytes;
+
+TEST(ProgramBaseName, DropsDirectoryAndExtension) {
+  const std::map<std::string, std::string> cases = {
+      {"/opt/scv/scv", "scv"},         {"/opt/scv/SCV.EXE", "SCV"}, {"scv.bin", "scv"},
+      {"/a.b/tool", "tool"},           {"/x/.hidden", ".hidden"},   {"/x/my.prog.exe", "my.prog"},
+  };
+  for (const auto& [path, base] : cases) EXPECT_EQ(ProgramBaseName(path), base) << path;
+}
+
+TEST(SelfVerification, ShowsTheCheckWindowAndPassesASoundFile) {
+  ScreenRig rig;
+  ScratchDir dir;
+  const std::string path = dir.File("authoring.exe");
+  WriteBytes(path, SealedBytes());
+  rig.con.ShowCursor(false);
+
+  ASSERT_TRUE(SelfVerification(rig.con, path));
+
+  // While it checks: the double yellow-on-blue window, the text and the base name centred in it.
+  ASSERT_FALSE(rig.term.at_reads().empty());
+  const CellBuffer& checking = rig.term.at_reads().front();
+  const uint8_t box = Attr(kYellow, kBlue);
+  EXPECT_EQ(checking.at(20, 10), (Cell{201, box}));
+  EXPECT_EQ(checking.at(60, 10), (Cell{187, box}));
+  EXPECT_EQ(checking.at(20, 14), (Cell{200, box}));
+  EXPECT_EQ(checking.at(60, 14), (Cell{188, box}));
+  EXPECT_EQ(checking.at(21, 12), (Cell{' ', box}));
+  EXPECT_EQ(checking.Text(27, 11, 26), "Performing Virus check on ");
+  EXPECT_EQ(checking.Text(36, 12, 9), "authoring");
+  EXPECT_EQ(checking.at(36, 12).attr, box);
+  EXPECT_EQ(checking.RowText(13).find("Passed"), std::string::npos);
+  EXPECT_EQ(checking.at(19, 10), (Cell{' ', Attr(kLightGray, kBlack)}));
+
+  // Then the verdict under the name.
+  const CellBuffer* passed = FindScreen(rig.term, 13, "Passed.. program clear.");
+  ASSERT_NE(passed, nullptr);
+  EXPECT_EQ(passed->Text(29, 13, 23), "Passed.. program clear.");
+  EXPECT_EQ(passed->at(29, 13).attr, box);
+
+  // Each message stood for a second; afterwards the screen is clear and the cursor back.
+  EXPECT_GE(rig.clock.NowMs(), 1'000'000u + 2000u);
+  CellBuffer clear;
+  EXPECT_EQ(rig.con.screen(), clear);
+  EXPECT_TRUE(rig.con.cursor().visible);
+}
+
+TEST(SelfVerification, ADamagedFileGetsTheWarningUntilAKey) {
+  ScreenRig rig;
+  ScratchDir dir;
+  const std::string path = dir.File("scvcopy");
+  WriteBytes(path, DamagedBytes());
+  rig.term.Pause(2500);  // through the check window's second
+  rig.term.Keys({'k'});
+
+  ASSERT_FALSE(SelfVerification(rig.con, path));
+
+  const CellBuffer* warning = FindScreen(rig.term, 8, " WARNING!!! ");
+  ASSERT_NE(warning, nullptr);
+  const uint8_t frame = Attr(kWhite, kRed), text = Attr(kYellow, kRed);
+  EXPECT_EQ(warning->at(10, 8), (Cell{201, frame}));
+  EXPECT_EQ(warning->at(70, 15), (Cell{188, frame}));
+  EXPECT_EQ(warning->at(11, 9), (Cell{' ', frame}));
+  EXPECT_EQ(warning->Text(34, 8, 12), " WARNING!!! ");
+  EXPECT_EQ(warning->at(34, 8).attr, text);
+  EXPECT_EQ(warning->at(33, 8), (Cell{205, frame}));
+  const std::vector<std::string> lines = {
+      "scvcopy has failed the self-verification test!!",
+      "The program may have been accidentally corrupted, or",
+      "it may have been infected by a computer virus.",
+      "Please run your Anti-virus program to check your PC.",
+  };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int row = 10 + static_cast<int>(i);
+    EXPECT_EQ(warning->Text(14, row, static_cast<int>(lines[i].size())), lines[i]) << row;
+    EXPECT_EQ(warning->at(14, row).attr, text) << row;
+  }
+  // Nothing of the check window is left behind it: the screen was cleared first.
+  EXPECT_EQ(warning->at(20, 16), (Cell{' ', Attr(kLightGray, kBlack)}));
+  EXPECT_FALSE(warning->RowText(13).find("Passed") != std::string::npos);
+
+  // The key ended the ten seconds early and was consumed; the window is gone, the cursor shown.
+  EXPECT_LT(rig.clock.NowMs(), 1'000'000u + 2500u + 10000u);
+  EXPECT_EQ(rig.term.keys_left(), 0u);
+  EXPECT_EQ(rig.con.screen(), CellBuffer{});
+  EXPECT_TRUE(rig.con.cursor().visible);
+  EXPECT_EQ(rig.con.text_attr(), Attr(kLightGray, kBlack));
+}
+
+TEST(SelfVerification, TheWarningGivesUpWaitingAfterTenSeconds) {
+  ScreenRig rig;
+  ScratchDir dir;
+  const std::string path = dir.File("scv");
+  WriteBytes(path, DamagedBytes());
+  ASSERT_FALSE(SelfVerification(rig.con, path));
+  EXPECT_GE(rig.clock.NowMs(), 1'000'000u + 1000u + 10000u);
+}
+
+TEST(SelfVerification, ALongNameStaysInsideTheWindows) {
+  ScreenRig rig;
+  ScratchDir dir;
+  const std::string path = dir.File(std::string(60, 'n'));
+  WriteBytes(path, DamagedBytes());
+  ASSERT_FALSE(SelfVerification(rig.con, path));
+  const CellBuffer& checking = rig.term.at_reads().front();
+  EXPECT_EQ(checking.at(20, 12).ch, 186);
+  EXPECT_EQ(checking.at(60, 12).ch, 186);
+  const CellBuffer* warning = FindScreen(rig.term, 8, " WARNING!!! ");
+  ASSERT_NE(warning, nullptr);
+  EXPECT_EQ(warning->at(70, 10).ch, 186);
+}
+
+TEST(SelfVerification, AFileTooShortForATrailerFails) {
+  ScreenRig rig;
+  ScratchDir dir;
+  const std::string path = dir.File("stub");
+  WriteBytes(path, {156, 1, 2});
+  EXPECT_FALSE(SelfVerification(rig.con, path));
+}
+
+TEST(MakerLogoScreen, PanelsShadowsAndLettering) {
+  ScreenRig rig;
+  MakerLogoScreen(rig.con);
+  const CellBuffer& s = rig.con.screen();
+  const uint8_t backdrop = Attr(kBlue, kBlack), black = Attr(kBlack, kBlack);
+  const uint8_t name = Attr(kWhite, kRed), contact = Attr(kBlack, kCyan);
+
+  EXPECT_EQ(s.at(1, 1), (Cell{178, backdrop}));
+  EXPECT_EQ(s.at(80, 25), (Cell{178, backdrop}));
+
+  // The name panel, columns 8-71 and rows 4-14, and its shadow two columns wide and one row deep.
+  EXPECT_EQ(s.at(8, 4), (Cell{201, name}));
+  EXPECT_EQ(s.at(71, 4), (Cell{187, name}));
+  EXPECT_EQ(s.at(8, 14), (Cell{200, name}));
+  EXPECT_EQ(s.at(71, 14), (Cell{188, name}));
+  for (int row = 5; row <= 15; ++row) {
+    EXPECT_EQ(s.at(72, row).attr, black) << row;
+    EXPECT_EQ(s.at(73, row).attr, black) << row;
+  }
+  for (int col = 10; col <= 73; ++col) EXPECT_EQ(s.at(col, 15).attr, black) << col;
+  EXPECT_EQ(s.at(9, 15), (Cell{178, backdrop}));
+  EXPECT_EQ(s.at(72, 4), (Cell{178, backdrop}));
+  EXPECT_EQ(s.at(74, 10), (Cell{178, backdrop}));
+
+  // The lettering: full blocks with light-shade shadows, all inside the frame, every shadow cell just
+  // below and right of a block.
+  int blocks = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const Cell& c = s.at(col, row);
+      if (c.ch != 219 && c.ch != 176) continue;
+      EXPECT_TRUE(col > 8 && col < 71 && row > 4 && row < 14) << col << "," << row;
+      EXPECT_EQ(c.attr, name);
+      if (c.ch == 219) ++blocks;
+      if (c.ch == 176) {
+        EXPECT_EQ(s.at(col - 1, row - 1).ch, 219) << col << "," << row;
+      }
+    }
+  }
+  EXPECT_GT(blocks, 100);
+
+  // The contact panel, columns 25-53 and rows 17-23, its half-cell shadows below and right.
+  EXPECT_EQ(s.at(25, 17), (Cell{201, contact}));
+  EXPECT_EQ(s.at(53, 17), (Cell{187, contact}));
+  EXPECT_EQ(s.at(25, 23), (Cell{200, contact}));
+  EXPECT_EQ(s.at(53, 23), (Cell{188, contact}));
+  for (int col = 26; col <= 54; ++col) EXPECT_EQ(s.at(col, 24).ch, 223) << col;
+  EXPECT_EQ(s.at(25, 24).ch, 178);
+  EXPECT_EQ(s.at(55, 24).ch, 178);
+  for (int row = 19; row <= 23; ++row) EXPECT_EQ(s.at(54, row).ch, 221) << row;
+  EXPECT_EQ(s.at(54, 18).ch, 178);
+  for (int row = 18; row <= 22; ++row) {
+    std::string line = s.Text(26, row, 27);
+    EXPECT_NE(line.find_first_not_of(' '), std::string::npos) << "contact line on row " << row;
+    EXPECT_EQ(s.at(26, row).attr, contact);
+  }
+}
+
+TEST(TitleLogoScreen, SlidesInFromTheRightInEightySteps) {
+  ScreenRig rig;
+  rig.con.screen().Fill({'x', Attr(kGreen, kBlack)});
+  rig.term.Keys({'k'});
+  const CellBuffer page = TitlePage();
+
+  std::vector<int> steps;
+  std::vector<uint64_t> slept;
+  CellBuffer middle;
+  TitleLogoScreen(rig.con, [&](int step, const CellBuffer& screen) {
+    steps.push_back(step);
+    slept.push_back(rig.clock.slept());
+    if (step == 33) middle = screen;
+  });
+
+  ASSERT_EQ(steps.size(), 80u);
+  for (int i = 0; i < 80; ++i) EXPECT_EQ(steps[static_cast<size_t>(i)], i + 1);
+  // Step 33 has copied the page's columns 1-33 to the screen's 48-80; the rest is as it was.
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 47; ++col) ASSERT_EQ(middle.at(col, row), (Cell{'x', Attr(kGreen, kBlack)})) << col;
+    for (int col = 48; col <= 80; ++col) ASSERT_EQ(middle.at(col, row), page.at(col - 47, row)) << col << "," << row;
+  }
+  // Five milliseconds after every step.
+  for (size_t i = 1; i < slept.size(); ++i) EXPECT_EQ(slept[i] - slept[i - 1], 5u);
+  EXPECT_EQ(rig.clock.slept() - slept.front(), 400u);
+
+  EXPECT_EQ(rig.con.screen(), page);
+  EXPECT_FALSE(rig.con.cursor().visible);
+  EXPECT_EQ(rig.term.keys_left(), 0u);
+}
+
+TEST(TitleLogoScreen, WaitsTenSecondsWithoutAKey) {
+  ScreenRig rig;
+  const uint64_t start = rig.clock.NowMs();
+  TitleLogoScreen(rig.con);
+  EXPECT_GE(rig.clock.NowMs() - start, 400u + 10000u);
+}
+
+TEST(TitlePage, LetteringInWhiteOnBlueWithItsTradeMark) {
+  const CellBuffer page = TitlePage();
+  const uint8_t attr = Attr(kWhite, kBlue);
+  int blocks = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const Cell& c = page.at(col, row);
+      EXPECT_EQ(c.attr, attr);
+      if (row < 4 || row > 21) {
+        EXPECT_EQ(c.ch, ' ') << col << "," << row;
+      }
+      if (c.ch == 219) ++blocks;
+      if (c.ch == 176) {
+        EXPECT_EQ(page.at(col - 1, row - 1).ch, 219) << col << "," << row;
+      }
+    }
+  }
+  EXPECT_GT(blocks, 150);
+  EXPECT_EQ(page.Text(77, 21, 2), "tm");
+  EXPECT_EQ(page.Text(79, 21, 2), "  ");
+}
+
+}  // namespace
+}  // namespace scv::shell
