@@ -1,0 +1,379 @@
+#include "hypertext/database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/fuzz_entries.h"
+#include "core/text_lines.h"
+#include "platform/io_error.h"
+
+namespace scv::hypertext {
+
+namespace {
+
+constexpr char kLineEnd = static_cast<char>(core::kLineEndMark);
+
+void PutU32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+
+void Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+}
+
+std::string Damaged(const std::string& name) { return name + " is a damaged Hypertext file."; }
+
+// Reads the header and index of a database lying in [base, end) of the file; every offset and count is
+// held against that range before anything is read.
+std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_t end, std::string* error) {
+  if (base < 0 || base + kHeaderSize > end) {
+    Fail(error, "the header lies past the end");
+    return std::nullopt;
+  }
+  uint8_t head[kHeaderSize];
+  file.Seek(base);
+  file.ReadExact(head, sizeof head);
+  EntryIndex index;
+  index.base = base;
+  index.header = DecodeHeader(head);
+  const int count = index.header.entry_count;
+  const int64_t index_at = base + index.header.index_offset;
+  if (count < 0 || count > kMaxEntries) {
+    Fail(error, "the entry count " + std::to_string(count) + " is outside 0 to 1500");
+    return std::nullopt;
+  }
+  if (index.header.index_offset < kHeaderSize || index_at + static_cast<int64_t>(count) * kRecordSize > end) {
+    Fail(error, "the index lies outside the database");
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kRecordSize);
+  file.Seek(index_at);
+  file.ReadExact(bytes.data(), bytes.size());
+  index.records.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EntryRecord r = DecodeRecord(bytes.data() + static_cast<size_t>(i) * kRecordSize);
+    if (r.length > kMaxEntryBlock || r.offset < kHeaderSize ||
+        static_cast<int64_t>(r.offset) + r.length > index.header.index_offset) {
+      Fail(error, "entry " + std::to_string(i + 1) + " lies outside the database's texts");
+      return std::nullopt;
+    }
+    index.records.push_back(std::move(r));
+  }
+  return index;
+}
+
+bool HasSignature(platform::File& file) {
+  if (file.Size() < static_cast<int64_t>(kSignature.size())) return false;
+  uint8_t sig[4];
+  file.Seek(0);
+  file.ReadExact(sig, sizeof sig);
+  return std::equal(kSignature.begin(), kSignature.end(), sig);
+}
+
+std::string WithExtension(const std::string& name, const char* extension) {
+  const auto slash = name.rfind('/');
+  const auto dot = name.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? name.substr(0, dot) : name) + extension;
+}
+
+std::string Directory(const std::string& name) {
+  const auto slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+void WriteLine(platform::File& f, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  f.Write(line.data(), line.size());
+}
+
+uint8_t Fold(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+}  // namespace
+
+std::array<uint8_t, kHeaderSize> EncodeHeader(const HyperTextHeader& h) {
+  std::array<uint8_t, kHeaderSize> b{};
+  std::copy(kSignature.begin(), kSignature.end(), b.begin());
+  const auto count = static_cast<uint16_t>(h.entry_count);
+  b[4] = static_cast<uint8_t>(count);
+  b[5] = static_cast<uint8_t>(count >> 8);
+  std::copy(h.table.begin(), h.table.end(), b.begin() + 6);
+  PutU32(b.data() + 21, static_cast<uint32_t>(h.index_offset));
+  b[25] = h.text_color;
+  b[26] = h.background_color;
+  return b;
+}
+
+HyperTextHeader DecodeHeader(const uint8_t* b) {
+  HyperTextHeader h;
+  h.entry_count = static_cast<int16_t>(static_cast<uint16_t>(b[4] | b[5] << 8));
+  std::copy(b + 6, b + 21, h.table.begin());
+  h.index_offset = static_cast<int32_t>(GetU32(b + 21));
+  h.text_color = b[25];
+  h.background_color = b[26];
+  return h;
+}
+
+std::array<uint8_t, kRecordSize> EncodeRecord(const EntryRecord& r) {
+  std::array<uint8_t, kRecordSize> b{};
+  const size_t len = std::min<size_t>(r.button.size(), kMaxButtonChars);
+  b[0] = static_cast<uint8_t>(len);
+  std::memcpy(b.data() + 1, r.button.data(), len);
+  PutU32(b.data() + 31, static_cast<uint32_t>(r.offset));
+  b[35] = static_cast<uint8_t>(r.length);
+  b[36] = static_cast<uint8_t>(r.length >> 8);
+  b[37] = r.line_count;
+  b[38] = r.width;
+  return b;
+}
+
+EntryRecord DecodeRecord(const uint8_t* b) {
+  EntryRecord r;
+  r.button.assign(reinterpret_cast<const char*>(b + 1), std::min<size_t>(b[0], kMaxButtonChars));
+  r.offset = static_cast<int32_t>(GetU32(b + 31));
+  r.length = static_cast<uint16_t>(b[35] | b[36] << 8);
+  r.line_count = b[37];
+  r.width = b[38];
+  return r;
+}
+
+std::string DatabaseName(const std::string& work_name) { return WithExtension(work_name, ".HYP"); }
+std::string WorkFileName(const std::string& database_name) { return WithExtension(database_name, ".HYS"); }
+
+std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const core::Report& report) {
+  platform::File file(name, platform::File::Mode::kRead);
+  if (!HasSignature(file)) {
+    report(name + " is not a Hypertext file.");
+    return std::nullopt;
+  }
+  auto index = ReadIndexAt(file, 0, file.Size(), nullptr);
+  if (!index) report(Damaged(name));
+  return index;
+}
+
+std::optional<EntryIndex> ReadHyperTextBlock(platform::File& file, int64_t block_offset, int64_t block_end,
+                                             std::string* error) {
+  block_end = std::min(block_end, file.Size());
+  return ReadIndexAt(file, block_offset, block_end, error);
+}
+
+int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryLines& lines) {
+  std::memset(lines.Slot(1), 0, static_cast<size_t>(kEntrySlots) * core::kSlotSize);
+  if (entry < 1 || entry > static_cast<int>(index.records.size())) return 0;
+  const EntryRecord& r = index.records[static_cast<size_t>(entry - 1)];
+  const size_t length = std::min<size_t>(r.length, kMaxEntryBlock);
+  uint8_t block[kMaxEntryBlock];
+  db.Seek(index.base + r.offset);
+  db.ReadExact(block, length);
+  return core::ExpandLines(block, length, index.header.table, lines, kEntrySlots);
+}
+
+bool ExtractWorkFile(const std::string& name, const core::Report& report) {
+  auto index = ReadEntryIndex(name, report);
+  if (!index) return false;
+  platform::File db(name, platform::File::Mode::kRead);
+  platform::ReplacingFile work(WorkFileName(name));
+  auto lines = std::make_unique<EntryLines>();
+  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
+    const EntryRecord& r = index->records[static_cast<size_t>(k - 1)];
+    const int decoded = ReadEntryText(db, *index, k, *lines);
+    WriteLine(work.file(), r.button);
+    // A damaged record may claim more lines than its block holds; only decoded lines are written.
+    const int last = std::min<int>(r.line_count, decoded);
+    for (int n = 1; n <= last; ++n) WriteLine(work.file(), lines->Line(n));
+    WriteLine(work.file(), "");
+  }
+  work.Commit();
+  return true;
+}
+
+BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
+                          const core::Report& report) {
+  HyperTextHeader header;
+  header.text_color = text_color;
+  header.background_color = background_color;
+  header.table = core::BuildCodeTable(work_name);
+
+  platform::ReplacingFile out(DatabaseName(work_name));
+  platform::File& db = out.file();
+  db.Write(EncodeHeader(header));
+
+  std::vector<EntryRecord> records;
+  std::vector<std::string> stored;  // the entry being collected
+  bool collecting = false;
+  auto coded = std::make_unique<core::LineBuffer>();
+  std::vector<uint8_t> block;
+  auto finish = [&]() {
+    coded->Clear();
+    for (size_t i = 0; i < stored.size(); ++i) coded->SetLine(static_cast<int>(i + 1), stored[i] + kLineEnd);
+    // Lines of at most 71 characters, at most 18 of them: the block always fits.
+    core::CompressLines(*coded, static_cast<int>(stored.size()), header.table, block);
+    db.Write(block);
+    EntryRecord& r = records.back();
+    r.length = static_cast<uint16_t>(db.Tell() - r.offset);
+  };
+
+  core::TextLineReader reader(work_name);
+  std::string line;
+  while (reader.Next(line)) {
+    const bool starts_entry = !line.empty() && line[0] != ' ';
+    const char* refusal = nullptr;
+    if (line.size() > static_cast<size_t>(kMaxWorkLine))
+      refusal = "Line is more that 70 characters.";
+    else if (starts_entry && records.size() == static_cast<size_t>(kMaxEntries))
+      refusal = "Hypertext has over 1500 entries.";
+    else if (collecting && stored.size() > static_cast<size_t>(kMaxStoredLines))
+      refusal = "Entry has more than 16 lines.";
+    if (refusal) {
+      report(refusal);
+      return BuildResult::kRefused;
+    }
+    if (line.empty()) {
+      if (collecting) stored.emplace_back();
+    } else if (line[0] == ' ') {
+      if (!collecting) continue;
+      stored.push_back(line);
+      EntryRecord& r = records.back();
+      r.line_count = static_cast<uint8_t>(stored.size());
+      r.width = std::max(r.width, static_cast<uint8_t>(line.size() + 1));
+    } else {
+      if (collecting) finish();
+      EntryRecord r;
+      r.offset = static_cast<int32_t>(db.Tell());
+      r.button = line.substr(0, kMaxButtonChars);
+      records.push_back(std::move(r));
+      stored.clear();
+      collecting = true;
+    }
+  }
+  if (!collecting) return BuildResult::kNoEntries;
+  finish();
+  header.entry_count = static_cast<int16_t>(records.size());
+  header.index_offset = static_cast<int32_t>(db.Tell());
+  for (const auto& r : records) db.Write(EncodeRecord(r));
+  db.Seek(0);
+  db.Write(EncodeHeader(header));
+  out.Commit();
+  return BuildResult::kBuilt;
+}
+
+bool CopyFileRange(platform::File& source, platform::File& destination, int64_t start, int64_t length) {
+  std::vector<uint8_t> buffer(kCopyBufferBytes);
+  source.Seek(start);
+  while (length > 0) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(length, static_cast<int64_t>(buffer.size())));
+    const size_t got = source.Read(buffer.data(), want);
+    destination.Write(buffer.data(), got);
+    if (got < want) return false;
+    length -= static_cast<int64_t>(got);
+  }
+  return true;
+}
+
+bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const core::Report& report) {
+  const auto& records = index.records;
+  const int n = static_cast<int>(records.size());
+  if (entry < 1 || entry > n) return false;
+  // The blocks must lie back to back from the header to the index, or cutting one out would shift the
+  // wrong bytes.
+  int64_t expected = kHeaderSize;
+  for (const auto& r : records) {
+    if (r.offset != expected) {
+      report(Damaged(name));
+      return false;
+    }
+    expected += r.length;
+  }
+  if (expected != index.header.index_offset) {
+    report(Damaged(name));
+    return false;
+  }
+  if (n == 1) {
+    platform::RemoveFile(platform::ResolveName(name));
+    return true;
+  }
+
+  const std::string copy_name = Directory(name) + kTempCopyName;
+  {
+    platform::File source(name, platform::File::Mode::kRead);
+    platform::File copy(copy_name, platform::File::Mode::kCreate);
+    CopyFileRange(source, copy, 0, source.Size());
+    copy.Close();
+  }
+  platform::File copy(copy_name, platform::File::Mode::kRead);
+  platform::ReplacingFile out(platform::ResolveName(name));
+  platform::File& db = out.file();
+  HyperTextHeader header = index.header;
+  db.Write(EncodeHeader(header));
+
+  const EntryRecord& removed = records[static_cast<size_t>(entry - 1)];
+  const int64_t removed_end = removed.offset + static_cast<int64_t>(removed.length);
+  bool complete = CopyFileRange(copy, db, kHeaderSize, removed.offset - kHeaderSize);
+  complete = complete && CopyFileRange(copy, db, removed_end, index.header.index_offset - removed_end);
+  if (!complete) {
+    report(Damaged(name));
+    copy = platform::File();
+    platform::RemoveFile(copy_name);
+    return false;
+  }
+
+  header.entry_count = static_cast<int16_t>(n - 1);
+  header.index_offset = static_cast<int32_t>(db.Tell());
+  for (int k = 1; k <= n; ++k) {
+    if (k == entry) continue;
+    EntryRecord r = records[static_cast<size_t>(k - 1)];
+    if (k > entry) r.offset -= removed.length;
+    db.Write(EncodeRecord(r));
+  }
+  db.Seek(0);
+  db.Write(EncodeHeader(header));
+  out.Commit();
+  copy = platform::File();
+  platform::RemoveFile(copy_name);
+  return true;
+}
+
+int FindButton(const std::vector<EntryRecord>& records, std::string_view word) {
+  for (size_t i = records.size(); i-- > 0;) {
+    const std::string& b = records[i].button;
+    if (b.size() != word.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < b.size() && same; ++j)
+      same = Fold(static_cast<uint8_t>(b[j])) == Fold(static_cast<uint8_t>(word[j]));
+    if (same) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+void FuzzHyperTextReader(const uint8_t* data, size_t size) {
+  if (size < 2) return;
+  static core::ScratchFile scratch;
+  const bool as_block = data[0] & 1;
+  const int64_t block_offset = as_block ? data[1] : 0;
+  scratch.Set({data + 2, size - 2});
+  std::optional<EntryIndex> index;
+  if (as_block) {
+    platform::File file(scratch.path(), platform::File::Mode::kRead);
+    std::string error;
+    index = ReadHyperTextBlock(file, block_offset, file.Size() - 5, &error);
+    if (!index && error.empty()) __builtin_trap();
+  } else {
+    index = ReadEntryIndex(scratch.path(), [](const std::string&) {});
+  }
+  if (!index) return;
+  platform::File file(scratch.path(), platform::File::Mode::kRead);
+  auto lines = std::make_unique<EntryLines>();
+  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
+    const int decoded = ReadEntryText(file, *index, k, *lines);
+    if (decoded < 0 || decoded > kEntrySlots) __builtin_trap();
+  }
+  FindButton(index->records, "WORD");
+}
+
+}  // namespace scv::hypertext
