@@ -223,6 +223,7 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
   PutFile("short.hyp", HyperTextFile(26));
   PutFile("plain.hyp", std::string(40, 'p'));
   PutFile("wrong.hyp", std::string("\x04H\x04P\0", 5) + std::string(30, 'x'));
+  PutFile("over.hyp", "\xffH\x04P" + std::string(30, 'x'));  // a length byte past the 26 characters
 
   struct Case {
     std::string exe, text, hypertext, message;
@@ -241,6 +242,7 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
       {"REPORT", "doc.txt", "short.hyp", "short.hyp is not a compiled HyperText file."},
       {"REPORT", "doc.txt", "plain", "plain.hyp is not a compiled HyperText file."},
       {"REPORT", "doc.txt", "wrong", "wrong.hyp is not a compiled HyperText file."},
+      {"REPORT", "doc.txt", "over", "over.hyp is not a compiled HyperText file."},
   };
   const std::vector<std::string> before = Entries();
   for (const Case& c : cases) {
