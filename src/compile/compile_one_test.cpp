@@ -195,6 +195,37 @@ TEST_F(CompileOneTest, F1InTheTextNameFieldThenEscInThePickerLeavesItEmpty) {
   EXPECT_TRUE(Entries() == std::vector<std::string>{"doc.txt"});
 }
 
+TEST_F(CompileOneTest, F1InTheHyperTextFieldThenEscInThePickerCompilesWithoutIt) {
+  PutFile("HELPDB.hyp", HyperTextFile(100));
+  term_.Type("REPORT");
+  term_.Keys({keys::kKeyEnter});
+  term_.Type("doc.txt");
+  for (int i = 0; i < 6; ++i) term_.Keys({keys::kKeyDown});
+  term_.Type("HELPDB");
+  term_.Keys({keys::kKeyF1, keys::kKeyEsc, keys::kKeyF10});
+  CompileOneText(con_, viewers_);
+  EXPECT_TRUE(StartsWith("REPORT.EXE", kPlainImage));
+  EXPECT_EQ(term_.keys_left(), 0u);
+}
+
+TEST_F(CompileOneTest, APickedPathLongerThanTheFieldIsCompiledWhole) {
+  const std::string deep = dir_ + "/a-directory-with-a-name-long-enough-to-overflow";
+  fs::create_directory(deep);
+  fs::current_path(deep);
+  PutFile("guide.txt", "Picked, not typed.\r\n");
+  ASSERT_GT(deep.size() + 10, 44u);
+
+  term_.Keys({keys::kKeyEnter, keys::kKeyF1});
+  term_.Keys({keys::kKeyDown, keys::kKeyEnter});  // past "..", onto guide.txt
+  term_.Keys({keys::kKeyUp});
+  term_.Type("GUIDE");
+  term_.Keys({keys::kKeyF10});
+  CompileOneText(con_, viewers_);
+  EXPECT_EQ(term_.at_reads().back().Text(36, 8, 44), deep.substr(0, 44));
+  EXPECT_TRUE(StartsWith("GUIDE.EXE", kPlainImage));
+  EXPECT_EQ(term_.keys_left(), 0u);
+}
+
 TEST_F(CompileOneTest, EscOrAMissingNameEndsThePickSilently) {
   const std::vector<std::vector<int>> scripts = {
       {keys::kKeyEsc},
