@@ -127,7 +127,6 @@ void WarningScreen(Console& con, const std::string& base_name) {
 }
 
 bool SelfVerification(Console& con, const std::string& own_path) {
-  const uint8_t normal = con.text_attr();
   const uint8_t box = Attr(platform::kYellow, platform::kBlue);
   const std::string base = ProgramBaseName(own_path);
   tui::ClearScreen(con);
@@ -145,7 +144,7 @@ bool SelfVerification(Console& con, const std::string& own_path) {
     tui::WriteCentered(con, rect.left, rect.right, 13, "Passed.. program clear.", box);
     dialogs::WaitKeyOrTime(con, 1000);
   }
-  con.set_text_attr(normal);
+  con.set_text_attr(Attr(platform::kLightGray, platform::kBlack));
   tui::ClearScreen(con);
   con.ShowCursor(true);
   return true;
