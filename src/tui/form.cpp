@@ -223,6 +223,8 @@ FormEnd Form::Run(Console& con) {
     DrawField(con, active_);
   }
   HideMessage(con);
+  Store();
+  Load(active_);  // shown as the value it became: an emptied number as 0
   DrawField(con, active_);
   con.SetCursorShape(platform::CursorShape::kNormal);
   con.ShowCursor(cursor_before.visible);

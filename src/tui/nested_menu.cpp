@@ -66,7 +66,8 @@ class Runner {
     const int count = static_cast<int>(items.size());
     int longest = static_cast<int>(title.size()) + 2;
     for (const auto& item : items) longest = std::max(longest, static_cast<int>(item.text.size()));
-    const int width = std::min(longest + 4, platform::kCols);
+    // A blank each side of the longest pick, and a column for the submenu arrow.
+    const int width = std::min(longest + 5, platform::kCols);
     const int height = std::min(count + 2, platform::kRows);
     col = std::clamp(col, 1, platform::kCols - width + 1);
     row = std::clamp(row, 1, platform::kRows - height + 1);
@@ -175,11 +176,11 @@ class Runner {
       }
       const bool selected = static_cast<int>(i) == current;
       const uint8_t attr = selected ? c.bar : c.item;
-      std::string text = " " + PadTo(item.text, inside - 2) + " ";
+      std::string text = " " + PadTo(item.text, inside - 1);
       if (item.kind == NestedMenuItem::Kind::kSubmenu) text.back() = static_cast<char>(16);
       WriteAt(con_, box.left + 1, row, text, attr);
       const int hot = HotIndex(item);
-      if (!selected && hot >= 0 && hot < inside - 2)
+      if (!selected && hot >= 0 && hot < inside - 1)
         WriteAt(con_, box.left + 2 + hot, row, item.text.substr(static_cast<size_t>(hot), 1), c.hot);
     }
   }

@@ -1,0 +1,156 @@
+#include "tui/file_picker.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/keys.h"
+#include "tui/test_screen.h"
+
+namespace scv::tui {
+namespace {
+
+using testing::TestScreen;
+namespace k = platform;
+namespace fs = std::filesystem;
+
+TEST(MatchesMaskTest, FoldsCaseAndKnowsDosStars) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  };
+  const Case cases[] = {
+      {"guide.exe", "*.EXE", true},   {"GUIDE.EXE", "*.exe", true},  {"guide.exe.txt", "*.EXE", false},
+      {"README", "*.*", true},        {"a.b.c", "*.*", true},        {"notes.txt", "*.hyp", false},
+      {"help.HYP", "*.hyp", true},    {"list1.lst", "list?.LST", true}, {"list12.lst", "list?.lst", false},
+      {"report", "rep*", true},       {"x", "", true},               {"abc", "a*b*c*", true},
+      {"aXbYc", "a*b*d", false},      {"\x82t\xe9.txt", "*.TXT", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+class FilePickerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/scv_picker_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = fs::path(pattern);
+    for (const char* name : {"b.exe", "Guide.EXE", "a.EXE", "notes.txt", ".hidden.exe"}) Touch(dir_ / name);
+    fs::create_directory(dir_ / "sub");
+    fs::create_directory(dir_ / "Archive");
+    Touch(dir_ / "sub" / "inner.exe");
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::permissions(dir_ / "sub", fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+  std::string Pick(const std::vector<int>& keys, const std::string& mask, bool dirs) {
+    for (int key : keys) s_.term.Keys({key});
+    return PickFileDialog(s_.con, mask, dirs);
+  }
+  // The names shown on the rows of the last screen the picker waited on.
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> names;
+    const auto& screen = s_.term.at_reads().back();
+    for (int row = 5; row <= 24; ++row) {
+      std::string line = screen.RowText(row);
+      size_t start = line.find_first_of("\xba");
+      if (start == std::string::npos) break;
+      size_t end = line.find('\xba', start + 1);
+      std::string inside = line.substr(start + 1, end - start - 1);
+      size_t first = inside.find_first_not_of(' '), last = inside.find_last_not_of(' ');
+      if (first == std::string::npos) break;
+      names.push_back(inside.substr(first, last - first + 1));
+    }
+    return names;
+  }
+
+  TestScreen s_;
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+TEST_F(FilePickerTest, ListsMatchingFilesSortedWithoutCase) {
+  s_.Pattern();
+  const platform::CellBuffer before = s_.con.screen();
+  EXPECT_EQ(Pick({k::kKeyEsc}, "*.EXE", false), "");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"a.EXE", "b.exe", "Guide.EXE"}));
+  EXPECT_EQ(s_.con.screen(), before);
+}
+
+TEST_F(FilePickerTest, EnterReturnsTheFullPath) {
+  EXPECT_EQ(Pick({k::kKeyDown, k::kKeyEnter}, "*.exe", false), (dir_ / "b.exe").string());
+  EXPECT_EQ(fs::current_path(), dir_);
+}
+
+TEST_F(FilePickerTest, LetterJumpsAndMouse) {
+  EXPECT_EQ(Pick({'g', k::kMouseLeftButton}, "*.exe", false), (dir_ / "Guide.EXE").string());
+  TestScreen other;
+  other.term.Keys({k::kMouseDown, k::kMouseDown, k::kMouseDown, k::kMouseDown, k::kKeyEnter});
+  EXPECT_EQ(PickFileDialog(other.con, "*.exe", false), (dir_ / "Guide.EXE").string());  // stops at the end
+}
+
+TEST_F(FilePickerTest, RightButtonLeaves) { EXPECT_EQ(Pick({k::kMouseRightButton}, "*.*", false), ""); }
+
+TEST_F(FilePickerTest, DirectoriesFirstAndWalkingIntoThem) {
+  // "..", Archive, sub, then the files.
+  const std::string chosen = Pick({k::kKeyDown, k::kKeyDown, k::kKeyEnter, k::kKeyDown, k::kKeyEnter}, "*.EXE", true);
+  EXPECT_EQ(chosen, (dir_ / "sub" / "inner.exe").string());
+  EXPECT_EQ(fs::current_path(), dir_);
+}
+
+TEST_F(FilePickerTest, ShowsDirectoriesDistinctly) {
+  Pick({k::kKeyEsc}, "*.EXE", true);
+  const std::vector<std::string> shown = Shown();
+  ASSERT_EQ(shown.size(), 6u);
+  EXPECT_EQ(shown[0].substr(0, 2), "..");
+  EXPECT_NE(shown[0].find("<DIR>"), std::string::npos);
+  EXPECT_EQ(shown[1].substr(0, 7), "Archive");
+  EXPECT_NE(shown[2].find("<DIR>"), std::string::npos);
+  EXPECT_EQ(shown[3], "a.EXE");
+}
+
+TEST_F(FilePickerTest, ParentDirectoryComesBackOnTheDirectoryLeft) {
+  // Into sub, then ".." back: the bar stands on sub again, so Enter goes in once more.
+  const std::string chosen =
+      Pick({'s', k::kKeyEnter, k::kKeyEnter, k::kKeyEnter, k::kKeyDown, k::kKeyEnter}, "*.EXE", true);
+  EXPECT_EQ(chosen, (dir_ / "sub" / "inner.exe").string());
+}
+
+TEST_F(FilePickerTest, WithoutDirectoryChangeNoDirectoriesAreOffered) {
+  Pick({k::kKeyEsc}, "*.*", false);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"a.EXE", "b.exe", "Guide.EXE", "notes.txt"}));
+}
+
+TEST_F(FilePickerTest, NothingMatchingGivesEmpty) {
+  EXPECT_EQ(Pick({}, "*.LST", false), "");
+  EXPECT_EQ(s_.term.keys_left(), 0u);
+}
+
+TEST_F(FilePickerTest, UnreadableDirectoryIsNotEntered) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  fs::permissions(dir_ / "sub", fs::perms::none);
+  // Enter on sub: a notice (taken away by Esc), and the list stays; Home then Enter walks up instead.
+  const std::string chosen = Pick({'s', k::kKeyEnter, k::kKeyEsc, 'b', k::kKeyEnter}, "*.EXE", true);
+  EXPECT_EQ(chosen, (dir_ / "b.exe").string());
+}
+
+TEST_F(FilePickerTest, UnreadableStartingDirectoryGivesEmpty) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  fs::current_path(dir_ / "sub");
+  fs::permissions(dir_ / "sub", fs::perms::owner_exec);
+  EXPECT_EQ(Pick({}, "*.*", true), "");
+}
+
+}  // namespace
+}  // namespace scv::tui
