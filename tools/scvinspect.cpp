@@ -1,0 +1,267 @@
+// The developer's inspector: what an executable text file or a HyperText database holds, one
+// `key: value` field a line, stable for scripts.
+//
+//   scvinspect FILE                 header, documents, HyperText header and index, integrity
+//   scvinspect FILE --text N        document N expanded, one line of text per line
+//   scvinspect FILE --entry K       HyperText entry K decoded (a .HYP file or an executable's block)
+//   scvinspect FILE --plain|--hypertext   read the executable as that viewer variant (default: guessed)
+//
+// Text is printed byte for byte, as stored. Exit code 0, 1 when the file is not what it should be, 2 on
+// a usage or I/O error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/exe_layout.h"
+#include "core/line_buffer.h"
+#include "core/nibble_codec.h"
+#include "hypertext/database.h"
+#include "platform/files.h"
+#include "platform/io_error.h"
+#include "platform/sealed_value.h"
+
+namespace {
+
+using namespace scv;
+
+void Field(const std::string& key, const std::string& value) {
+  std::fwrite(key.data(), 1, key.size(), stdout);
+  std::fputs(": ", stdout);
+  std::fwrite(value.data(), 1, value.size(), stdout);
+  std::fputc('\n', stdout);
+}
+void Field(const std::string& key, long long value) { Field(key, std::to_string(value)); }
+
+std::string Table(const core::CodeTable& table) {
+  std::string s;
+  for (uint8_t c : table) s += (s.empty() ? "" : " ") + std::to_string(c);
+  return s;
+}
+
+void PrintLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+// Where the viewer's OwnImageLength slot says the image ends; nothing without a slot.
+std::optional<uint32_t> FindOwnImageLength(platform::File& file) {
+  const auto bytes = platform::ReadWholeFile(file.path());
+  const auto& marker = platform::kSealOwnImageLength;
+  const size_t n = platform::kSealMarkerSize;
+  for (size_t i = 0; i + n + 4 <= bytes.size(); ++i) {
+    if (std::memcmp(bytes.data() + i, marker, n) == 0) {
+      const uint8_t* v = bytes.data() + i + n;
+      return static_cast<uint32_t>(v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24);
+    }
+  }
+  return std::nullopt;
+}
+
+bool IsDatabase(platform::File& file) {
+  if (file.Size() < 4) return false;
+  uint8_t sig[4];
+  file.Seek(0);
+  file.ReadExact(sig, 4);
+  return std::equal(hypertext::kSignature.begin(), hypertext::kSignature.end(), sig);
+}
+
+void PrintIndex(const std::string& prefix, const hypertext::EntryIndex& index) {
+  const auto& h = index.header;
+  Field(prefix + "entry_count", h.entry_count);
+  Field(prefix + "index_offset", h.index_offset);
+  Field(prefix + "code_table", Table(h.table));
+  Field(prefix + "text_color", h.text_color);
+  Field(prefix + "background_color", h.background_color);
+  for (size_t i = 0; i < index.records.size(); ++i) {
+    const auto& r = index.records[i];
+    const std::string e = prefix + "entry." + std::to_string(i + 1) + ".";
+    Field(e + "button", r.button);
+    Field(e + "offset", r.offset);
+    Field(e + "length", r.length);
+    Field(e + "line_count", r.line_count);
+    Field(e + "width", r.width);
+  }
+}
+
+int PrintEntry(platform::File& file, const hypertext::EntryIndex& index, int k) {
+  if (k < 1 || k > static_cast<int>(index.records.size())) {
+    std::fprintf(stderr, "scvinspect: there is no entry %d (the index holds %zu)\n", k, index.records.size());
+    return 1;
+  }
+  auto lines = std::make_unique<hypertext::EntryLines>();
+  const int n = hypertext::ReadEntryText(file, index, k, *lines);
+  for (int i = 1; i <= n; ++i) PrintLine(lines->Line(i));
+  return 0;
+}
+
+struct Options {
+  std::string path;
+  int text = 0;
+  int entry = 0;
+  int variant = -1;  // -1 guess, 0 plain, 1 HyperText
+};
+
+int InspectDatabase(platform::File& file, const Options& o) {
+  std::string why;
+  auto index = hypertext::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
+  if (!index) {
+    std::fprintf(stderr, "scvinspect: %s\n", why.c_str());
+    return 1;
+  }
+  if (o.entry) return PrintEntry(file, *index, o.entry);
+  Field("file", o.path);
+  Field("kind", "hypertext database");
+  Field("size", file.Size());
+  PrintIndex("", *index);
+  return 0;
+}
+
+int InspectExe(platform::File& file, const Options& o) {
+  const auto image_length = FindOwnImageLength(file);
+  if (!image_length) {
+    std::fprintf(stderr, "scvinspect: %s has no OwnImageLength slot: not an executable text file\n", o.path.c_str());
+    return 1;
+  }
+  // The file does not say which viewer it carries; the layout does: the first stream starts right
+  // after the header, whose size depends on the variant.
+  std::optional<core::ExeTextContents> contents;
+  std::string error;
+  bool hyper = false;
+  for (int v = 0; v < 2 && !contents; ++v) {
+    if (o.variant >= 0 && v != o.variant) continue;
+    std::string e;
+    auto c = core::ReadExeText(file, *image_length, v == 1, &e);
+    if (!c) {
+      if (error.empty()) error = e;
+      continue;
+    }
+    const uint32_t first = *image_length + (c->doc_count == 1 ? 68u : 71u) + (v == 1 ? 4u : 0u);
+    if (o.variant < 0 && c->docs[0].offset != first) {
+      if (error.empty()) error = "the first document does not start where either viewer expects it";
+      continue;
+    }
+    contents = std::move(c);
+    hyper = v == 1;
+  }
+  if (!contents) {
+    std::fprintf(stderr, "scvinspect: %s: %s\n", o.path.c_str(), error.c_str());
+    return 1;
+  }
+
+  std::optional<hypertext::EntryIndex> index;
+  std::string block_error;
+  if (hyper) index = hypertext::ReadHyperTextBlock(file, contents->hypertext_offset, file.Size() - 5, &block_error);
+
+  if (o.text) {
+    if (o.text < 1 || o.text > contents->doc_count) {
+      std::fprintf(stderr, "scvinspect: there is no document %d (the file holds %d)\n", o.text, contents->doc_count);
+      return 1;
+    }
+    const auto& doc = contents->docs[static_cast<size_t>(o.text - 1)];
+    auto stream = core::ReadDocumentStream(file, doc);
+    if (!stream) {
+      std::fprintf(stderr, "scvinspect: document %d lies outside the file\n", o.text);
+      return 1;
+    }
+    auto lines = std::make_unique<core::LineBuffer>();
+    const int n = core::ExpandLines(stream->data(), stream->size(), doc.table, *lines);
+    for (int i = 1; i <= n; ++i) PrintLine(lines->Line(i));
+    return 0;
+  }
+  if (o.entry) {
+    if (!index) {
+      std::fprintf(stderr, "scvinspect: no readable HyperText block%s%s\n", block_error.empty() ? "" : ": ",
+                   block_error.c_str());
+      return 1;
+    }
+    return PrintEntry(file, *index, o.entry);
+  }
+
+  Field("file", o.path);
+  Field("kind", "executable text file");
+  Field("size", file.Size());
+  Field("own_image_length", *image_length);
+  Field("variant", hyper ? "hypertext" : "plain");
+  Field("doc_count", contents->doc_count);
+  if (hyper) Field("hypertext_offset", contents->hypertext_offset);
+  if (contents->doc_count >= 2) {
+    const auto& m = contents->menu;
+    Field("doc_table_offset", contents->doc_table_offset);
+    Field("menu.title", m.title);
+    Field("menu.title_color", m.title_color);
+    Field("menu.title_background", m.title_background);
+    Field("menu.fill_color", m.fill_color);
+    Field("menu.fill_background", m.fill_background);
+    Field("menu.fill_char", m.fill_char);
+  }
+  for (size_t i = 0; i < contents->docs.size(); ++i) {
+    const auto& d = contents->docs[i];
+    const std::string p = "doc." + std::to_string(i + 1) + ".";
+    Field(p + "menu_pick", d.menu_pick);
+    Field(p + "code_table", Table(d.table));
+    Field(p + "offset", d.offset);
+    Field(p + "length", d.length);
+    Field(p + "print_flag", d.print_flag);
+    Field(p + "text_color", d.text_color);
+    Field(p + "background_color", d.background_color);
+    Field(p + "bar_text_color", d.bar_text_color);
+    Field(p + "bar_background_color", d.bar_background_color);
+  }
+  if (hyper) {
+    if (index) {
+      PrintIndex("hypertext.", *index);
+    } else {
+      Field("hypertext.error", block_error);
+    }
+  }
+  const bool intact = core::CheckIntegrity(file);
+  Field("integrity", intact ? "ok" : "mismatch");
+  return intact ? 0 : 1;
+}
+
+bool Number(const char* text, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < 1 || v > 100000) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+int Usage() {
+  std::fputs("usage: scvinspect FILE [--text N | --entry K] [--plain | --hypertext]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--text" && i + 1 < argc) {
+      if (!Number(argv[++i], o.text)) return Usage();
+    } else if (a == "--entry" && i + 1 < argc) {
+      if (!Number(argv[++i], o.entry)) return Usage();
+    } else if (a == "--plain") {
+      o.variant = 0;
+    } else if (a == "--hypertext") {
+      o.variant = 1;
+    } else if (a.starts_with("--") || !o.path.empty()) {
+      return Usage();
+    } else {
+      o.path = a;
+    }
+  }
+  if (o.path.empty() || (o.text && o.entry)) return Usage();
+  try {
+    platform::File file(o.path, platform::File::Mode::kRead);
+    return IsDatabase(file) ? InspectDatabase(file, o) : InspectExe(file, o);
+  } catch (const platform::IoError& e) {
+    std::fprintf(stderr, "scvinspect: %s (error %d)\n", e.what(), e.code());
+    return 2;
+  }
+}
