@@ -1,0 +1,41 @@
+#include "viewer/help_box.h"
+
+#include "tui/draw.h"
+#include "tui/window.h"
+
+namespace scv::viewer {
+
+std::vector<std::string> ViewerHelpLines(Variant variant) {
+  const std::string scroll = "Scroll            -   \x18\x19 PgUp PgDn Home End";
+  if (variant == Variant::kHyperText)
+    return {"Quit              -   Q",
+            scroll,
+            "HyperText         -   H      [if visible]",
+            "Goto Line#        -   G",
+            "Find              -   F",
+            "Find Next         -   N",
+            "Print Screen      -   P      [if enabled]",
+            "Print All         -   Alt-P  [if enabled]",
+            "Print to Disk     -   Alt-D  [if enabled]",
+            "More Information  -   M"};
+  return {"Quit              -   Q",
+          scroll,
+          "Goto Line#        -   G",
+          "Find              -   F",
+          "Find Next         -   N",
+          "Print Screen      -   P        [if enabled]",
+          "Print All         -   Alt-P    [if enabled]",
+          "Print to Disk     -   Alt-D    [if enabled]",
+          "More Information  -   M"};
+}
+
+void ViewerHelpBox(Console& con, Variant variant, uint8_t attr) {
+  const std::vector<std::string> lines = ViewerHelpLines(variant);
+  const int bottom = variant == Variant::kHyperText ? 18 : 17;
+  tui::Window box(con, tui::Rect{17, 7, 63, bottom}, tui::Border::kDouble, attr);
+  int row = 8;
+  for (const std::string& line : lines) tui::WriteAt(con, 19, row++, line, attr);
+  con.ReadKey();
+}
+
+}  // namespace scv::viewer

@@ -1,0 +1,36 @@
+#include "viewer/line_drawing.h"
+
+#include "tui/draw.h"
+
+namespace scv::viewer {
+
+ShownLine ShowLine(Variant variant, std::string_view stored) {
+  ShownLine shown;
+  shown.text.assign(stored);
+  if (variant == Variant::kPlain) return shown;
+
+  std::string& s = shown.text;
+  if (size_t tilde = s.find('~'); tilde != std::string::npos) {
+    // The author's escape: a line with "~" shows its bars as typed.
+    s.erase(tilde, 1);
+    return shown;
+  }
+  const size_t first = s.find('|');
+  if (first == std::string::npos) return shown;
+  s[first] = ' ';
+  const size_t second = s.find('|', first + 1);
+  if (second == std::string::npos || second - first > kMaxBarDistance) return shown;
+  s[second] = ' ';
+  shown.button_col = static_cast<int>(first) + 1;
+  shown.button = s.substr(first + 1, second - first - 1);
+  return shown;
+}
+
+void DrawShownLine(Console& con, int row, const ShownLine& line, uint8_t text_attr, int match_col,
+                   std::string_view match_text) {
+  tui::WriteAt(con, 1, row, tui::PadTo(line.text, platform::kCols), text_attr);
+  if (match_col != 0) tui::WriteAt(con, match_col, row, match_text, kMatchAttr);
+  if (line.button_col != 0) tui::WriteAt(con, line.button_col, row, " " + line.button + " ", kButtonAttr);
+}
+
+}  // namespace scv::viewer

@@ -1,0 +1,56 @@
+// The viewer program at the head of every executable text file. Built twice from this file: the
+// PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
+#include "dialogs/dialogs.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/io_error.h"
+#include "platform/memory.h"
+#include "platform/ncurses_terminal.h"
+#include "platform/sealed_value.h"
+#include "viewer/startup.h"
+
+#if SCV_HYPERTEXT_VIEWER
+#include "runner/runner.h"
+#endif
+
+namespace {
+
+using scv::platform::SealedValue;
+
+constexpr SealedValue MakeSlot(const char (&marker)[scv::platform::kSealMarkerSize]) {
+  SealedValue slot{};
+  for (int i = 0; i < scv::platform::kSealMarkerSize; ++i) slot.marker[i] = marker[i];
+  return slot;
+}
+
+// The length of this program's own file, written in by the sealing tool after the link: the documents'
+// header lies right behind the image.
+[[gnu::used]] const volatile SealedValue kOwnImageLength = MakeSlot(scv::platform::kSealOwnImageLength);
+
+}  // namespace
+
+int main() {
+  using namespace scv;
+  platform::NcursesTerminal terminal;
+  platform::SteadyClock clock;
+  platform::Console con(terminal, clock);
+  try {
+    viewer::ViewerSetup setup;
+#if SCV_HYPERTEXT_VIEWER
+    runner::SetSwapHooks(runner::StandardSwapHooks());
+    setup.variant = viewer::Variant::kHyperText;
+#endif
+    setup.own_path = platform::OwnExePath();
+    setup.own_image_length = platform::SealedRead(kOwnImageLength);
+    setup.largest_free_block = static_cast<int64_t>(platform::LargestFreeBlock());
+    return viewer::RunViewer(con, setup);
+  } catch (const platform::IoError& error) {
+    dialogs::ExitHandler(con, error.code(), error.location());
+    return 1;
+  } catch (const platform::ProgramExit& end) {
+    if (end.code() == 0) return 0;
+    dialogs::ExitHandler(con, end.code(), 0);
+    return 1;
+  }
+}

@@ -1,0 +1,138 @@
+#include "viewer/startup.h"
+
+#include <memory>
+#include <optional>
+
+#include "core/nibble_codec.h"
+#include "dialogs/dialogs.h"
+#include "tui/draw.h"
+#include "tui/window.h"
+#include "viewer/browser.h"
+#include "viewer/document_menu.h"
+
+namespace scv::viewer {
+
+using namespace platform;
+
+DocumentSettings SettingsOf(const core::DocEntry& entry) {
+  DocumentSettings s;
+  s.print_allowed = entry.print_flag == 1;
+  s.text_color = entry.text_color;
+  s.background_color = entry.background_color;
+  s.bar_text_color = entry.bar_text_color;
+  s.bar_background_color = entry.bar_background_color;
+  s.stream_offset = entry.offset;
+  s.stream_length = entry.length;
+  return s;
+}
+
+bool EnoughMemory(int64_t largest_free_block) {
+  return largest_free_block > 39999 && largest_free_block > 62999;
+}
+
+std::string ProgramBaseName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void IntegrityWarning(Console& con, const std::string& base_name) {
+  const tui::ScreenSlot before = tui::SaveScreen(con);
+  const uint8_t normal = Attr(kLightGray, kBlack);
+  con.set_text_attr(normal);
+  tui::ClearScreen(con);
+  con.ShowCursor(false);
+  {
+    const tui::Rect rect{10, 8, 70, 15};
+    tui::Window window(con, rect, tui::Border::kDouble, Attr(kWhite, kRed));
+    const uint8_t text = Attr(kYellow, kRed);
+    tui::WriteAt(con, 34, 8, " WARNING!!! ", text);
+    // A long file name is cut at the border rather than written over it.
+    const int room = rect.right - 14;
+    tui::WriteAt(con, 14, 10,
+                 (base_name + " has failed the self-verification test!!").substr(0, static_cast<size_t>(room)),
+                 text);
+    tui::WriteAt(con, 14, 11, "The program may have been accidentally corrupted, or", text);
+    tui::WriteAt(con, 14, 12, "it may have been infected by a computer virus.", text);
+    tui::WriteAt(con, 14, 13, "Please run your Anti-virus program to check your PC.", text);
+    dialogs::WaitKeyOrTime(con, kWarningWaitMs);
+  }
+  tui::RestoreScreen(con, before);
+  con.ShowCursor(true);
+  con.set_text_attr(normal);
+}
+
+void OpenDocument(Console& con, Variant variant, File& own_file, const core::DocEntry& entry,
+                  const BrowserActions& actions) {
+  auto lines = std::make_unique<core::LineBuffer>();
+  int count = 0;
+  {
+    std::optional<std::vector<uint8_t>> stream = core::ReadDocumentStream(own_file, entry);
+    if (!stream) {
+      dialogs::ErrorBox(con, kDamagedFile);
+      return;
+    }
+    count = core::ExpandLines(stream->data(), stream->size(), entry.table, *lines);
+  }
+  const Document doc{*lines, count, SettingsOf(entry)};
+  TextBrowser(con, variant, doc, actions).Run();
+}
+
+namespace {
+
+// The end of every orderly run that got past the checks.
+int ShutDown(Console& con) {
+  con.set_text_attr(Attr(kLightGray, kBlack));
+  tui::ClearScreen(con);
+  con.ShowCursor(true);
+  con.Present();
+  return 0;
+}
+
+}  // namespace
+
+int RunViewer(Console& con, const ViewerSetup& setup) {
+  con.ShowCursor(false);
+
+  if (!core::CheckIntegrity(setup.own_path)) {
+    IntegrityWarning(con, ProgramBaseName(setup.own_path));
+    con.Present();
+    return 0;
+  }
+
+  if (!EnoughMemory(setup.largest_free_block)) {
+    dialogs::ErrorBox(con, kInsufficientMemory);
+    con.ShowCursor(true);
+    con.set_text_attr(Attr(kLightGray, kBlack));
+    tui::ClearScreen(con);
+    con.Present();
+    return 0;
+  }
+
+  File own(setup.own_path, File::Mode::kRead);
+  const bool hyper = setup.variant == Variant::kHyperText;
+  const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
+  if (!contents || contents->docs.empty()) {
+    dialogs::ErrorBox(con, kDamagedFile);
+    return ShutDown(con);
+  }
+
+  BrowserActions actions = setup.printing;
+  if (hyper && setup.hypertext_lookup) {
+    const uint32_t block = contents->hypertext_offset;
+    actions.hypertext_lookup = [&own, block, &setup](Console& c, const ButtonList& buttons) {
+      setup.hypertext_lookup(c, own, block, buttons);
+    };
+  }
+
+  if (contents->doc_count == 1) {
+    OpenDocument(con, setup.variant, own, contents->docs.front(), actions);
+  } else {
+    DocumentMenu(con, contents->menu, contents->docs,
+                 [&](const core::DocEntry& entry) { OpenDocument(con, setup.variant, own, entry, actions); });
+  }
+  own.Close();
+  return ShutDown(con);
+}
+
+}  // namespace scv::viewer

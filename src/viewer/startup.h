@@ -1,0 +1,51 @@
+// The viewer from start to end: the check of its own file, the memory check, the header behind its own
+// image, then one document or the document menu, and the orderly end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/exe_layout.h"
+#include "platform/files.h"
+#include "viewer/viewer_types.h"
+
+namespace scv::viewer {
+
+inline constexpr char kInsufficientMemory[] = "Insufficient Memory to Execute";
+inline constexpr char kDamagedFile[] = "This file is damaged and cannot be shown.";
+inline constexpr int kWarningWaitMs = 10000;
+
+// The H key's work: the own file, where its HyperText block starts, and the buttons of the screen.
+using HyperTextLookup =
+    std::function<void(Console&, platform::File& own_file, uint32_t block_offset, const ButtonList&)>;
+
+struct ViewerSetup {
+  Variant variant = Variant::kPlain;
+  std::string own_path;            // the file that is checked and read
+  uint32_t own_image_length = 0;   // where the documents' header lies in it
+  int64_t largest_free_block = 0;  // what the memory probe reported
+  BrowserActions printing;         // print_screen, print_all, print_to_disk; empty ones do nothing
+  HyperTextLookup hypertext_lookup;  // HyperText viewer only
+};
+
+// The viewer needs room for a LineBuffer and a stream at once.
+bool EnoughMemory(int64_t largest_free_block);
+
+// The program's name as the warning shows it: no directory, no extension.
+std::string ProgramBaseName(const std::string& path);
+
+// The warning of a file that failed its integrity check; waits for a key or ten seconds and gives the
+// screen back.
+void IntegrityWarning(Console& con, const std::string& base_name);
+
+// Shows one document of the own file until the reader leaves it. A stream that does not lie inside the
+// file is refused with the damaged-file message.
+void OpenDocument(Console& con, Variant variant, platform::File& own_file, const core::DocEntry& entry,
+                  const BrowserActions& actions);
+
+// Runs the whole viewer and returns its exit code (0 for every orderly end). I/O errors on the own file
+// raise platform::IoError for the caller's exit handler.
+int RunViewer(Console& con, const ViewerSetup& setup);
+
+}  // namespace scv::viewer
