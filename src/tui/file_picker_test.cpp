@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "platform/keys.h"
 #include "tui/test_screen.h"
@@ -135,6 +137,46 @@ TEST_F(FilePickerTest, WithoutDirectoryChangeNoDirectoriesAreOffered) {
 TEST_F(FilePickerTest, NothingMatchingGivesEmpty) {
   EXPECT_EQ(Pick({}, "*.LST", false), "");
   EXPECT_EQ(s_.term.keys_left(), 0u);
+}
+
+// Runs an action just before the script's n-th key is handed over: the world changing while a
+// screen waits.
+class ActingTerminal final : public platform::Terminal {
+ public:
+  ActingTerminal(platform::ScriptedTerminal& inner, int n, std::function<void()> action)
+      : inner_(inner), n_(n), action_(std::move(action)) {}
+  void Present(const platform::CellBuffer& cells, const platform::CursorState& cursor) override {
+    inner_.Present(cells, cursor);
+  }
+  std::optional<int> ReadKey(int timeout_ms) override {
+    if (++reads_ == n_) action_();
+    return inner_.ReadKey(timeout_ms);
+  }
+  void FlushInput() override { inner_.FlushInput(); }
+  void Suspend() override {}
+  void Resume() override {}
+
+ private:
+  platform::ScriptedTerminal& inner_;
+  int n_;
+  std::function<void()> action_;
+  int reads_ = 0;
+};
+
+TEST_F(FilePickerTest, DirectoryGoneBeforeItIsEnteredStaysInTheList) {
+  ActingTerminal term(s_.term, 2, [&] { fs::remove_all(dir_ / "sub"); });
+  platform::Console con(term, s_.clock);
+  // 's' puts the bar on sub, which goes before Enter: a notice (taken away by Esc), and the list stays.
+  for (int key : {int{'s'}, int{k::kKeyEnter}, int{k::kKeyEsc}, int{'b'}, int{k::kKeyEnter}}) s_.term.Keys({key});
+  EXPECT_EQ(PickFileDialog(con, "*.EXE", true), (dir_ / "b.exe").string());
+  EXPECT_EQ(s_.term.keys_left(), 0u);
+}
+
+TEST_F(FilePickerTest, VanishedCurrentDirectoryGivesEmpty) {
+  fs::create_directory(dir_ / "gone");
+  fs::current_path(dir_ / "gone");
+  fs::remove(dir_ / "gone");
+  EXPECT_EQ(Pick({}, "*.*", true), "");
 }
 
 TEST_F(FilePickerTest, UnreadableDirectoryIsNotEntered) {

@@ -133,6 +133,8 @@ FormEnd Form::Run(Console& con) {
   std::optional<int> pending;  // a key already read that still has to be handled
   while (!end) {
     const FormField& f = fields_[static_cast<size_t>(active_)];
+    // Every turn, because a hook's dialog may have hidden the cursor or moved it.
+    con.ShowCursor(true);
     con.GotoXY(f.col + edit_.pos(), f.row);
     con.SetCursorShape(edit_.insert() ? platform::CursorShape::kBlock : platform::CursorShape::kNormal);
     int key = pending ? *pending : con.ReadKey();

@@ -188,13 +188,19 @@ TEST(FormTest, HookSeesWhatHasBeenTyped) {
   Form form = CompileLike();
   std::string at_f1;
   form.set_key_hook([&](Form& f, int, int key) {
-    if (key == k::kKeyF1) at_f1 = f.field(0).text;
-    return key == k::kKeyF1;
+    if (key != k::kKeyF1) return false;
+    at_f1 = f.field(0).text;
+    s.con.ShowCursor(false);  // as a dialog that hides the cursor would
+    s.con.GotoXY(1, 1);
+    return true;
   });
   s.term.Type("doc");
   s.term.Keys({k::kKeyF1, k::kKeyEsc});
   form.Run(s.con);
   EXPECT_EQ(at_f1, "doc");
+  EXPECT_TRUE(s.term.cursor().visible);  // back in the field for the next key
+  EXPECT_EQ(s.term.cursor().col, 39);
+  EXPECT_EQ(s.term.cursor().row, 5);
 }
 
 TEST(FormTest, SideArrowsCanMoveBetweenFields) {
