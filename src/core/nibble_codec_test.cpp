@@ -162,3 +162,38 @@ TEST(ExpandLines, BoundsOfATrustedStream) {
 
 }  // namespace
 }  // namespace scv::core
+
+namespace scv::core {
+namespace {
+
+// From the text file through the buffer, the stream and back, as the compiler and the viewer do it.
+TEST(NibbleCodec, FileToStreamAndBack) {
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t stream_bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // 'a' 'b' 'c' and the mark: four nibbles a line.
+      {"few distinct characters, one nibble each", "abc\r\ncab\r\n", 4, {"abc", "cab"}},
+      // Five "~" escaped (15 nibbles), 'x' and the mark one each: 17 nibbles and a fill.
+      {"the most frequent tilde still escapes", "~~~~~x\r\n", 9, {"~~~~~x"}},
+      {"234 inside a line splits it", std::string("left") + kMarkChar + "right\r\n", 6, {"left", "right"}},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Write("t.txt", c.text);
+    const CodeTable table = BuildCodeTable(path);
+    auto lines = std::make_unique<LineBuffer>();
+    const int n = LoadTextFile(path, *lines);
+    std::vector<uint8_t> stream;
+    ASSERT_EQ(CompressLines(*lines, n, table, stream), c.stream_bytes) << c.what;
+    auto back = std::make_unique<LineBuffer>();
+    ASSERT_EQ(ExpandLines(stream.data(), stream.size(), table, *back), static_cast<int>(c.lines.size())) << c.what;
+    for (size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(back->Line(static_cast<int>(i + 1)), c.lines[i]) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace scv::core
