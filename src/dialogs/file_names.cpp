@@ -1,0 +1,62 @@
+#include "dialogs/dialogs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files.h"
+
+namespace scv::dialogs {
+
+bool CheckFileName(Console& con, const std::string& name) {
+  if (name.empty()) return true;
+  if (name.find_first_of("*?") != std::string::npos) {
+    ErrorBox(con, "Wild cards are not supported.");
+    return false;
+  }
+  if (platform::EntryExists(name)) return true;
+  // The probe is made exclusively: whatever appears under the name meanwhile (a file, a dangling link)
+  // is left alone, and counts as an existing entry.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return true;
+  ErrorBox(con, "Illegal file name " + name);
+  return false;
+}
+
+bool RequireFile(Console& con, const std::string& name) {
+  if (platform::EntryExists(name)) return true;
+  ErrorBox(con, "The file " + name + " was not found.");
+  return false;
+}
+
+std::string StripExtension(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Keep exactly one separator between directory and name; the root stays "/".
+  if (dir.find_first_not_of('/') == std::string::npos) {
+    if (!dir.empty()) dir = "/";
+  } else {
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    dir += '/';
+  }
+  // A leading dot names a hidden file, not an extension (".profile", "..").
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0 && base.find_first_not_of('.') != std::string::npos) base.resize(dot);
+  return dir + base;
+}
+
+std::string ProgramDirectory() {
+  const std::string own = platform::OwnExePath();
+  const size_t slash = own.rfind('/');
+  if (slash == std::string::npos) return "./";
+  return own.substr(0, slash + 1);
+}
+
+}  // namespace scv::dialogs
