@@ -11,7 +11,7 @@
 namespace scv::tui {
 
 // A shadow beside a box: `right` columns on its right (or `left` on its left) and `below` rows under it,
-// drawn by painting the covered cells' attribute black on black unless a character is given.
+// drawn by painting the covered cells' attribute black on black; their characters stay.
 struct Shadow {
   int left = 0;
   int right = 0;
