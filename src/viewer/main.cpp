@@ -1,5 +1,7 @@
 // The viewer program at the head of every executable text file. Built twice from this file: the
 // PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
+#include <new>
+
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -28,6 +30,9 @@ constexpr SealedValue MakeSlot(const char (&marker)[scv::platform::kSealMarkerSi
 // header lies right behind the image.
 [[gnu::used]] const volatile SealedValue kOwnImageLength = MakeSlot(scv::platform::kSealOwnImageLength);
 
+// The run-time error number of an exhausted heap.
+constexpr int kHeapOverflow = 203;
+
 }  // namespace
 
 int main() {
@@ -47,6 +52,9 @@ int main() {
     return viewer::RunViewer(con, setup);
   } catch (const platform::IoError& error) {
     dialogs::ExitHandler(con, error.code(), error.location());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    dialogs::ExitHandler(con, kHeapOverflow, platform::CodeLocation());
     return 1;
   } catch (const platform::ProgramExit& end) {
     if (end.code() == 0) return 0;
