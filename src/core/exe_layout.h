@@ -59,7 +59,8 @@ struct ExeTextInput {
 // Writes the whole file in the order of the layout (code tables, image, header, streams, entries,
 // database, trailer), with the execute bits set, in place of `out_path` only once complete. A document
 // whose stream would exceed 50000 bytes is reported (text name + " is too large to compress.") and
-// nothing is written; I/O errors raise IoError. Returns the DocEntries as written.
+// nothing is written; so is a text of more than 790 lines (TooManyLinesMessage). I/O errors raise
+// IoError. Returns the DocEntries as written.
 std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
                                                       const Report& report);
 

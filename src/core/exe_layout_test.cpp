@@ -173,6 +173,16 @@ TEST_F(ExeLayoutTest, TooLargeDocumentWritesNothing) {
   EXPECT_EQ(entries, 3);  // no temporary file left behind
 }
 
+TEST_F(ExeLayoutTest, TextOverTheLineLimitWritesNothing) {
+  const std::string out = dir.Path("NEW.EXE");
+  ExeTextInput in;
+  in.documents = {Doc(dir.Write("ok.txt", "fine\r\n")), Doc(dir.Write("long.txt", testing::Lines(791, "x")))};
+  EXPECT_FALSE(WriteExeTextFile(out, in, Recorder()));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], dir.Path("long.txt") + " is longer than 790 lines.");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(ExeLayoutTest, IoErrorLeavesTheOldFile) {
   const std::string out = dir.Write("OLD.EXE", "the old file");
   ExeTextInput in;

@@ -78,6 +78,7 @@ TEST(LoadTextFile, DosTextLines) {
       {"tab, control and high bytes unchanged", "\t\x01\xb0\xff\r\n", {"\t\x01\xb0\xff"}},
       {"lone CR inside a line stays", "a\rb\r\n", {"a\rb"}},
       {"CR at the very end ends the line", "ab\r", {"ab"}},
+      {"CR LF split across reads", std::string(65535, 'q') + "\r\nz", {std::string(80, 'q'), "z"}},
   };
   TempDir dir;
   auto buffer = std::make_unique<LineBuffer>();
