@@ -309,6 +309,14 @@ TEST_F(RecordedRuns, InformationWithoutItsFileDoesNothing) {
   EXPECT_EQ(reads[0], reads[1]);
 }
 
+TEST(MainMenu, CompileOneTextFileOpensTheCompileFormAndComesBack) {
+  ScreenRig rig;
+  rig.term.Keys({'o', kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  COMPILE  A  TEXT  FILE  * * *"), nullptr);
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 3);
+}
+
 TEST(StartablePath, ABareNameIsTakenFromTheCurrentDirectory) {
   ScratchDir dir;
   InDirectory here(dir.path());
