@@ -1,0 +1,253 @@
+// Asking for, checking and taking apart file names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "dialogs/dialogs.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "tui/test_screen.h"
+
+namespace scv::dialogs {
+namespace {
+
+using platform::Attr;
+using tui::testing::TestScreen;
+namespace k = platform;
+namespace fs = std::filesystem;
+
+// A private directory that the tests make the current one, as the program works in its current directory.
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/scv_dialogs_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    old_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The message of the error box that the dialog waited on, or empty when none was shown.
+  static std::string ErrorShown(const TestScreen& s) {
+    if (s.term.at_reads().empty()) return {};
+    std::string row = s.term.at_reads().back().RowText(19);
+    size_t first = row.find_first_not_of(" \xba"), last = row.find_last_not_of(" \xba");
+    return first == std::string::npos ? std::string() : row.substr(first, last - first + 1);
+  }
+
+  TestScreen s_;
+  fs::path dir_;
+  fs::path old_cwd_;
+};
+
+using CheckFileNameTest = InTempDir;
+
+TEST_F(CheckFileNameTest, WildCardsAreRefused) {
+  for (const char* name : {"*.TXT", "guide?.exe", "docs/*"}) {
+    TestScreen s;
+    s.term.Keys({k::kKeyEnter});
+    EXPECT_FALSE(CheckFileName(s.con, name)) << name;
+    EXPECT_EQ(ErrorShown(s), "Wild cards are not supported.");
+  }
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(CheckFileNameTest, CreatableNamePassesAndLeavesNothing) {
+  EXPECT_TRUE(CheckFileName(s_.con, "NEWFILE.EXE"));
+  EXPECT_TRUE(CheckFileName(s_.con, (dir_ / "other.txt").string()));
+  EXPECT_TRUE(CheckFileName(s_.con, ""));
+  EXPECT_TRUE(s_.term.at_reads().empty()) << "no error box";
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
+  Write("guide.txt", "the author's text\r\n");
+  fs::permissions("guide.txt", fs::perms::owner_read);
+  fs::create_directory("docs");
+  // A link to nowhere: probing through it would create its target.
+  fs::create_symlink(dir_ / "target.txt", "dangling");
+  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"}) EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
+  EXPECT_TRUE(s_.term.at_reads().empty());
+  EXPECT_EQ(Read("guide.txt"), "the author's text\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt"}));
+}
+
+TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
+  for (const std::string& name : std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n')}) {
+    Write("guide.txt", "x");
+    TestScreen s;
+    s.term.Keys({k::kKeyEnter});
+    EXPECT_FALSE(CheckFileName(s.con, name));
+    EXPECT_EQ(ErrorShown(s), ("Illegal file name " + name).substr(0, 80));
+    EXPECT_EQ(s.term.keys_left(), 0u);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"guide.txt"}));
+}
+
+TEST_F(CheckFileNameTest, RequireFile) {
+  Write("Notes.TXT", "x");
+  EXPECT_TRUE(RequireFile(s_.con, "Notes.TXT"));
+  EXPECT_TRUE(RequireFile(s_.con, "notes.txt"));
+  EXPECT_TRUE(s_.term.at_reads().empty());
+  s_.term.Keys({'x'});
+  EXPECT_FALSE(RequireFile(s_.con, "missing.txt"));
+  EXPECT_EQ(ErrorShown(s_), "The file missing.txt was not found.");
+}
+
+TEST(PathTest, StripExtension) {
+  struct Case {
+    const char* path;
+    const char* stripped;
+  };
+  const Case cases[] = {
+      {"docs/guide.txt", "docs/guide"},
+      {"/guide.txt", "/guide"},
+      {"guide.txt", "guide"},
+      {"guide", "guide"},
+      {"/home/ann/docs/guide.tar.gz", "/home/ann/docs/guide.tar"},
+      {"my.docs/guide", "my.docs/guide"},
+      {"my.docs/guide.txt", "my.docs/guide"},
+      {"docs//guide.txt", "docs/guide"},
+      {"docs/", "docs/"},
+      {"guide.", "guide"},
+      {".profile", ".profile"},
+      {"docs/.hidden.txt", "docs/.hidden"},
+      {"../guide.txt", "../guide"},
+      {"..", ".."},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StripExtension(c.path), c.stripped) << c.path;
+}
+
+TEST(PathTest, ProgramDirectoryIsTheDirectoryOfTheRunningProgram) {
+  const std::string own = platform::OwnExePath();
+  const std::string dir = ProgramDirectory();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(dir.front(), '/');
+  EXPECT_EQ(own.substr(0, dir.size()), dir);
+  EXPECT_EQ(own.find('/', dir.size()), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+using AskFileNameTest = InTempDir;
+
+TEST_F(AskFileNameTest, TheWindowAndItsField) {
+  s_.Pattern();
+  const platform::CellBuffer before = s_.con.screen();
+  s_.con.set_text_attr(Attr(k::kWhite, k::kMagenta));
+  s_.term.Type("guide.txt");
+  s_.term.Keys({k::kKeyEnter});
+  EXPECT_EQ(AskFileName(s_.con, "TEXT", "*.*", true, true), "guide.txt");
+  const auto& first = s_.term.at_reads().front();
+  const uint8_t frame = Attr(k::kYellow, k::kBlue), field = Attr(k::kYellow, k::kBlack);
+  EXPECT_EQ(first.at(17, 14), (platform::Cell{201, frame}));
+  EXPECT_EQ(first.at(63, 19), (platform::Cell{188, frame}));
+  EXPECT_EQ(first.Text(25, 15, 30), "Enter name of TEXT file.      ");
+  EXPECT_EQ(first.at(25, 15).attr, frame);
+  EXPECT_EQ(first.at(24, 16), (platform::Cell{' ', frame}));
+  EXPECT_EQ(first.at(25, 16), (platform::Cell{' ', field}));
+  EXPECT_EQ(first.at(52, 16), (platform::Cell{' ', field}));
+  EXPECT_EQ(first.at(53, 16).attr, frame);
+  EXPECT_EQ(first.Text(27, 18, 26), "Press Enter for Directory.");
+  EXPECT_EQ(first.at(27, 18).attr, frame);
+  const auto& typed = s_.term.at_reads().back();
+  EXPECT_EQ(typed.Text(25, 16, 10), "guide.txt ");
+  EXPECT_EQ(typed.at(25, 16).attr, field);
+  // The window is gone, the cursor hidden, the caller's text colour kept.
+  EXPECT_EQ(s_.con.screen(), before);
+  EXPECT_FALSE(s_.con.cursor().visible);
+  EXPECT_EQ(s_.con.text_attr(), Attr(k::kWhite, k::kMagenta));
+}
+
+TEST_F(AskFileNameTest, WithoutTheDirectoryNoPromptAndEmptyStaysEmpty) {
+  s_.term.Keys({k::kKeyEnter});
+  EXPECT_EQ(AskFileName(s_.con, "FILELIST", "*.LST", false, true), "");
+  EXPECT_EQ(s_.term.at_reads().size(), 1u) << "no picker";
+  EXPECT_EQ(s_.term.at_reads().back().Text(27, 18, 26), std::string(26, ' '));
+}
+
+TEST_F(AskFileNameTest, EndingKeys) {
+  Write("a.hyp", "x");
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<int> keys;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"Esc forgets what was typed", "guide.txt", {k::kKeyEsc}, ""},
+      {"the right button too", "guide.txt", {k::kMouseRightButton}, ""},
+      {"Page Up accepts without a character", "ab", {k::kKeyPgUp}, "ab"},
+      {"F10 accepts", "x.lst", {k::kKeyF10}, "x.lst"},
+      {"the left button accepts", "x", {k::kMouseLeftButton}, "x"},
+      {"leading blanks stay, trailing go", "  a b  ", {k::kKeyDown}, "  a b"},
+      {"Enter on empty opens the picker", "", {k::kKeyEnter, k::kKeyEnter}, (dir_ / "a.hyp").string()},
+      {"leaving the picker gives empty", "", {k::kKeyEnter, k::kKeyEsc}, ""},
+      {"blanks only count as empty", "   ", {k::kKeyPgDn, k::kKeyEnter}, (dir_ / "a.hyp").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestScreen s;
+    s.term.Type(c.typed);
+    for (int key : c.keys) s.term.Keys({key});
+    EXPECT_EQ(AskFileName(s.con, "HYPERTEXT", "*.HYP", true, false), c.result);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+  }
+}
+
+TEST_F(AskFileNameTest, PickFileKeepsTheLastDirectoryChangeSetting) {
+  fs::create_directory("sub");
+  Write("b.txt", "x");
+  // The directories show in the picker only while changing directory is allowed.
+  auto picker_lists_directories = [](const TestScreen& s) {
+    for (int row = 1; row <= platform::kRows; ++row)
+      if (s.term.at_reads().back().RowText(row).find("<DIR>") != std::string::npos) return true;
+    return false;
+  };
+  for (bool allow : {false, true, false}) {
+    SCOPED_TRACE(allow);
+    TestScreen ask;
+    ask.term.Keys({k::kKeyEsc});
+    EXPECT_EQ(AskFileName(ask.con, "TEXT", "*.*", true, allow), "");
+    for (int later = 0; later < 2; ++later) {
+      TestScreen s;
+      s.term.Keys({k::kKeyEsc});
+      EXPECT_EQ(PickFile(s.con, "*.TXT"), "");
+      EXPECT_EQ(picker_lists_directories(s), allow);
+    }
+  }
+  TestScreen s;
+  s.term.Keys({k::kKeyEnter});
+  EXPECT_EQ(PickFile(s.con, "*.TXT"), (dir_ / "b.txt").string());
+}
+
+TEST_F(AskFileNameTest, PickFileWithNothingToOfferGivesEmpty) {
+  TestScreen ask;
+  ask.term.Keys({k::kKeyEsc});
+  AskFileName(ask.con, "HYPERTEXT", "*.HYP", true, false);
+  TestScreen s;
+  EXPECT_EQ(PickFile(s.con, "*.HYP"), "");
+}
+
+}  // namespace
+}  // namespace scv::dialogs

@@ -1,0 +1,357 @@
+// The dialogs' screens: the cells and colours that the other screens rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialogs/dialogs.h"
+#include "platform/keys.h"
+#include "tui/test_screen.h"
+
+namespace scv::dialogs {
+namespace {
+
+using platform::Attr;
+using tui::testing::TestScreen;
+namespace k = platform;
+
+constexpr uint8_t kYellowOnRed = Attr(k::kYellow, k::kRed);
+constexpr uint8_t kBlackOnGray = Attr(k::kBlack, k::kLightGray);
+
+// The screen as it stood when the dialog waited for its last key.
+const platform::CellBuffer& AtLastRead(const TestScreen& s) { return s.term.at_reads().back(); }
+
+TEST(TitleScreenTest, FrameAndBarAcrossTheInside) {
+  TestScreen s;
+  s.Pattern();
+  s.con.set_text_attr(Attr(k::kYellow, k::kBlack));
+  TitleScreen(s.con, "* * *  COMPILE  * * *", k::kWhite, k::kBlue);
+  const auto& scr = s.con.screen();
+  EXPECT_EQ(scr.at(1, 1).ch, 201);
+  EXPECT_EQ(scr.at(80, 3).ch, 188);
+  EXPECT_EQ(scr.at(1, 2).ch, 186);
+  EXPECT_EQ(scr.at(1, 2).attr, Attr(k::kWhite, k::kBlack));
+  EXPECT_EQ(scr.at(40, 1).ch, 205);
+  // 21 characters centred in 78 columns from column 2: 28 blanks before.
+  EXPECT_EQ(s.Text(2, 2, 78), std::string(28, ' ') + "* * *  COMPILE  * * *" + std::string(29, ' '));
+  for (int col = 2; col <= 79; ++col) ASSERT_EQ(scr.at(col, 2).attr, Attr(k::kWhite, k::kBlue)) << col;
+  // The rest of the screen is cleared in the text colour that was current.
+  EXPECT_EQ(scr.at(1, 4), (platform::Cell{' ', Attr(k::kYellow, k::kBlack)}));
+  EXPECT_EQ(scr.at(80, 25), (platform::Cell{' ', Attr(k::kYellow, k::kBlack)}));
+}
+
+TEST(TitleScreenTest, ShadedAndBackdropFills) {
+  TestScreen s;
+  ShadedTitleScreen(s.con, "VIEW", k::kWhite, k::kBlue);
+  EXPECT_EQ(s.con.screen().at(1, 4), (platform::Cell{178, Attr(k::kLightGray, k::kBlue)}));
+  EXPECT_EQ(s.con.screen().at(80, 25), (platform::Cell{178, Attr(k::kLightGray, k::kBlue)}));
+  EXPECT_EQ(s.con.screen().at(2, 2).attr, Attr(k::kWhite, k::kBlue));
+
+  s.con.set_text_attr(Attr(k::kYellow, k::kBlack));
+  MenuBackdrop(s.con, "Halvorin");
+  EXPECT_EQ(s.con.screen().at(1, 4), (platform::Cell{178, Attr(k::kBlue, k::kBlack)}));
+  EXPECT_EQ(s.con.screen().at(40, 25), (platform::Cell{178, Attr(k::kBlue, k::kBlack)}));
+  EXPECT_EQ(s.Text(37, 2, 8), "Halvorin");
+  EXPECT_EQ(s.con.screen().at(2, 2).attr, Attr(k::kWhite, k::kRed));
+  EXPECT_EQ(s.con.screen().at(79, 2).attr, Attr(k::kWhite, k::kRed));
+  EXPECT_EQ(s.con.screen().at(1, 1), (platform::Cell{201, Attr(k::kWhite, k::kBlack)}));
+  EXPECT_EQ(s.con.text_attr(), Attr(k::kYellow, k::kBlue));
+}
+
+TEST(ErrorBoxTest, CentredYellowOnRedAndGoneAfterAKey) {
+  TestScreen s;
+  s.Pattern();
+  const platform::CellBuffer before = s.con.screen();
+  s.term.Keys({k::kMouseDown, 'x'});
+  ErrorBox(s.con, "Wild cards are not supported.");
+  const auto& shown = AtLastRead(s);
+  EXPECT_EQ(shown.at(1, 18).ch, 201);
+  EXPECT_EQ(shown.at(80, 20).ch, 188);
+  EXPECT_EQ(shown.at(1, 18).attr, kYellowOnRed);
+  // 29 characters between columns 1 and 80 start at column 26.
+  EXPECT_EQ(shown.Text(26, 19, 29), "Wild cards are not supported.");
+  EXPECT_EQ(shown.at(25, 19), (platform::Cell{' ', kYellowOnRed}));
+  EXPECT_EQ(shown.at(26, 19).attr, kYellowOnRed);
+  EXPECT_FALSE(s.term.cursor().visible);
+  // Mouse movement did not end it; the key did, and the screen is back.
+  EXPECT_EQ(s.term.keys_left(), 0u);
+  EXPECT_EQ(s.con.screen(), before);
+  EXPECT_FALSE(s.con.cursor().visible);
+}
+
+TEST(ErrorBoxTest, LongMessageIsCutToTheScreenWidth) {
+  TestScreen s;
+  s.term.Keys({k::kKeyEnter});
+  std::string message(79, 'a');
+  message += "BCD";
+  ErrorBox(s.con, message);
+  EXPECT_EQ(AtLastRead(s).RowText(19), std::string(79, 'a') + "B");
+}
+
+TEST(WaitTest, KeyOrTime) {
+  struct Case {
+    const char* name;
+    int32_t limit;
+    std::vector<int> keys;  // 0 is a pause of 3000 ms
+    uint64_t elapsed;
+    size_t keys_left;
+  };
+  const Case cases[] = {
+      {"no limit waits for the key", 0, {0, 0, 'a', 'b'}, 6000, 1},
+      {"negative is no limit too", -5, {0, k::kMouseLeftButton}, 3000, 0},
+      {"times out just past the limit", 1000, {0, 'a'}, 1001, 2},
+      {"a key before the limit ends it", 5000, {0, 'a', 'b'}, 3000, 1},
+      {"mouse movement does not end it", 1000, {k::kMouseUp, k::kMouseRight, 0}, 1001, 1},
+      {"a mouse button ends it", 5000, {k::kMouseUp, k::kMouseRightButton}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestScreen s;
+    for (int key : c.keys) {
+      if (key == 0)
+        s.term.Pause(3000);
+      else
+        s.term.Keys({key});
+    }
+    const uint64_t start = s.clock.NowMs();
+    WaitKeyOrTime(s.con, c.limit);
+    EXPECT_EQ(s.clock.NowMs() - start, c.elapsed);
+    EXPECT_EQ(s.term.keys_left(), c.keys_left);
+    // Whatever else was typed is dropped, so that nothing reaches the next screen.
+    EXPECT_EQ(s.term.flushes(), 1);
+    // It blocks on the keyboard rather than polling: one read per key or movement, one to time out.
+    EXPECT_LE(s.term.at_reads().size(), 4u);
+  }
+}
+
+TEST(WaitTest, AnyKeySkipsMouseMovement) {
+  TestScreen s;
+  s.term.Keys({k::kMouseUp, k::kMouseDown, k::kMouseLeft, k::kMouseRight, 'q', 'r'});
+  WaitAnyKey(s.con);
+  EXPECT_EQ(s.term.keys_left(), 1u);
+  EXPECT_EQ(s.con.ReadKey(), 'r');
+}
+
+TEST(FormHintLineTest, BothVariantsPutTheArrowsInColumns11And12) {
+  const std::string tail = ", <ENTER> or MOUSE to move.  F10 or MOUSE right button to continue.";
+  for (bool utility : {false, true}) {
+    TestScreen s;
+    FormHintLine(s.con, utility);
+    EXPECT_EQ(s.Ch(11, 25), 24);
+    EXPECT_EQ(s.Ch(12, 25), 25);
+    EXPECT_EQ(s.Text(13, 25, static_cast<int>(tail.size())), tail);
+    const int first = utility ? 10 : 9;
+    EXPECT_EQ(s.AttrAt(first, 25), kYellowOnRed);
+    EXPECT_EQ(s.AttrAt(first - 1, 25), Attr(k::kLightGray, k::kBlack)) << "starts one column later";
+    EXPECT_EQ(s.AttrAt(12 + static_cast<int>(tail.size()), 25), kYellowOnRed);
+  }
+}
+
+TEST(TitledBoxTest, EdgesInTheTextColourAndTheTitleOnTheTop) {
+  TestScreen s;
+  s.Pattern();
+  const platform::Cell inside = s.con.screen().at(20, 8);
+  s.con.set_text_attr(Attr(k::kWhite, k::kBlue));
+  TitledBox(s.con, 10, 5, 50, 15, "Buttons");
+  EXPECT_EQ(s.Ch(10, 5), 201);
+  EXPECT_EQ(s.Ch(50, 5), 187);
+  EXPECT_EQ(s.Ch(10, 15), 200);
+  EXPECT_EQ(s.Ch(50, 15), 188);
+  EXPECT_EQ(s.Ch(10, 10), 186);
+  EXPECT_EQ(s.Ch(30, 15), 205);
+  EXPECT_EQ(s.AttrAt(50, 10), Attr(k::kWhite, k::kBlue));
+  // 10 + 40 div 2 - 8 div 2 = 26.
+  EXPECT_EQ(s.Ch(25, 5), 205);
+  EXPECT_EQ(s.Text(26, 5, 9), "\xb5" "Buttons" "\xc6");
+  EXPECT_EQ(s.Ch(35, 5), 205);
+  EXPECT_EQ(s.con.screen().at(20, 8), inside);
+}
+
+TEST(ColorChartTest, LinesSamplesAndTheWait) {
+  TestScreen s;
+  s.Pattern();
+  const platform::CellBuffer before = s.con.screen();
+  s.term.Keys({k::kMouseLeft, 'x'});
+  ColorChart(s.con);
+  const auto& shown = AtLastRead(s);
+  const uint8_t yellow = Attr(k::kYellow, k::kBlack);
+  EXPECT_EQ(shown.at(1, 4), (platform::Cell{201, yellow}));
+  EXPECT_EQ(shown.at(80, 24), (platform::Cell{188, yellow}));
+  EXPECT_EQ(shown.Text(10, 5, 53), " Background               Text                  Color");
+  EXPECT_EQ(shown.Text(10, 8, 52), "     1                     1      Text          Blue");
+  EXPECT_EQ(shown.Text(10, 19, 56), "                          12      Text          LightRed");
+  EXPECT_EQ(shown.Text(10, 7, 53), "     0                     0                    Black");
+  EXPECT_EQ(shown.Text(58, 22, 5), "White");
+  EXPECT_EQ(shown.at(15, 14).ch, '7');
+  EXPECT_EQ(shown.at(15, 15).ch, ' ');
+  EXPECT_EQ(shown.at(10, 8).attr, yellow);
+  // Samples: the background swatch for 1 to 7, the word for 1 to 15, none for black.
+  EXPECT_EQ(shown.at(21, 8), (platform::Cell{' ', Attr(k::kBlue, k::kBlue)}));
+  EXPECT_EQ(shown.at(23, 13), (platform::Cell{' ', Attr(k::kBrown, k::kBrown)}));
+  EXPECT_EQ(shown.at(24, 13).attr, yellow);
+  EXPECT_EQ(shown.at(21, 15).attr, yellow);
+  EXPECT_EQ(shown.Text(44, 19, 4), "Text");
+  EXPECT_EQ(shown.at(44, 19).attr, Attr(k::kLightRed, k::kBlack));
+  EXPECT_EQ(shown.at(21, 7).attr, yellow);
+  EXPECT_EQ(shown.at(44, 7).attr, yellow);
+  EXPECT_EQ(shown.Text(30, 24, 17), "  Press any key  ");
+  EXPECT_EQ(shown.at(30, 24).attr, kYellowOnRed);
+  EXPECT_EQ(s.con.screen(), before);
+  EXPECT_EQ(s.term.keys_left(), 0u);
+}
+
+TEST(ColorChartTest, GoesAwayByItselfAfterAMinute) {
+  TestScreen s;
+  const uint64_t start = s.clock.NowMs();
+  ColorChart(s.con);
+  EXPECT_EQ(s.clock.NowMs() - start, 60001u);
+}
+
+TEST(AsciiChartTest, CodesEightToARow) {
+  TestScreen s;
+  s.term.Keys({' '});
+  AsciiChart(s.con);
+  const auto& shown = AtLastRead(s);
+  EXPECT_EQ(shown.at(10, 4), (platform::Cell{201, kBlackOnGray}));
+  EXPECT_EQ(shown.at(70, 21), (platform::Cell{188, kBlackOnGray}));
+  EXPECT_EQ(shown.Text(12, 5, 13), " 127 \x7f  128 \x80");
+  const std::string last_row = shown.Text(12, 20, 55);
+  EXPECT_EQ(last_row.substr(0, 6), " 247 \xf7");
+  EXPECT_EQ(last_row.substr(last_row.size() - 5), "254 \xfe");
+  EXPECT_EQ(shown.at(66, 20).attr, kBlackOnGray);
+  EXPECT_EQ(shown.at(67, 20).ch, ' ');
+}
+
+TEST(HelpTopicTest, PagesAndTheirLines) {
+  struct Case {
+    int topic;
+    tui::Rect window;
+    int col, row;
+    std::string line;
+  };
+  const Case cases[] = {
+      {21, {2, 6, 78, 17}, 4, 7, "From 1 to 250 text files can be combined into a single executable file."},
+      {21, {2, 6, 78, 17}, 4, 16, "file cannot exceed 790."},
+      {22, {3, 8, 78, 16}, 5, 10, "or phrase (max 30 characters and spaces) with the | symbol e.g. |Button|"},
+      {22, {3, 8, 78, 16}, 5, 15, "Note that only one HyperText Button can appear on a line."},
+      {23, {2, 5, 78, 21}, 4, 8, "  /Mmenuentry1 /Ffullfilename1 /Y 14 1 0 7"},
+      {23, {2, 5, 78, 21}, 4, 18, "is black text on grey background).  /M  /F and /Y or /N must be stated."},
+      {23, {2, 5, 78, 21}, 4, 20, "To compile the list, use the Menu option Compile File List."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.topic);
+    TestScreen s;
+    s.term.Keys({k::kMouseUp, k::kKeyEsc});
+    ShowHelpTopic(s.con, c.topic);
+    const auto& shown = AtLastRead(s);
+    EXPECT_EQ(shown.at(c.window.left, c.window.top), (platform::Cell{201, kBlackOnGray}));
+    EXPECT_EQ(shown.at(c.window.right, c.window.bottom), (platform::Cell{188, kBlackOnGray}));
+    EXPECT_EQ(shown.at(c.window.right + 1, c.window.bottom).attr, Attr(k::kLightGray, k::kBlack));
+    EXPECT_EQ(shown.Text(c.col, c.row, static_cast<int>(c.line.size())), c.line);
+    EXPECT_EQ(shown.at(c.col, c.row).attr, kBlackOnGray);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+    EXPECT_EQ(s.con.screen(), platform::CellBuffer{});
+  }
+}
+
+TEST(HelpTopicTest, FiveIsTheCharacterChartAndOthersShowNothing) {
+  TestScreen s;
+  s.term.Keys({'x'});
+  ShowHelpTopic(s.con, 5);
+  EXPECT_EQ(AtLastRead(s).Text(12, 5, 4), " 127");
+  ShowHelpTopic(s.con, 2);
+  ShowHelpTopic(s.con, 99);
+  EXPECT_EQ(s.term.at_reads().size(), 1u);
+}
+
+TEST(ExitHandlerTest, CriticalErrorWindow) {
+  struct Case {
+    int code;
+    uint32_t location;
+    std::string line12;
+    std::string line14;
+  };
+  const Case cases[] = {
+      {101, 0x1234ABCDu, "Critical Error #0065 at program location 1234:ABCD", "Error: 101, Disk write error (full?)"},
+      {14, 0x00000007u, "Critical Error #000E at program location 0000:0007",
+       "Error: 14, Unidentified/Unknown Error Condition"},
+      {1, 0xFFFF0001u, "Critical Error #0001 at program location FFFF:0001", "Error: 1, Invalid function number"},
+      {203, 0, "Critical Error #00CB at program location 0000:0000", "Error: 203, Heap overflow error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TestScreen s;
+    s.con.set_text_attr(Attr(k::kYellow, k::kBlue));
+    s.con.ShowCursor(false);
+    s.Pattern();
+    s.term.Keys({k::kMouseUp, 'x'});
+    ExitHandler(s.con, c.code, c.location);
+    const auto& shown = AtLastRead(s);
+    EXPECT_EQ(shown.at(1, 10), (platform::Cell{201, kYellowOnRed}));
+    EXPECT_EQ(shown.at(80, 15), (platform::Cell{188, kYellowOnRed}));
+    EXPECT_EQ(shown.Text(34, 11, 13), "ABNORMAL EXIT");
+    const int start12 = 1 + (80 - static_cast<int>(c.line12.size())) / 2;
+    EXPECT_EQ(shown.Text(start12, 12, static_cast<int>(c.line12.size())), c.line12);
+    const int start14 = 1 + (80 - static_cast<int>(c.line14.size())) / 2;
+    EXPECT_EQ(shown.Text(start14, 14, static_cast<int>(c.line14.size())), c.line14);
+    EXPECT_EQ(shown.at(start14, 14).attr, kYellowOnRed);
+    // Then the screen is left clean for the shell: cleared, normal colours, cursor shown.
+    EXPECT_EQ(s.term.keys_left(), 0u);
+    EXPECT_EQ(s.term.shown(), platform::CellBuffer{});
+    EXPECT_TRUE(s.term.cursor().visible);
+    EXPECT_EQ(s.con.text_attr(), Attr(k::kLightGray, k::kBlack));
+  }
+}
+
+TEST(ExitHandlerTest, BreakKey) {
+  TestScreen s;
+  s.term.Keys({k::kKeyEnter});
+  ExitHandler(s.con, 255, 0);
+  const auto& shown = AtLastRead(s);
+  EXPECT_EQ(shown.at(1, 10).ch, 201);
+  EXPECT_EQ(shown.at(80, 13), (platform::Cell{188, kYellowOnRed}));
+  EXPECT_EQ(shown.at(1, 14).ch, ' ');
+  EXPECT_EQ(shown.Text(34, 11, 13), "ABNORMAL EXIT");
+  EXPECT_EQ(shown.Text(32, 12, 17), "BREAK KEY PRESSED");
+  EXPECT_EQ(shown.at(32, 12).attr, kYellowOnRed);
+}
+
+TEST(ExitHandlerTest, OrderlyEndShowsNothing) {
+  for (int code : {0, 1}) {
+    TestScreen s;
+    s.Pattern();
+    const platform::CellBuffer before = s.con.screen();
+    ExitHandler(s.con, code, 0);
+    EXPECT_EQ(s.con.screen(), before);
+    EXPECT_TRUE(s.term.at_reads().empty());
+  }
+}
+
+TEST(ErrorTextTest, Table) {
+  EXPECT_EQ(ErrorText(0), "OK");
+  EXPECT_EQ(ErrorText(2), "File not found");
+  EXPECT_EQ(ErrorText(15), "Invalid Drive Specificiation");
+  EXPECT_EQ(ErrorText(100), "Disk read error (past end of file?)");
+  EXPECT_EQ(ErrorText(160), "Device write fault (printer off line, out of paper?)");
+  EXPECT_EQ(ErrorText(214), "Collection overflow error");
+  for (int code : {14, 19, 99, 107, 159, 163, 199, 215, 255, -1})
+    EXPECT_EQ(ErrorText(code), "Unidentified/Unknown Error Condition") << code;
+}
+
+TEST(NumbersTest, HexAndDecimal) {
+  EXPECT_EQ(HexByte(0x00), "00");
+  EXPECT_EQ(HexByte(0xAF), "AF");
+  EXPECT_EQ(HexWord(0x0065), "0065");
+  EXPECT_EQ(HexWord(0xBEEF), "BEEF");
+  struct Case {
+    const char* text;
+    int16_t value;
+  };
+  const Case cases[] = {{"0", 0},         {"440", 440},     {"-12", -12},     {"+7", 7},        {" 25 ", 25},
+                        {"32767", 32767}, {"-32768", -32768}, {"32768", 0},   {"99999999999", 0}, {"", 0},
+                        {"12a", 0},       {"-", 0},         {"1 2", 0}};
+  for (const Case& c : cases) EXPECT_EQ(IntValue(c.text), c.value) << '"' << c.text << '"';
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(IsDigit(static_cast<char>(c)), c >= '0' && c <= '9') << c;
+}
+
+}  // namespace
+}  // namespace scv::dialogs
