@@ -1,6 +1,7 @@
 // The dialogs' screens: the cells and colours that the other screens rely on.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "dialogs/dialogs.h"
@@ -102,6 +103,7 @@ TEST(WaitTest, KeyOrTime) {
       {"a key before the limit ends it", 5000, {0, 'a', 'b'}, 3000, 1},
       {"mouse movement does not end it", 1000, {k::kMouseUp, k::kMouseRight, 0}, 1001, 1},
       {"a mouse button ends it", 5000, {k::kMouseUp, k::kMouseRightButton}, 0, 0},
+      {"the longest limit still blocks", INT32_MAX, {0, 'a'}, 3000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,8 @@
 #include "dialogs/dialogs.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/cells.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
@@ -23,7 +26,8 @@ void WaitKeyOrTime(Console& con, int32_t ms) {
     for (;;) {
       const uint64_t elapsed = con.clock().NowMs() - start;
       if (elapsed > limit) break;
-      auto key = con.ReadKeyFor(static_cast<int>(limit - elapsed + 1));
+      const uint64_t remaining = std::min<uint64_t>(limit - elapsed + 1, std::numeric_limits<int>::max());
+      auto key = con.ReadKeyFor(static_cast<int>(remaining));
       if (key && !platform::IsMouseMove(*key)) break;
     }
   }
