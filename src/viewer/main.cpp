@@ -1,5 +1,7 @@
 // The viewer program at the head of every executable text file. Built twice from this file: the
 // PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "dialogs/dialogs.h"
@@ -48,7 +50,7 @@ int main() {
 #endif
     setup.own_path = platform::OwnExePath();
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
-    setup.largest_free_block = static_cast<int64_t>(platform::LargestFreeBlock());
+    setup.largest_free_block = static_cast<int64_t>(std::min<uint64_t>(platform::LargestFreeBlock(), INT64_MAX));
     return viewer::RunViewer(con, setup);
   } catch (const platform::IoError& error) {
     dialogs::ExitHandler(con, error.code(), error.location());
