@@ -1,0 +1,56 @@
+// Turns the bytes a terminal sends for keys and the mouse into the key codes of keys.h. Pure: bytes and
+// "nothing more came in time" go in, key codes come out; the caller owns the clock and the reading.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace scv::platform {
+
+class KeyDecoder {
+ public:
+  // How long a lone Esc (or the start of a sequence) waits for the rest before it counts as typed.
+  static constexpr int kEscTimeoutMs = 25;
+  // A pointer that jumps gives at most this many movement codes per direction, so that a fast sweep
+  // across the screen does not flood a menu with steps.
+  static constexpr int kMaxMovesPerAxis = 8;
+
+  void Feed(std::string_view bytes);
+  void Feed(const uint8_t* bytes, size_t n) { Feed(std::string_view(reinterpret_cast<const char*>(bytes), n)); }
+
+  // The next decoded key, oldest first.
+  std::optional<int> Next();
+  bool HasKey() const { return !keys_.empty(); }
+  // A sequence has begun and waits for its remaining bytes; call Timeout when none came in time.
+  bool Waiting() const { return !pending_.empty(); }
+  // Decides the waiting bytes as they stand: a lone Esc is the Esc key, Esc and one character is Alt
+  // and that character; anything else unfinished is dropped.
+  void Timeout();
+  // Drops the decoded keys and any unfinished sequence.
+  void Clear();
+  // The pointer's last position is no longer known (the terminal was handed away); the next motion
+  // report only sets it.
+  void ForgetPointer() { pointer_known_ = false; }
+
+ private:
+  enum class Parse { kDone, kIncomplete };
+  Parse ParseOne();  // decodes from the head of pending_, consuming what it used
+  void Consume(size_t n) { pending_.erase(0, n); }
+  void Emit(int key) { keys_.push_back(key); }
+  void CsiKey(std::string_view params, char final_byte);
+  void Ss3Key(std::string_view params, char final_byte);
+  void Mouse(int button, int col, int row, bool press);
+  void Escape(char next);  // Esc followed by a byte that starts no sequence
+
+  std::string pending_;
+  std::deque<int> keys_;
+  bool pointer_known_ = false;
+  int pointer_col_ = 0;
+  int pointer_row_ = 0;
+};
+
+}  // namespace scv::platform

@@ -1,0 +1,120 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace scv::platform {
+namespace {
+
+// Lets the child own the break and quit keys while we wait for it, as a shell does.
+class IgnoreBreakWhileWaiting {
+ public:
+  IgnoreBreakWhileWaiting() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &old_int_);
+    ::sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoreBreakWhileWaiting() {
+    ::sigaction(SIGINT, &old_int_, nullptr);
+    ::sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoreBreakWhileWaiting(const IgnoreBreakWhileWaiting&) = delete;
+  IgnoreBreakWhileWaiting& operator=(const IgnoreBreakWhileWaiting&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_quit_ {};
+};
+
+// Runs in the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void StartChild(const char* path, char* const* argv, int report_fd) {
+  struct sigaction deflt {};
+  deflt.sa_handler = SIG_DFL;
+  sigemptyset(&deflt.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &deflt, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Files this program has open are none of the child's business.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  ::execv(path, argv);
+  int err = errno;
+  ssize_t ignored = ::write(report_fd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
+
+int RunProgram(const std::string& path, const std::vector<std::string>& args) {
+  if (path.empty()) return -1;
+  std::vector<std::string> strings;
+  strings.reserve(args.size() + 1);
+  strings.push_back(path);
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+
+  IgnoreBreakWhileWaiting ignore_break;
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return -1;
+  }
+  if (pid == 0) StartChild(strings[0].c_str(), argv.data(), report[1]);
+
+  ::close(report[1]);
+  int child_errno = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &child_errno, sizeof child_errno);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (got == static_cast<ssize_t>(sizeof child_errno)) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::string CommandInterpreter() {
+  const char* comspec = std::getenv("COMSPEC");
+  return comspec != nullptr && *comspec != '\0' ? std::string(comspec) : std::string("/bin/sh");
+}
+
+int RunShellCommand(const std::string& command) { return RunProgram(CommandInterpreter(), {"-c", command}); }
+
+std::string CurrentDirectory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool ChangeDirectory(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
+
+}  // namespace scv::platform

@@ -1,0 +1,24 @@
+// Child programs and the current directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scv::platform {
+
+// Starts the file at `path` itself (no shell) with these arguments after its name, and waits for it.
+// Its exit status (128 + the signal for a child that a signal ended), or -1 when it could not be started.
+// The child starts with default signal handling, our environment and only the standard three files.
+// While it runs, the break and quit keys are its own: they do not end this program.
+int RunProgram(const std::string& path, const std::vector<std::string>& args);
+
+// The command interpreter: $COMSPEC when set, else /bin/sh.
+std::string CommandInterpreter();
+// Runs one command line through the command interpreter with "-c"; the result as RunProgram's.
+int RunShellCommand(const std::string& command);
+
+// The full path of the current directory; empty when it cannot be told (it was removed).
+std::string CurrentDirectory();
+bool ChangeDirectory(const std::string& path);
+
+}  // namespace scv::platform
