@@ -155,9 +155,11 @@ int main(int argc, char** argv) {
   {
     std::string text;
     for (int n = 1; n <= 790; ++n) {
+      // Few distinct characters keep the stream under its limit; the shifting start makes every line
+      // differ from its neighbours, as prose does.
+      const std::string filler = "the rain in spain stays mainly on the plain ";
       std::string line = Numbered(n) + ": ";
-      while (line.size() < 80) line += "the quick brown fox jumps over the lazy dog ";
-      line.resize(80);
+      for (size_t i = static_cast<size_t>(n) * 7; line.size() < 80; ++i) line += filler[i % filler.size()];
       text += line + "\r\n";
     }
     scv::platform::ReplacingFile f(text_path);

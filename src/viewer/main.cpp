@@ -2,7 +2,10 @@
 // PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <new>
+#include <optional>
 
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
@@ -39,9 +42,15 @@ constexpr int kHeapOverflow = 203;
 
 int main() {
   using namespace scv;
-  platform::NcursesTerminal terminal;
+  std::optional<platform::NcursesTerminal> terminal;
+  try {
+    terminal.emplace();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   platform::SteadyClock clock;
-  platform::Console con(terminal, clock);
+  platform::Console con(*terminal, clock);
   try {
     viewer::ViewerSetup setup;
 #if SCV_HYPERTEXT_VIEWER
