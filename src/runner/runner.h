@@ -23,9 +23,20 @@ struct SwapHooks {
 void SetSwapHooks(SwapHooks hooks);
 SwapHooks StandardSwapHooks();
 
+// The longest command tail the interpreter is handed, its switch included.
+inline constexpr size_t kMaxCommandTail = 126;
+// The longest interpreter path: the swapping path and the direct path keep different lengths.
+inline constexpr size_t kMaxInterpreterSwapped = 63;
+inline constexpr size_t kMaxInterpreterDirect = 79;
+
+// The swap name for a digit 1-9: the template "/~qxtemp.000" with its last digit replaced. Nothing is
+// ever written under it here; prepare receives it all the same.
+std::string SwapName(int digit);
+
 // Through $COMSPEC (else /bin/sh) with "-c"; the command is cut to 126 characters.
 void RunCommand(Console& con, const std::string& command);
 void RunCommandSwapped(Console& con, const std::string& command);
+// A failure to get back to the directory that was current before the child raises IoError.
 // Starts the file itself, not through the interpreter, so that no file name can become a command.
 void RunFileSwapped(Console& con, const std::string& path);
 
