@@ -10,11 +10,6 @@
 #include "tui/form.h"
 #include "tui/window.h"
 
-#if __has_include("platform/memory.h")
-#include "platform/memory.h"
-#define SCV_HAVE_MEMORY_PROBE 1
-#endif
-
 namespace scv::compile {
 
 using platform::Attr;
@@ -115,6 +110,14 @@ bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
 
 }  // namespace
 
+bool EnoughCompileMemory(uint64_t largest_free_block) { return largest_free_block >= kCompileMemoryNeeded; }
+
+bool CheckCompileMemory(Console& con, uint64_t largest_free_block) {
+  if (EnoughCompileMemory(largest_free_block)) return true;
+  dialogs::ErrorBox(con, "Insufficient memory to execute");
+  return false;
+}
+
 SingleCompileSettings DefaultSingleCompileSettings() { return {}; }
 
 std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
@@ -147,22 +150,6 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
   s.bar_background_color = static_cast<uint8_t>(form.field(kBarBackColor).number);
   s.hypertext_name = Trimmed(form.field(kHyperText).text);
   return s;
-}
-
-bool EnoughCompileMemory(uint64_t largest_free_block) { return largest_free_block >= kCompileMemoryNeeded; }
-
-bool CheckCompileMemory(Console& con, uint64_t largest_free_block) {
-  if (EnoughCompileMemory(largest_free_block)) return true;
-  dialogs::ErrorBox(con, "Insufficient memory to execute");
-  return false;
-}
-
-bool CheckCompileMemory(Console& con) {
-#ifdef SCV_HAVE_MEMORY_PROBE
-  return CheckCompileMemory(con, static_cast<uint64_t>(platform::LargestFreeBlock()));
-#else
-  return CheckCompileMemory(con, kCompileMemoryNeeded);
-#endif
 }
 
 bool CheckHyperTextFile(Console& con, const std::string& name) {
