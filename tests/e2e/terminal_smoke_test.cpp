@@ -69,6 +69,19 @@ TEST(TerminalSmoke, GlyphsAndColours) {
   ExpectGivenBack(s);
 }
 
+TEST(TerminalSmoke, EightColourTerminalGetsBrightColoursFromBold) {
+  PtyScreen s(Probe(), "/tmp", {{"TERM", "xterm"}});
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  for (int fg = 0; fg < 16; ++fg) EXPECT_EQ(s.FgAt(1 + fg, 5), fg) << "foreground " << fg;
+  for (int bg = 0; bg < 8; ++bg) EXPECT_EQ(s.BgAt(1 + bg, 6), bg) << "background " << bg;
+  EXPECT_EQ(s.FgAt(80, 25), kLightCyan);
+  EXPECT_EQ(s.BgAt(80, 25), kRed);
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectGivenBack(s);
+}
+
 TEST(TerminalSmoke, KeysArriveAsTheirCodes) {
   PtyScreen s(Probe(), "/tmp");
   ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));

@@ -104,8 +104,13 @@ PtyScreen::PtyScreen(std::vector<std::string> argv, std::string cwd,
   };
   for (char** e = environ; *e != nullptr; ++e)
     if (!overridden(*e)) env.emplace_back(*e);
-  env.emplace_back("TERM=xterm-256color");
-  env.emplace_back("LANG=C.UTF-8");
+  auto given = [&](const std::string& name) {
+    for (const auto& [k, v] : extra_env)
+      if (k == name) return true;
+    return false;
+  };
+  if (!given("TERM")) env.emplace_back("TERM=xterm-256color");
+  if (!given("LANG")) env.emplace_back("LANG=C.UTF-8");
   for (const auto& [k, v] : extra_env) env.push_back(k + "=" + v);
   std::vector<char*> envp, args;
   for (std::string& s : env) envp.push_back(s.data());

@@ -24,7 +24,7 @@ enum class PtyKey {
 class PtyScreen {
  public:
   // Starts argv[0] (looked up in PATH when it has no slash) in `cwd` with TERM=xterm-256color and
-  // LANG=C.UTF-8 and these variables besides. Throws std::runtime_error when it cannot be started.
+  // LANG=C.UTF-8 (unless extra_env gives them) and these variables besides. Throws std::runtime_error when it cannot be started.
   PtyScreen(std::vector<std::string> argv, std::string cwd,
             std::vector<std::pair<std::string, std::string>> extra_env = {}, int rows = 25, int cols = 80);
   ~PtyScreen();  // kills the program if it still runs
