@@ -1,0 +1,220 @@
+// scv on a real pseudo-terminal: the start-up screens in their order, the main menu, Quit, a damaged
+// copy of the program, starting an executable file from the menu, and compiling a document and reading it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/pty_screen.h"
+#include "platform/cells.h"
+
+namespace scv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scv::platform;
+
+constexpr int kWait = 8000;
+const std::string kScv = std::string(SCV_BIN_DIR) + "/scv";
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "scv-e2e-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The characters of `len` cells from (col, row), as code page 437 bytes.
+std::string CellsText(const PtyScreen& s, int col, int row, int len) {
+  std::string text;
+  for (int c = col; c < col + len && c <= kCols; ++c) text.push_back(static_cast<char>(s.Cp437At(c, row)));
+  return text;
+}
+
+// From the first screen to the main menu, with a key to cut each logo's wait short.
+void ExpectStartUpToMenu(PtyScreen& s, const std::string& base_name) {
+  ASSERT_TRUE(s.WaitForText("Performing Virus check on", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  EXPECT_NE(s.RowText(12).find(base_name), std::string::npos) << s.RowText(12);
+  EXPECT_EQ(s.FgAt(30, 11), kYellow);
+  EXPECT_EQ(s.BgAt(30, 11), kBlue);
+  ASSERT_TRUE(s.WaitForText("Passed.. program clear.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("Halvorin Text Systems", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  EXPECT_EQ(s.Cp437At(8, 4), 201);
+  EXPECT_EQ(s.BgAt(9, 5), kRed);
+  s.SendText(" ");
+  ASSERT_TRUE(s.WaitForText("Version 1.1", kWait)) << s.ScreenText();
+  s.SendText(" ");
+  ASSERT_TRUE(s.WaitForText("Scrivona Ver 1.1", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("What you compile is yours to share.", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+}
+
+// The whole menu is on the screen, the highlight on `pick_text`.
+void ExpectMenu(PtyScreen& s, const std::string& pick_text) {
+  ASSERT_TRUE(s.WaitForText("Scrivona Ver 1.1", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("What you compile is yours to share.", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_NE(s.RowText(2).find("Halvorin"), std::string::npos);
+  EXPECT_NE(s.RowText(16).find("HyperText Utilities"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.Cp437At(12, 10), 201);
+  EXPECT_EQ(s.FgAt(12, 10), kBlue);
+  EXPECT_EQ(s.BgAt(12, 10), kCyan);
+  int highlighted = 0;
+  for (int row = 13; row <= 16; ++row) {
+    for (int col : {16, 42}) {
+      if (s.BgAt(col, row) != kRed) continue;
+      ++highlighted;
+      EXPECT_EQ(CellsText(s, col, row, static_cast<int>(pick_text.size())), pick_text) << s.RowText(row);
+      EXPECT_EQ(s.Cp437At(col - 1, row), 16);
+    }
+  }
+  EXPECT_EQ(highlighted, 1) << s.ScreenText();
+}
+
+void ExpectTerminalGivenBack(const PtyScreen& s) {
+  EXPECT_FALSE(s.AltScreen());
+  EXPECT_EQ(s.MouseMode(), 0);
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST(ScvE2e, StartsThroughItsScreensAndQuits) {
+  Scratch dir;
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+  ExpectMenu(s, "Information");
+  s.SendKey(PtyKey::kEsc);  // only moves to Quit
+  s.WaitQuiet(150, kWait);  // an Esc followed at once by a letter would be that letter with Alt
+  s.SendText("x");          // no hot key
+  s.WaitQuiet(100, kWait);
+  EXPECT_FALSE(s.WaitExit(0).has_value());
+  ExpectMenu(s, "Quit");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
+  Scratch dir;
+  const std::string copy = dir / "scvbad";
+  fs::copy_file(kScv, copy);
+  {
+    std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(0, std::ios::end);
+    const auto middle = static_cast<std::streamoff>(f.tellg()) / 2;
+    f.seekg(middle);
+    char byte = 0;
+    f.read(&byte, 1);
+    byte = static_cast<char>(byte ^ 0x20);
+    f.seekp(middle);
+    f.write(&byte, 1);
+  }
+  PtyScreen s({copy}, dir.path().string());
+  ASSERT_TRUE(s.WaitForText("Performing Virus check on", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("WARNING!!!", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("Please run your Anti-virus program to check your PC.", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  EXPECT_EQ(CellsText(s, 14, 10, 46), "scvbad has failed the self-verification test!!") << s.RowText(10);
+  EXPECT_EQ(s.FgAt(14, 10), kYellow);
+  EXPECT_EQ(s.BgAt(14, 10), kRed);
+  EXPECT_EQ(s.ScreenText().find("Passed"), std::string::npos);
+  s.SendText(" ");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(ScvE2e, ViewExecutableFileStartsTheFileAndComesBack) {
+  Scratch dir;
+  const std::string marker = dir / "runs";
+  {
+    std::ofstream script(dir / "NAME.EXE");
+    script << "#!/bin/sh\npwd >> '" << marker << "'\ncd /\n";
+  }
+  ::chmod((dir / "NAME.EXE").c_str(), 0755);
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  // Twice, typed without the extension: the second run finds the file again, so the program is still
+  // in the directory it started from although the child left it.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    s.SendText("v");
+    ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+    EXPECT_NE(s.RowText(2).find("VIEW  AN  EXECUTABLE  TEXT  FILE"), std::string::npos);
+    s.SendText(run == 1 ? "NAME" : "name");
+    s.SendKey(PtyKey::kEnter);
+    ExpectMenu(s, "View Executable File");
+  }
+  const std::string expected = fs::canonical(dir.path()).string() + "\n";
+  EXPECT_EQ(Slurp(marker), expected + expected);
+
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("MISSING");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("The file MISSING.EXE was not found.", kWait)) << s.ScreenText();
+  s.SendText(" ");
+  ExpectMenu(s, "View Executable File");
+
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
+TEST(ScvE2e, CompileADocumentThenReadIt) {
+  Scratch dir;
+  fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/guide.txt", dir / "guide.txt");
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  s.SendText("o");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("guide.txt");
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "compile One Text File");
+  ASSERT_TRUE(fs::exists(dir / "GUIDE.EXE")) << s.ScreenText();
+
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.ScreenText().find("funnel to clean it."), std::string::npos);
+  s.SendKey(PtyKey::kPgDn);
+  ASSERT_TRUE(s.WaitForText("funnel to clean it.", kWait)) << s.ScreenText();
+  s.SendText("q");
+  ExpectMenu(s, "View Executable File");
+
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
+}
+
+}  // namespace
+}  // namespace scv::e2e
