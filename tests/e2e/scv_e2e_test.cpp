@@ -1,6 +1,7 @@
 // scv on a real pseudo-terminal: the start-up screens in their order, the main menu, Quit, a damaged
 // copy of the program, starting an executable file from the menu, and compiling a document and reading it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,6 +115,18 @@ TEST(ScvE2e, StartsThroughItsScreensAndQuits) {
   ExpectMenu(s, "Quit");
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
+}
+
+TEST(ScvE2e, TheBreakKeyEndsThroughTheExitReportWithCodeOne) {
+  Scratch dir;
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+  s.Signal(SIGINT);
+  ASSERT_TRUE(s.WaitForText("BREAK KEY PRESSED", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(11).find("ABNORMAL EXIT"), std::string::npos) << s.ScreenText();
+  s.SendText(" ");
+  EXPECT_EQ(s.WaitExit(kWait), 1);
   ExpectTerminalGivenBack(s);
 }
 
