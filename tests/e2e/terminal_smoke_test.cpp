@@ -107,6 +107,18 @@ TEST(TerminalSmoke, KeysArriveAsTheirCodes) {
   ExpectGivenBack(s);
 }
 
+TEST(TerminalSmoke, FlushDropsWhatWasTypedAhead) {
+  PtyScreen s(Probe(), "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.SendText("f\x1b[1;5Azzz");  // read in one piece: everything after the f goes
+  ASSERT_TRUE(WaitForKeyCount(s, 1)) << s.ScreenText();
+  s.SendText("a");
+  ASSERT_TRUE(WaitForKeyCount(s, 2)) << s.ScreenText();
+  EXPECT_EQ(KeysShown(s), (std::vector<int>{'f', 'a'}));
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
 TEST(TerminalSmoke, MouseMovesAndClicks) {
   PtyScreen s(Probe(), "/tmp");
   ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
