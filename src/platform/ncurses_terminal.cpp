@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -82,6 +83,9 @@ void RestoreFromSignal() {
   WriteAll(g_signals.tty_fd, g_signals.restore, g_signals.restore_len);
   if (g_signals.have_saved) ::tcsetattr(g_signals.tty_fd, TCSANOW, &g_signals.saved);
 }
+
+// A program that ends through exit() skips the terminal's destructor; this gives the terminal back then.
+void RestoreAtExit() { RestoreFromSignal(); }
 
 void OnInterrupt(int) {
   g_signals.interrupted = 1;
@@ -432,6 +436,8 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
     throw std::runtime_error("the terminal type is unknown (TERM)");
   }
   g_open = true;
+  static const bool at_exit_registered = std::atexit(RestoreAtExit) == 0;
+  (void)at_exit_registered;
   raw();
   noecho();
   nonl();
