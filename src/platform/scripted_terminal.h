@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/terminal.h"
 
 namespace scv::platform {
@@ -73,6 +74,13 @@ class ScriptedTerminal final : public Terminal {
   CursorState cursor_;
   std::vector<CellBuffer> at_reads_;
   int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
+};
+
+// A console over a scripted terminal and a virtual clock: what every screen test starts from.
+struct ScriptedScreen {
+  ScriptedClock clock;
+  ScriptedTerminal term{clock};
+  Console con{term, clock};
 };
 
 }  // namespace scv::platform

@@ -18,11 +18,7 @@
 
 namespace scv::shell::testing {
 
-struct ScreenRig {
-  platform::ScriptedClock clock;
-  platform::ScriptedTerminal term{clock};
-  platform::Console con{term, clock};
-};
+using ScreenRig = platform::ScriptedScreen;
 
 // A fresh directory under the system's temporary one, removed with everything in it at the end.
 class ScratchDir {

@@ -9,10 +9,7 @@
 
 namespace scv::tui::testing {
 
-struct TestScreen {
-  platform::ScriptedClock clock;
-  platform::ScriptedTerminal term{clock};
-  platform::Console con{term, clock};
+struct TestScreen : platform::ScriptedScreen {
 
   std::string Text(int col, int row, int len) const { return con.screen().Text(col, row, len); }
   uint8_t Ch(int col, int row) const { return con.screen().at(col, row).ch; }

@@ -11,10 +11,7 @@ namespace {
 
 using namespace platform;
 
-struct MenuRig {
-  ScriptedClock clock;
-  ScriptedTerminal term{clock};
-  Console con{term, clock};
+struct MenuRig : ScriptedScreen {
   core::MenuHeader menu;
   std::vector<core::DocEntry> docs;
   std::vector<std::string> opened;

@@ -51,10 +51,7 @@ std::string BuildFile(const TempDir& dir, const std::vector<Doc>& docs, const st
   return out;
 }
 
-struct Rig {
-  ScriptedClock clock;
-  ScriptedTerminal term{clock};
-  Console con{term, clock};
+struct Rig : ScriptedScreen {
   ViewerSetup setup;
 
   Rig(const std::string& path, int64_t memory = 500000) {

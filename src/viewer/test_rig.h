@@ -12,10 +12,7 @@
 
 namespace scv::viewer::testing {
 
-struct BrowserRig {
-  platform::ScriptedClock clock;
-  platform::ScriptedTerminal term{clock};
-  platform::Console con{term, clock};
+struct BrowserRig : platform::ScriptedScreen {
   std::unique_ptr<core::LineBuffer> lines = std::make_unique<core::LineBuffer>();
   int line_count = 0;
   DocumentSettings settings;
