@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -78,6 +80,9 @@ const Case kCases[] = {
     {"sgr wheel as movement", "\e[<64;3;3M\e[<65;3;3M", {kMouseUp, kMouseDown}},
     {"x10 press and release", "\e[M !!\e[M#!!\e[M\"!!", {kMouseLeftButton, kMouseRightButton}},
 };
+
+// Test logs name a case by its name, not by the bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(KeyDecoder, DecodeTable, ::testing::ValuesIn(kCases),
                          [](const auto& info) {

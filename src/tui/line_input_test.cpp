@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/keys.h"
 #include "tui/test_screen.h"
 
@@ -37,6 +39,9 @@ TEST_P(LineInputTest, EditsTheField) {
 }
 
 constexpr int kEnter = k::kKeyEnter;
+
+// Test logs name a case by its name, not by the bytes of the record.
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineInputTest,

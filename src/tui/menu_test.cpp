@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/keys.h"
 #include "tui/test_screen.h"
 
@@ -88,6 +90,9 @@ TEST_P(MenuKeyTest, ChoosesThePick) {
   EXPECT_EQ(RunMenu(s.con, MainMenu(), c.start), c.chosen);
   EXPECT_EQ(s.term.keys_left(), 0u);
 }
+
+// Test logs name a case by its name, not by the bytes of the record.
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeyTest,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/keys.h"
 #include "tui/test_screen.h"
 
@@ -68,6 +70,9 @@ TEST_P(PickListMoveTest, EndsOnThePick) {
   EXPECT_EQ(state.current, c.chosen);
   EXPECT_EQ(state.first_visible, c.first_visible);
 }
+
+// Test logs name a case by its name, not by the bytes of the record.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, PickListMoveTest,

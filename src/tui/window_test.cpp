@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "tui/test_screen.h"
 
 namespace scv::tui {
@@ -69,6 +71,12 @@ TEST_P(ShadowTest, PaintsExactlyItsStrips) {
       EXPECT_EQ(s.AttrAt(col, row) == kBlack, in) << "col " << col << " row " << row;
       EXPECT_EQ(s.Ch(col, row), '.');
     }
+}
+
+// Test logs name a case by its box and shadow, not by the bytes of the record.
+void PrintTo(const ShadowCase& c, std::ostream* os) {
+  *os << "box " << c.box.left << "," << c.box.top << "-" << c.box.right << "," << c.box.bottom << " shadow "
+      << c.shadow.left << "/" << c.shadow.right << "/" << c.shadow.below;
 }
 
 INSTANTIATE_TEST_SUITE_P(
