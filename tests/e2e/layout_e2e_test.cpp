@@ -1,0 +1,221 @@
+// Executable text files written through the compilers' writer with the viewer images the built scv
+// really carries, found through the figures sealed into scv, and read back byte by byte and with
+// scvinspect. The unit tests use toy images; this is where a sealing or copying fault would show.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compile/viewer_images.h"
+#include "compile/write_exe.h"
+#include "core/exe_layout.h"
+#include "core/test_util.h"
+#include "hypertext/database.h"
+#include "platform/console.h"
+#include "platform/scripted_terminal.h"
+#include "platform/sealed_value.h"
+
+namespace scv::e2e {
+namespace {
+
+using core::testing::ReadAll;
+using core::testing::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kBin = SCV_BIN_DIR;
+const std::string kScv = kBin + "/scv";
+const std::string kInspect = kBin + "/scvinspect";
+
+uint32_t U32At(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// The value sealed behind `marker`: scv's own image comes first in its file, so the first occurrence
+// is the slot that scv reads at run time.
+std::optional<uint32_t> SealedFigure(const Bytes& program, const char (&marker)[platform::kSealMarkerSize]) {
+  const size_t n = platform::kSealMarkerSize;
+  for (size_t i = 0; i + n + 4 <= program.size(); ++i)
+    if (std::memcmp(program.data() + i, marker, n) == 0) return U32At(program, i + n);
+  return std::nullopt;
+}
+
+// Where the compiler takes its viewers from: scv's file with the figures scv itself was sealed with.
+compile::ViewerSource ScvViewerSource() {
+  const Bytes program = ReadAll(kScv);
+  return {kScv, SealedFigure(program, platform::kSealPlainStart).value_or(0),
+          SealedFigure(program, platform::kSealPlainLength).value_or(0)};
+}
+
+struct Inspection {
+  int exit_code = -1;
+  std::string out;
+  std::map<std::string, std::string> fields;
+  std::string Field(const std::string& key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? "(absent)" : it->second;
+  }
+};
+
+Inspection Inspect(const std::string& path, const std::string& args = "") {
+  Inspection r;
+  const std::string command = "'" + kInspect + "' '" + path + "' " + args + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) r.out.append(chunk, got);
+  const int status = ::pclose(pipe);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = r.out.substr(at, end - at);
+    const size_t colon = line.find(": ");
+    if (colon != std::string::npos) r.fields[line.substr(0, colon)] = line.substr(colon + 2);
+  }
+  return r;
+}
+
+class LayoutE2eTest : public ::testing::Test {
+ protected:
+  // Writes one document `text` into `name`, with the database `hypertext` attached if not empty.
+  std::string Write(const std::string& name, const std::string& text, const std::string& hypertext) {
+    compile::CompileState state;
+    core::DocumentSource doc{dir_.Write(name + ".TXT", text), {}};
+    doc.entry.print_flag = 1;
+    doc.entry.text_color = 15;
+    doc.entry.background_color = 1;
+    doc.entry.bar_text_color = 0;
+    doc.entry.bar_background_color = 7;
+    state.documents.push_back(doc);
+    state.hypertext_name = hypertext;
+    const std::string out = dir_.Path(name + ".EXE");
+    EXPECT_TRUE(compile::WriteExecutableTextFile(con_, out, state, source_)) << name;
+    return out;
+  }
+  // A small compiled database, built the way the HyperText utility builds one.
+  std::string Database() {
+    const std::string work = dir_.Write("NOTES.HYS",
+                                        "Printing\r\n How to print a page.\r\n\r\n"
+                                        "Bells\r\n A bell rings.\r\n \xB0\xB1\xB2 shaded\r\n\r\n");
+    std::string why;
+    EXPECT_EQ(hypertext::BuildDatabase(work, 14, 1, [&](const std::string& m) { why = m; }),
+              hypertext::BuildResult::kBuilt)
+        << why;
+    return hypertext::DatabaseName(work);
+  }
+
+  TempDir dir_;
+  compile::ViewerSource source_ = ScvViewerSource();
+  platform::ScriptedClock clock_;
+  platform::ScriptedTerminal term_{clock_};
+  platform::Console con_{term_, clock_};
+};
+
+TEST_F(LayoutE2eTest, CopiedImagesAreTheSealedViewers) {
+  ASSERT_NE(source_.plain_start, 0u) << kScv << " carries no sealed PlainViewer start";
+  const struct {
+    compile::ViewerKind kind;
+    const char* file;
+  } kViewers[] = {{compile::ViewerKind::kPlain, "scvview-plain"}, {compile::ViewerKind::kHyperText, "scvview-hyper"}};
+  for (const auto& v : kViewers) {
+    SCOPED_TRACE(v.file);
+    const Bytes expected = ReadAll(kBin + "/" + v.file);
+    ASSERT_FALSE(expected.empty());
+    const auto image = compile::ReadViewerImage(source_, v.kind);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(*image == expected) << "copied " << image->size() << " bytes, the viewer has " << expected.size();
+    // The viewer finds its documents at its own sealed length, which must be exactly its file length.
+    EXPECT_EQ(SealedFigure(expected, platform::kSealOwnImageLength), expected.size());
+  }
+}
+
+TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
+  const std::string database = Database();
+  const Bytes block = ReadAll(database);
+  ASSERT_GE(block.size(), 4u);
+  ASSERT_EQ(Bytes(block.begin(), block.begin() + 4), (Bytes{0x03, 0x48, 0x04, 0x50}));
+
+  const std::string guide =
+      "Welcome to the |Printing| guide.\r\n"
+      "\r\n"
+      "  Box: \xC9\xCD\xCD\xBB  shade: \xB0\xB1\xB2\xDB\r\n" +
+      std::string(80, 'W') + "\r\n"
+      "Ring the |Bells| at the end.\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool hypertext;
+  } kCases[] = {
+      {"GUIDE", guide, false},
+      {"GUIDEH", guide, true},
+      {"EMPTY", "", false},
+      {"EMPTYH", "", true},
+  };
+  std::map<std::string, std::string> texts;  // scvinspect --text 1, per case
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string viewer = kBin + (c.hypertext ? "/scvview-hyper" : "/scvview-plain");
+    const Bytes image = ReadAll(viewer);
+    const size_t s = image.size();
+    const std::string path = Write(c.name, c.text, c.hypertext ? database : "");
+    const Bytes file = ReadAll(path);
+    ASSERT_GE(file.size(), s + 68 + core::kTrailerSize);
+
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin())) << "the viewer image was not copied as is";
+    EXPECT_EQ(file[s], 1);
+    const size_t entry_at = s + (c.hypertext ? 5 : 1);
+    const core::DocEntry entry = core::DecodeDocEntry(file.data() + entry_at);
+    EXPECT_EQ(Bytes(file.begin() + entry_at, file.begin() + entry_at + 41), Bytes(41, 0)) << "menu pick";
+    EXPECT_EQ(entry.offset, s + (c.hypertext ? 72 : 68));
+    const size_t stream_end = entry.offset + entry.length;
+    if (c.hypertext) {
+      EXPECT_EQ(U32At(file, s + 1), stream_end);
+      ASSERT_EQ(file.size(), stream_end + block.size() + core::kTrailerSize);
+      EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin() + stream_end)) << "the database was altered";
+    } else {
+      EXPECT_EQ(entry.length, file.size() - s - 73);
+    }
+    if (c.text.empty()) {
+      EXPECT_EQ(entry.length, 0);
+    }
+    EXPECT_EQ(file[file.size() - core::kTrailerSize], core::kTrailerMarker);
+    EXPECT_TRUE(core::CheckIntegrity(path));
+
+    const Inspection info = Inspect(path);
+    EXPECT_EQ(info.exit_code, 0) << info.out;
+    EXPECT_EQ(info.Field("own_image_length"), std::to_string(s));
+    EXPECT_EQ(info.Field("variant"), c.hypertext ? "hypertext" : "plain");
+    EXPECT_EQ(info.Field("doc.1.offset"), std::to_string(entry.offset));
+    EXPECT_EQ(info.Field("doc.1.length"), std::to_string(entry.length));
+    if (c.hypertext) {
+      EXPECT_EQ(info.Field("hypertext.entry_count"), "2");
+    }
+    EXPECT_EQ(info.Field("integrity"), "ok");
+
+    const Inspection text = Inspect(path, "--text 1");
+    EXPECT_EQ(text.exit_code, 0);
+    texts[c.name] = text.out;
+
+    // One changed byte, whether in the viewer image or just before the trailer, fails the check.
+    for (const size_t at : {s / 2, file.size() - core::kTrailerSize - 1}) {
+      Bytes damaged = file;
+      damaged[at] ^= 0x20;
+      const Inspection bad = Inspect(dir_.WriteBytes("DAMAGED.EXE", damaged));
+      EXPECT_EQ(bad.exit_code, 1) << "byte " << at << " changed\n" << bad.out;
+      EXPECT_EQ(bad.Field("integrity"), "mismatch") << "byte " << at << " changed";
+    }
+  }
+  // The text reads back as written, identically whichever viewer carries it.
+  std::string lf_guide = guide;
+  for (size_t at; (at = lf_guide.find('\r')) != std::string::npos;) lf_guide.erase(at, 1);
+  EXPECT_EQ(texts["GUIDE"], lf_guide);
+  EXPECT_EQ(texts["GUIDEH"], texts["GUIDE"]);
+  EXPECT_EQ(texts["EMPTY"], "");
+  EXPECT_EQ(texts["EMPTYH"], "");
+}
+
+}  // namespace
+}  // namespace scv::e2e
