@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -66,5 +67,13 @@ std::string ErrorText(int code);
 // code the critical error window with its location and text; waits for a key, restores the screen.
 // The caller then ends the program with exit code 1.
 void ExitHandler(Console& con, int exit_code, uint32_t location);
+
+// Light grey on black, the screen cleared and the cursor shown: how every program leaves the screen.
+void RestoreNormalScreen(Console& con);
+
+// Runs a program's body and returns its exit code. Every abnormal way out (an IoError, the break key, any
+// other ProgramExit above 1, an exhausted heap, any other exception) is reported through ExitHandler and
+// gives 1; ProgramExit 0 or 1 leaves the screen normal and gives its code.
+int RunWithExitHandler(Console& con, const std::function<int()>& body);
 
 }  // namespace scv::dialogs

@@ -1,6 +1,10 @@
 #include "dialogs/dialogs.h"
 
+#include <exception>
+#include <new>
+
 #include "platform/cells.h"
+#include "platform/io_error.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 
@@ -99,10 +103,39 @@ void ExitHandler(Console& con, int exit_code, uint32_t location) {
       WaitAnyKey(con);
     }
   }
-  con.ShowCursor(true);
+  RestoreNormalScreen(con);
+}
+
+void RestoreNormalScreen(Console& con) {
   con.set_text_attr(platform::Attr(platform::kLightGray, platform::kBlack));
   tui::ClearScreen(con);
+  con.ShowCursor(true);
   con.Present();
+}
+
+int RunWithExitHandler(Console& con, const std::function<int()>& body) {
+  constexpr int kHeapOverflow = 203;
+  constexpr int kUnknownError = 14;  // the number without a text of its own
+  // The report itself draws and waits for a key; should that fail too, the program still ends with 1.
+  try {
+    try {
+      return body();
+    } catch (const platform::IoError& e) {
+      ExitHandler(con, e.code(), e.location());
+    } catch (const platform::ProgramExit& e) {
+      if (e.code() <= 1) {
+        RestoreNormalScreen(con);
+        return e.code();
+      }
+      ExitHandler(con, e.code(), 0);
+    } catch (const std::bad_alloc&) {
+      ExitHandler(con, kHeapOverflow, platform::CodeLocation());
+    } catch (const std::exception&) {
+      ExitHandler(con, kUnknownError, platform::CodeLocation());
+    }
+  } catch (...) {
+  }
+  return 1;
 }
 
 }  // namespace scv::dialogs

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <optional>
 
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/io_error.h"
 #include "platform/memory.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
@@ -35,9 +33,6 @@ constexpr SealedValue MakeSlot(const char (&marker)[scv::platform::kSealMarkerSi
 // header lies right behind the image.
 [[gnu::used]] const volatile SealedValue kOwnImageLength = MakeSlot(scv::platform::kSealOwnImageLength);
 
-// The run-time error number of an exhausted heap.
-constexpr int kHeapOverflow = 203;
-
 }  // namespace
 
 int main() {
@@ -51,7 +46,7 @@ int main() {
   }
   platform::SteadyClock clock;
   platform::Console con(*terminal, clock);
-  try {
+  return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
 #if SCV_HYPERTEXT_VIEWER
     runner::SetSwapHooks(runner::StandardSwapHooks());
@@ -61,15 +56,5 @@ int main() {
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     setup.largest_free_block = static_cast<int64_t>(std::min<uint64_t>(platform::LargestFreeBlock(), INT64_MAX));
     return viewer::RunViewer(con, setup);
-  } catch (const platform::IoError& error) {
-    dialogs::ExitHandler(con, error.code(), error.location());
-    return 1;
-  } catch (const std::bad_alloc&) {
-    dialogs::ExitHandler(con, kHeapOverflow, platform::CodeLocation());
-    return 1;
-  } catch (const platform::ProgramExit& end) {
-    if (end.code() == 0) return 0;
-    dialogs::ExitHandler(con, end.code(), 0);
-    return 1;
-  }
+  });
 }

@@ -82,10 +82,7 @@ namespace {
 
 // The end of every orderly run that got past the checks.
 int ShutDown(Console& con) {
-  con.set_text_attr(Attr(kLightGray, kBlack));
-  tui::ClearScreen(con);
-  con.ShowCursor(true);
-  con.Present();
+  dialogs::RestoreNormalScreen(con);
   return 0;
 }
 
@@ -102,10 +99,7 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
 
   if (!EnoughMemory(setup.largest_free_block)) {
     dialogs::ErrorBox(con, kInsufficientMemory);
-    con.ShowCursor(true);
-    con.set_text_attr(Attr(kLightGray, kBlack));
-    tui::ClearScreen(con);
-    con.Present();
+    dialogs::RestoreNormalScreen(con);
     return 0;
   }
 
