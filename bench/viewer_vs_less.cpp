@@ -3,15 +3,9 @@
 // wrote for that screen and for one PgDn.
 //
 //   viewer_vs_less_bench [runs]     (the sealed PlainViewer image comes from the build's bin/)
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,11 +13,13 @@
 #include <vector>
 
 #include "core/exe_layout.h"
+#include "harness/pty_screen.h"
 #include "platform/files.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using scv::e2e::PtyKey;
+using scv::e2e::PtyScreen;
 
 struct Figures {
   double start_ms = 0;
@@ -31,94 +27,11 @@ struct Figures {
   size_t pgdn_bytes = 0;
 };
 
-class PtyProgram {
- public:
-  explicit PtyProgram(const std::vector<std::string>& argv) : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    started_ = Clock::now();
-    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LESS");
-      unsetenv("LESSOPEN");
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
+// Reads on until the program has been quiet for quiet_ms.
+void Drain(PtyScreen& p, int quiet_ms = 150) {
+  while (p.Pump(quiet_ms)) {
   }
-  ~PtyProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) close(fd_);
-    vterm_free(vt_);
-  }
-
-  double ms_since_start() const {
-    return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
-  }
-
-  // Reads until row `row` (1-based) begins with `text`; false when it never does within the limit.
-  bool WaitForRow(int row, const std::string& text, int limit_ms = 5000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (RowText(row).compare(0, text.size(), text) != 0) {
-      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-      if (left <= 0 || !ReadSome(left)) return false;
-    }
-    return true;
-  }
-  // Reads on until the program has been quiet for quiet_ms.
-  void Drain(int quiet_ms = 150) {
-    while (ReadSome(quiet_ms)) {
-    }
-  }
-  void Send(const std::string& keys) {
-    if (write(fd_, keys.data(), keys.size()) < 0) std::perror("write");
-  }
-  size_t TakeBytes() {
-    const size_t n = bytes_;
-    bytes_ = 0;
-    return n;
-  }
-
- private:
-  bool ReadSome(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char buf[8192];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    bytes_ += static_cast<size_t>(n);
-    vterm_input_write(vt_, buf, static_cast<size_t>(n));
-    return true;
-  }
-  std::string RowText(int row) const {
-    std::string text;
-    for (int col = 0; col < 80; ++col) {
-      VTermScreenCell cell;
-      vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell);
-      const uint32_t ch = cell.chars[0];
-      text.push_back(ch == 0 ? ' ' : (ch < 128 ? static_cast<char>(ch) : '?'));
-    }
-    return text;
-  }
-
-  VTerm* vt_;
-  VTermScreen* screen_;
-  int fd_ = -1;
-  pid_t pid_ = -1;
-  Clock::time_point started_;
-  size_t bytes_ = 0;
-};
+}
 
 std::string Numbered(int n) {
   char buf[16];
@@ -128,17 +41,17 @@ std::string Numbered(int n) {
 
 // first_rows: what row 24 shows first and after PgDn (the viewer has 24 rows of text, less 24 too).
 bool Measure(const std::vector<std::string>& argv, const std::string& quit, Figures& out) {
-  PtyProgram p(argv);
-  if (!p.WaitForRow(24, Numbered(24))) return false;
+  PtyScreen p(argv, "");
+  if (!p.WaitForRow(24, Numbered(24), 5000)) return false;
   out.start_ms = p.ms_since_start();
-  p.Drain();
-  out.first_screen_bytes = p.TakeBytes();
-  p.Send("\x1b[6~");
-  if (!p.WaitForRow(24, Numbered(48))) return false;
-  p.Drain();
-  out.pgdn_bytes = p.TakeBytes();
-  p.Send(quit);
-  p.Drain(50);
+  Drain(p);
+  out.first_screen_bytes = p.bytes_received();
+  p.SendKey(PtyKey::kPgDn);
+  if (!p.WaitForRow(24, Numbered(48), 5000)) return false;
+  Drain(p);
+  out.pgdn_bytes = p.bytes_received() - out.first_screen_bytes;
+  p.SendText(quit);
+  Drain(p, 50);
   return true;
 }
 
@@ -146,6 +59,9 @@ bool Measure(const std::vector<std::string>& argv, const std::string& quit, Figu
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  // less reads its options and an input filter from these; either would make it another program.
+  unsetenv("LESS");
+  unsetenv("LESSOPEN");
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("scv-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);

@@ -1,15 +1,8 @@
 // The sealed viewer images at the head of real executable text files, started in a pty of 80 x 25 whose
 // output a terminal emulator reads: what a reader sees and the exit codes.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vterm.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,95 +10,27 @@
 
 #include "core/exe_layout.h"
 #include "core/test_util.h"
+#include "harness/pty_screen.h"
 #include "platform/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using scv::core::testing::TempDir;
-using Clock = std::chrono::steady_clock;
+using scv::e2e::PtyKey;
+using scv::e2e::PtyScreen;
 
-// One program in a pty, its screen as the emulator keeps it.
-class PtyRun {
- public:
-  explicit PtyRun(const std::string& path) : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+// Waits until row `row` holds `text` somewhere.
+bool WaitFor(PtyScreen& run, int row, const std::string& text) {
+  if (!run.WaitForRow(row, text, 5000)) return false;
+  // What follows the awaited text in the same burst belongs to the same screen.
+  while (run.Pump(30)) {
   }
-  ~PtyRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) close(fd_);
-    vterm_free(vt_);
-  }
+  return true;
+}
 
-  // Row `row` (1-based) as text, code page 437 line and arrow glyphs shown as '?'.
-  std::string Row(int row) const {
-    std::string text;
-    for (int col = 0; col < 80; ++col) {
-      VTermScreenCell cell;
-      vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &cell);
-      const uint32_t ch = cell.chars[0];
-      text.push_back(ch == 0 ? ' ' : (ch < 128 ? static_cast<char>(ch) : '?'));
-    }
-    return text;
-  }
-  // Waits until row `row` holds `text` somewhere.
-  bool WaitFor(int row, const std::string& text, int limit_ms = 5000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (Row(row).find(text) == std::string::npos) {
-      if (Clock::now() > deadline) return false;
-      ReadSome(50);
-    }
-    // What follows the awaited text in the same burst belongs to the same screen.
-    while (ReadSome(30)) {
-    }
-    return true;
-  }
-  void Send(const std::string& keys) { ASSERT_EQ(write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-  // The exit code, once the program ends; -1 when it does not within the limit.
-  int Wait(int limit_ms = 5000) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (Clock::now() < deadline) {
-      ReadSome(20);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
-    return -1;
-  }
-
- private:
-  bool ReadSome(int timeout_ms) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return false;
-    char buf[8192];
-    const ssize_t n = read(fd_, buf, sizeof buf);
-    if (n <= 0) return false;
-    vterm_input_write(vt_, buf, static_cast<size_t>(n));
-    return true;
-  }
-
-  VTerm* vt_;
-  VTermScreen* screen_;
-  int fd_ = -1;
-  pid_t pid_ = -1;
-};
+// The exit code, once the program ends; -1 when it does not within the limit.
+int Exit(PtyScreen& run) { return run.WaitExit(5000).value_or(-1); }
 
 std::string Numbered(int count) {
   std::string text;
@@ -148,24 +73,25 @@ std::string Build(const TempDir& dir, const std::string& image_name, const std::
 
 TEST(ViewerE2E, ReadsScrollsFindsAndQuits) {
   TempDir dir;
-  PtyRun run(Build(dir, "scvview-plain", {{"", Numbered(100)}}));
-  ASSERT_TRUE(run.WaitFor(25, "Top= 1/100")) << run.Row(25);
-  EXPECT_EQ(run.Row(1).substr(0, 21), "Line 001 of the guide");
-  EXPECT_EQ(run.Row(24).substr(0, 8), "Line 024");
-  EXPECT_NE(run.Row(25).find("<Q>uit <F>ind <N>ext <G>oto F1-Help"), std::string::npos);
+  PtyScreen run({Build(dir, "scvview-plain", {{"", Numbered(100)}})}, "");
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/100")) << run.RowText(25);
+  EXPECT_EQ(run.RowText(1).substr(0, 21), "Line 001 of the guide");
+  EXPECT_EQ(run.RowText(24).substr(0, 8), "Line 024");
+  EXPECT_NE(run.RowText(25).find("<Q>uit <F>ind <N>ext <G>oto F1-Help"), std::string::npos);
 
-  run.Send("\x1b[6~");  // PgDn
-  ASSERT_TRUE(run.WaitFor(25, "Top= 25/100")) << run.Row(25);
-  EXPECT_EQ(run.Row(1).substr(0, 8), "Line 025");
+  run.SendKey(PtyKey::kPgDn);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 25/100")) << run.RowText(25);
+  EXPECT_EQ(run.RowText(1).substr(0, 8), "Line 025");
 
-  run.Send("f");
-  ASSERT_TRUE(run.WaitFor(25, "Find : "));
-  run.Send("LINE 060\r");
-  ASSERT_TRUE(run.WaitFor(25, "Top= 60/100")) << run.Row(25);
-  EXPECT_EQ(run.Row(1).substr(0, 8), "Line 060");
+  run.SendText("f");
+  ASSERT_TRUE(WaitFor(run, 25, "Find : "));
+  run.SendText("LINE 060");
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 60/100")) << run.RowText(25);
+  EXPECT_EQ(run.RowText(1).substr(0, 8), "Line 060");
 
-  run.Send("q");
-  EXPECT_EQ(run.Wait(), 0);
+  run.SendText("q");
+  EXPECT_EQ(Exit(run), 0);
 }
 
 TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
@@ -179,38 +105,41 @@ TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
     f.seekp(static_cast<std::streamoff>(fs::file_size(bad) - 20));
     f.put('\x55');
   }
-  PtyRun run(bad);
-  ASSERT_TRUE(run.WaitFor(10, "BROKEN has failed the self-verification test!!")) << run.Row(10);
-  EXPECT_NE(run.Row(13).find("Please run your Anti-virus program to check your PC."), std::string::npos);
-  run.Send(" ");
-  EXPECT_EQ(run.Wait(), 0);
+  PtyScreen run({bad}, "");
+  ASSERT_TRUE(WaitFor(run, 10, "BROKEN has failed the self-verification test!!")) << run.RowText(10);
+  EXPECT_NE(run.RowText(13).find("Please run your Anti-virus program to check your PC."), std::string::npos);
+  run.SendText(" ");
+  EXPECT_EQ(Exit(run), 0);
 }
 
 TEST(ViewerE2E, ThreeDocumentsShowTheMenu) {
   TempDir dir;
-  PtyRun run(Build(dir, "scvview-plain",
-                   {{"Installing", Numbered(30)}, {"Using the guide", Numbered(40)}, {"Questions", Numbered(5)}}));
-  ASSERT_TRUE(run.WaitFor(25, "Enter to Choose.  Esc to Quit.")) << run.Row(25);
-  EXPECT_NE(run.Row(2).find("The Three Guides"), std::string::npos);
-  EXPECT_NE(run.Row(8).find("Installing"), std::string::npos);
-  EXPECT_NE(run.Row(10).find("Questions"), std::string::npos);
-  run.Send("U\r");
-  ASSERT_TRUE(run.WaitFor(25, "Top= 1/40")) << run.Row(25);
-  run.Send("\x1b");
-  ASSERT_TRUE(run.WaitFor(25, "Esc to Quit.")) << run.Row(25);
-  run.Send("\x1b");
-  EXPECT_EQ(run.Wait(), 0);
+  const std::string exe = Build(
+      dir, "scvview-plain", {{"Installing", Numbered(30)}, {"Using the guide", Numbered(40)}, {"Questions", Numbered(5)}});
+  PtyScreen run({exe}, "");
+  ASSERT_TRUE(WaitFor(run, 25, "Enter to Choose.  Esc to Quit.")) << run.RowText(25);
+  EXPECT_NE(run.RowText(2).find("The Three Guides"), std::string::npos);
+  EXPECT_NE(run.RowText(8).find("Installing"), std::string::npos);
+  EXPECT_NE(run.RowText(10).find("Questions"), std::string::npos);
+  run.SendText("U");
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/40")) << run.RowText(25);
+  run.SendKey(PtyKey::kEsc);
+  ASSERT_TRUE(WaitFor(run, 25, "Esc to Quit.")) << run.RowText(25);
+  run.SendKey(PtyKey::kEsc);
+  EXPECT_EQ(Exit(run), 0);
 }
 
 TEST(ViewerE2E, HyperTextViewerShowsButtons) {
   TempDir dir;
-  PtyRun run(Build(dir, "scvview-hyper", {{"", "See |Printing| first\r\nx~|y|z\r\n"}}, "any database bytes"));
-  ASSERT_TRUE(run.WaitFor(25, "Top= 1/2")) << run.Row(25);
-  EXPECT_NE(run.Row(25).find("<H>yperT"), std::string::npos);
-  EXPECT_EQ(run.Row(1).substr(0, 21), "See  Printing  first ");
-  EXPECT_EQ(run.Row(2).substr(0, 6), "x|y|z ");
-  run.Send("q");
-  EXPECT_EQ(run.Wait(), 0);
+  const std::string exe = Build(dir, "scvview-hyper", {{"", "See |Printing| first\r\nx~|y|z\r\n"}}, "any database bytes");
+  PtyScreen run({exe}, "");
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/2")) << run.RowText(25);
+  EXPECT_NE(run.RowText(25).find("<H>yperT"), std::string::npos);
+  EXPECT_EQ(run.RowText(1).substr(0, 21), "See  Printing  first ");
+  EXPECT_EQ(run.RowText(2).substr(0, 6), "x|y|z ");
+  run.SendText("q");
+  EXPECT_EQ(Exit(run), 0);
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ PtyScreen::PtyScreen(std::vector<std::string> argv, std::string cwd,
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
+  started_ = std::chrono::steady_clock::now();
   pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
   if (pid_ < 0) {
     vterm_free(vt_);
@@ -160,6 +161,7 @@ bool PtyScreen::Pump(int timeout_ms) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got > 0) {
+      bytes_received_ += static_cast<size_t>(got);
       vterm_input_write(vt_, buffer, static_cast<size_t>(got));
       got_any = true;
       continue;
@@ -170,6 +172,10 @@ bool PtyScreen::Pump(int timeout_ms) {
   }
   vterm_screen_flush_damage(screen_);
   return got_any;
+}
+
+double PtyScreen::ms_since_start() const {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
 }
 
 void PtyScreen::SendText(const std::string& utf8) { SendRaw(utf8); }
@@ -213,19 +219,28 @@ void PtyScreen::MouseClick(int col, int row, bool right) {
   vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
 }
 
-bool PtyScreen::WaitForText(const std::string& utf8, int timeout_ms) {
+bool PtyScreen::WaitUntil(const std::function<bool()>& shown, int timeout_ms) {
   const uint64_t deadline = NowMs() + static_cast<uint64_t>(timeout_ms);
   for (;;) {
-    for (int row = 1; row <= rows_; ++row)
-      if (RowText(row).find(utf8) != std::string::npos) return true;
+    if (shown()) return true;
     int left = Remaining(deadline);
     if (left == 0) return false;
-    if (!Pump(left < 50 ? left : 50) && eof_) {
-      for (int row = 1; row <= rows_; ++row)
-        if (RowText(row).find(utf8) != std::string::npos) return true;
-      return false;
-    }
+    if (!Pump(left < 50 ? left : 50) && eof_) return shown();
   }
+}
+
+bool PtyScreen::WaitForText(const std::string& utf8, int timeout_ms) {
+  return WaitUntil(
+      [&] {
+        for (int row = 1; row <= rows_; ++row)
+          if (RowText(row).find(utf8) != std::string::npos) return true;
+        return false;
+      },
+      timeout_ms);
+}
+
+bool PtyScreen::WaitForRow(int row, const std::string& utf8, int timeout_ms) {
+  return WaitUntil([&] { return RowText(row).find(utf8) != std::string::npos; }, timeout_ms);
 }
 
 bool PtyScreen::WaitQuiet(int quiet_ms, int timeout_ms) {

@@ -4,7 +4,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +45,8 @@ class PtyScreen {
 
   // True once the text appears anywhere on the screen (within one row).
   bool WaitForText(const std::string& utf8, int timeout_ms);
+  // True once row `row` (1-based) holds the text: for a test that must know where a thing shows.
+  bool WaitForRow(int row, const std::string& utf8, int timeout_ms);
   // True once the program wrote nothing for quiet_ms.
   bool WaitQuiet(int quiet_ms, int timeout_ms);
 
@@ -71,8 +76,16 @@ class PtyScreen {
   // Reads what the program wrote within timeout_ms; false when nothing came.
   bool Pump(int timeout_ms);
 
+  // What a benchmark weighs a program by: every byte it wrote to the terminal so far, and the time
+  // since it was started.
+  size_t bytes_received() const { return bytes_received_; }
+  double ms_since_start() const;
+
  private:
   friend struct PtyCallbacks;
+
+  // Reads on until `shown` holds or the time is up; a program that ended gets one last look.
+  bool WaitUntil(const std::function<bool()>& shown, int timeout_ms);
 
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -85,6 +98,8 @@ class PtyScreen {
   bool alt_screen_ = false;
   int mouse_mode_ = 0;
   bool eof_ = false;
+  size_t bytes_received_ = 0;
+  std::chrono::steady_clock::time_point started_;
 };
 
 }  // namespace scv::e2e
