@@ -42,6 +42,12 @@ bool CheckFileName(Console& con, const std::string& name);
 // "The file " + name + " was not found." through ErrorBox when no entry of that name exists.
 bool RequireFile(Console& con, const std::string& name);
 
+// The program's name without directory and extension, as the start-up checks show it.
+std::string ProgramBaseName(const std::string& path);
+// The window shown when a program's own file fails its integrity check: WARNING!!! and the four lines
+// with the base name, for 10 seconds or a key; the screen is left cleared in the normal colour.
+void SelfVerificationWarning(Console& con, const std::string& base_name);
+
 // Directory and base name without the extension: docs/guide.txt gives docs/guide.
 std::string StripExtension(const std::string& path);
 // The directory of the running program, ending in "/".

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "platform/console.h"
 
@@ -12,17 +13,13 @@ namespace scv::shell {
 
 using platform::Console;
 
-// The name a program file is shown under: no directory, no extension ("/opt/scv/scv.bin" gives "scv").
-std::string ProgramBaseName(const std::string& path);
+using dialogs::ProgramBaseName;
 
 // Checks the program file at `own_path` against its integrity trailer, telling the author so in the
 // small virus-check window. On a mismatch the warning screen is shown until a key or ten seconds have
 // passed; the result is then false and the program is to end with exit code 0. Read errors raise
 // platform::IoError.
 bool SelfVerification(Console& con, const std::string& own_path);
-
-// The warning of a program file that failed its check; waits for a key or ten seconds.
-void WarningScreen(Console& con, const std::string& base_name);
 
 // The maker's logo: the name in block letters on a red panel, the contact panel below it. Draws only;
 // the caller waits.

@@ -30,38 +30,6 @@ bool EnoughMemory(int64_t largest_free_block) {
   return largest_free_block > 39999 && largest_free_block > 62999;
 }
 
-std::string ProgramBaseName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
-void IntegrityWarning(Console& con, const std::string& base_name) {
-  const tui::ScreenSlot before = tui::SaveScreen(con);
-  const uint8_t normal = Attr(kLightGray, kBlack);
-  con.set_text_attr(normal);
-  tui::ClearScreen(con);
-  con.ShowCursor(false);
-  {
-    const tui::Rect rect{10, 8, 70, 15};
-    tui::Window window(con, rect, tui::Border::kDouble, Attr(kWhite, kRed));
-    const uint8_t text = Attr(kYellow, kRed);
-    tui::WriteAt(con, 34, 8, " WARNING!!! ", text);
-    // A long file name is cut at the border rather than written over it.
-    const int room = rect.right - 14;
-    tui::WriteAt(con, 14, 10,
-                 (base_name + " has failed the self-verification test!!").substr(0, static_cast<size_t>(room)),
-                 text);
-    tui::WriteAt(con, 14, 11, "The program may have been accidentally corrupted, or", text);
-    tui::WriteAt(con, 14, 12, "it may have been infected by a computer virus.", text);
-    tui::WriteAt(con, 14, 13, "Please run your Anti-virus program to check your PC.", text);
-    dialogs::WaitKeyOrTime(con, kWarningWaitMs);
-  }
-  tui::RestoreScreen(con, before);
-  con.ShowCursor(true);
-  con.set_text_attr(normal);
-}
-
 void OpenDocument(Console& con, Variant variant, File& own_file, const core::DocEntry& entry,
                   const BrowserActions& actions) {
   auto lines = std::make_unique<core::LineBuffer>();
@@ -92,7 +60,7 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   con.ShowCursor(false);
 
   if (!core::CheckIntegrity(setup.own_path)) {
-    IntegrityWarning(con, ProgramBaseName(setup.own_path));
+    dialogs::SelfVerificationWarning(con, ProgramBaseName(setup.own_path));
     con.Present();
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/dialogs.h"
 #include "core/exe_layout.h"
 #include "platform/files.h"
 #include "viewer/viewer_types.h"
@@ -32,12 +33,7 @@ struct ViewerSetup {
 // The viewer needs room for a LineBuffer and a stream at once.
 bool EnoughMemory(int64_t largest_free_block);
 
-// The program's name as the warning shows it: no directory, no extension.
-std::string ProgramBaseName(const std::string& path);
-
-// The warning of a file that failed its integrity check; waits for a key or ten seconds and gives the
-// screen back.
-void IntegrityWarning(Console& con, const std::string& base_name);
+using dialogs::ProgramBaseName;
 
 // Shows one document of the own file until the reader leaves it. A stream that does not lie inside the
 // file is refused with the damaged-file message.
