@@ -13,9 +13,9 @@ namespace scv::compile {
 namespace {
 
 using platform::Attr;
-using testing::GetFile;
+using scv::testing::ReadFileBytes;
+using scv::testing::WriteFile;
 using testing::HyperTextFile;
-using testing::PutFile;
 namespace fs = std::filesystem;
 namespace keys = platform;
 
@@ -27,7 +27,7 @@ class CompileOneTest : public testing::CompileTest {
  protected:
   void SetUp() override {
     CompileTest::SetUp();
-    PutFile("doc.txt", "A short document.\r\nIts second line.\r\n");
+    WriteFile("doc.txt", "A short document.\r\nIts second line.\r\n");
   }
 
   // Types each value into its field, top to bottom (an empty value leaves the field as it is), then F10.
@@ -51,7 +51,7 @@ class CompileOneTest : public testing::CompileTest {
   }
 
   bool StartsWith(const std::string& path, const std::string& image) {
-    const std::vector<uint8_t> bytes = GetFile(path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
     return bytes.size() > image.size() && std::equal(image.begin(), image.end(), bytes.begin());
   }
 
@@ -196,7 +196,7 @@ TEST_F(CompileOneTest, F1InTheTextNameFieldThenEscInThePickerLeavesItEmpty) {
 }
 
 TEST_F(CompileOneTest, F1InTheHyperTextFieldThenEscInThePickerCompilesWithoutIt) {
-  PutFile("HELPDB.hyp", HyperTextFile(100));
+  WriteFile("HELPDB.hyp", HyperTextFile(100));
   term_.Type("REPORT");
   term_.Keys({keys::kKeyEnter});
   term_.Type("doc.txt");
@@ -212,7 +212,7 @@ TEST_F(CompileOneTest, APickedPathLongerThanTheFieldIsCompiledWhole) {
   const std::string deep = dir_ + "/a-directory-with-a-name-long-enough-to-overflow";
   fs::create_directory(deep);
   fs::current_path(deep);
-  PutFile("guide.txt", "Picked, not typed.\r\n");
+  WriteFile("guide.txt", "Picked, not typed.\r\n");
   ASSERT_GT(deep.size() + 10, 44u);
 
   term_.Keys({keys::kKeyEnter, keys::kKeyF1});
@@ -246,15 +246,15 @@ TEST_F(CompileOneTest, EscOrAMissingNameEndsThePickSilently) {
 }
 
 TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
-  PutFile("long.txt", std::string(81, 'x') + "\r\n");
+  WriteFile("long.txt", std::string(81, 'x') + "\r\n");
   std::string many;
   for (int i = 0; i < 791; ++i) many += "line\r\n";
-  PutFile("many.txt", many);
-  PutFile("big.hyp", HyperTextFile(64001));
-  PutFile("short.hyp", HyperTextFile(26));
-  PutFile("plain.hyp", std::string(40, 'p'));
-  PutFile("wrong.hyp", std::string("\x04H\x04P\0", 5) + std::string(30, 'x'));
-  PutFile("over.hyp", "\xffH\x04P" + std::string(30, 'x'));  // a length byte past the 26 characters
+  WriteFile("many.txt", many);
+  WriteFile("big.hyp", HyperTextFile(64001));
+  WriteFile("short.hyp", HyperTextFile(26));
+  WriteFile("plain.hyp", std::string(40, 'p'));
+  WriteFile("wrong.hyp", std::string("\x04H\x04P\0", 5) + std::string(30, 'x'));
+  WriteFile("over.hyp", "\xffH\x04P" + std::string(30, 'x'));  // a length byte past the 26 characters
 
   struct Case {
     std::string exe, text, hypertext, message;
@@ -290,7 +290,7 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
 
 TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
   fs::create_directory("docs");
-  PutFile("REPORT.EXE", "an older executable text file");
+  WriteFile("REPORT.EXE", "an older executable text file");
   struct Case {
     std::string typed, written;
   };
@@ -312,13 +312,13 @@ TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
 
 TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHyp) {
   const std::string database = HyperTextFile(500);
-  PutFile("HELPDB.hyp", database);
+  WriteFile("HELPDB.hyp", database);
   for (const std::string typed : {"HELPDB", "HELPDB.TXT", "HELPDB.hyp"}) {
     fs::remove("REPORT.EXE");
     Fill({"REPORT", "doc.txt", "", "", "", "", "", typed});
     CompileOneText(con_, viewers_);
     ASSERT_TRUE(StartsWith("REPORT.EXE", kHyperImage)) << typed;
-    const std::vector<uint8_t> bytes = GetFile("REPORT.EXE");
+    const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
     const core::DocEntry entry = EntryOf("REPORT.EXE", true);
     EXPECT_TRUE(std::equal(database.begin(), database.end(), bytes.begin() + entry.offset + entry.length));
   }
@@ -326,10 +326,10 @@ TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHyp) {
 
 TEST_F(CompileOneTest, AHyperTextFileOfExactly64000BytesIsAppendedWhole) {
   const std::string database = HyperTextFile(64000);
-  PutFile("limit.hyp", database);
+  WriteFile("limit.hyp", database);
   Fill({"REPORT", "doc.txt", "", "", "", "", "", "limit"});
   CompileOneText(con_, viewers_);
-  const std::vector<uint8_t> bytes = GetFile("REPORT.EXE");
+  const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
   const core::DocEntry entry = EntryOf("REPORT.EXE", true);
   ASSERT_EQ(bytes.size(), entry.offset + entry.length + 64000 + 5);
   EXPECT_TRUE(std::equal(database.begin(), database.end(), bytes.begin() + entry.offset + entry.length));

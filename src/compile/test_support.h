@@ -3,34 +3,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "compile/viewer_images.h"
 #include "platform/console.h"
 #include "platform/scripted_terminal.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::compile::testing {
 
 namespace fs = std::filesystem;
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-inline void PutFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::vector<uint8_t> GetFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A compiled HyperText database as far as the checks look: the signature string, then filler.
 inline std::string HyperTextFile(size_t size) {
@@ -47,19 +36,8 @@ class CompileTest : public ::testing::Test {
   const std::string kHyperImage = "HYPERTEXT-VIEWER-IMAGE-LONGER";
 
   void SetUp() override {
-    char templ[] = "/tmp/scv-compile-XXXXXX";
-    root_ = ::mkdtemp(templ);
-    dir_ = root_ + "/work";
-    fs::create_directory(dir_);
-    old_dir_ = fs::current_path();
-    fs::current_path(dir_);
-    program_ = root_ + "/scv";
-    PutFile(program_, kOwnImage + kPlainImage + kHyperImage + std::string("\x9c" "abcd", 5));
+    scv::testing::WriteFile(program_, kOwnImage + kPlainImage + kHyperImage + '\x9c' + "abcd");
     viewers_ = {program_, static_cast<uint32_t>(kOwnImage.size()), static_cast<uint32_t>(kPlainImage.size())};
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(root_);
   }
 
   // Every screen the program showed while it waited for a key.
@@ -77,10 +55,10 @@ class CompileTest : public ::testing::Test {
     return names;
   }
 
-  std::string root_;  // holds the fake program and the working directory
-  std::string dir_;   // the current directory during the test
-  fs::path old_dir_;
-  std::string program_;
+  scv::testing::ScratchDir root_;                  // holds the fake program and the working directory
+  std::string dir_ = root_.MakeDirectory("work");  // the current directory during the test
+  scv::testing::InDirectory in_dir_{dir_};
+  std::string program_ = root_.Path("scv");
   ViewerSource viewers_;
   platform::ScriptedClock clock_;
   platform::ScriptedTerminal term_{clock_};

@@ -10,9 +10,9 @@
 namespace scv::compile {
 namespace {
 
+using scv::testing::ReadFileBytes;
+using scv::testing::WriteFile;
 using testing::Bytes;
-using testing::GetFile;
-using testing::PutFile;
 
 class WriteExeTest : public testing::CompileTest {
  protected:
@@ -34,10 +34,10 @@ class WriteExeTest : public testing::CompileTest {
 };
 
 TEST_F(WriteExeTest, OneDocumentBehindThePlainViewer) {
-  PutFile("doc.txt", "Hello\r\nworld\r\n");
+  WriteFile("doc.txt", "Hello\r\nworld\r\n");
   ASSERT_TRUE(WriteExecutableTextFile(con_, "DOC.EXE", OneDocument("doc.txt"), viewers_));
 
-  const std::vector<uint8_t> bytes = GetFile("DOC.EXE");
+  const std::vector<uint8_t> bytes = ReadFileBytes("DOC.EXE");
   EXPECT_TRUE(StartsWith(bytes, kPlainImage));
   EXPECT_TRUE(core::CheckIntegrity("DOC.EXE"));
   platform::File file("DOC.EXE", platform::File::Mode::kRead);
@@ -56,14 +56,14 @@ TEST_F(WriteExeTest, OneDocumentBehindThePlainViewer) {
 }
 
 TEST_F(WriteExeTest, AnAttachedDatabaseTakesTheHyperTextViewerAndFollowsTheStream) {
-  PutFile("doc.txt", "Press |Help| for more.\r\n");
+  WriteFile("doc.txt", "Press |Help| for more.\r\n");
   const std::string database = testing::HyperTextFile(300);
-  PutFile("HELP.hyp", database);
+  WriteFile("HELP.hyp", database);
   CompileState state = OneDocument("doc.txt");
   state.hypertext_name = "HELP.hyp";
   ASSERT_TRUE(WriteExecutableTextFile(con_, "DOC.EXE", state, viewers_));
 
-  const std::vector<uint8_t> bytes = GetFile("DOC.EXE");
+  const std::vector<uint8_t> bytes = ReadFileBytes("DOC.EXE");
   EXPECT_TRUE(StartsWith(bytes, kHyperImage));
   EXPECT_TRUE(core::CheckIntegrity("DOC.EXE"));
   platform::File file("DOC.EXE", platform::File::Mode::kRead);
@@ -79,7 +79,7 @@ TEST_F(WriteExeTest, SeveralDocumentsWithTheirMenu) {
   CompileState state;
   const char* names[] = {"a.txt", "b.txt", "c.txt"};
   for (const char* name : names) {
-    PutFile(name, std::string("text of ") + name + "\r\n");
+    WriteFile(name, std::string("text of ") + name + "\r\n");
     core::DocumentSource doc;
     doc.text_path = name;
     doc.entry.menu_pick = std::string("Read ") + name;
@@ -100,13 +100,13 @@ TEST_F(WriteExeTest, SeveralDocumentsWithTheirMenu) {
 }
 
 TEST_F(WriteExeTest, AProgramWithoutItsViewersIsReportedAndNothingIsWritten) {
-  PutFile("doc.txt", "Hello\r\n");
-  PutFile("DOC.EXE", "the old file");
+  WriteFile("doc.txt", "Hello\r\n");
+  WriteFile("DOC.EXE", "the old file");
   term_.Keys({platform::kKeyEnter});
   const ViewerSource unsealed{program_, 0, 0};
   EXPECT_FALSE(WriteExecutableTextFile(con_, "DOC.EXE", OneDocument("doc.txt"), unsealed));
   EXPECT_TRUE(EverShown("The viewer program is missing from scv."));
-  EXPECT_EQ(GetFile("DOC.EXE"), Bytes("the old file"));
+  EXPECT_EQ(ReadFileBytes("DOC.EXE"), Bytes("the old file"));
   EXPECT_EQ(term_.keys_left(), 0u);
 }
 
@@ -117,12 +117,12 @@ TEST_F(WriteExeTest, AStreamTooLongToKeepIsReportedAndTheOldFileStays) {
     for (int i = 0; i < 80; ++i) text += static_cast<char>(33 + (line * 80 + i) % 90);
     text += "\r\n";
   }
-  PutFile("big.txt", text);
-  PutFile("BIG.EXE", "the old file");
+  WriteFile("big.txt", text);
+  WriteFile("BIG.EXE", "the old file");
   term_.Keys({platform::kKeyEnter});
   EXPECT_FALSE(WriteExecutableTextFile(con_, "BIG.EXE", OneDocument("big.txt"), viewers_));
   EXPECT_TRUE(EverShown("big.txt is too large to compress."));
-  EXPECT_EQ(GetFile("BIG.EXE"), Bytes("the old file"));
+  EXPECT_EQ(ReadFileBytes("BIG.EXE"), Bytes("the old file"));
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 
 #include "core/test_util.h"
 #include "platform/io_error.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::core {
 namespace {
 
-using testing::ReadAll;
-using testing::TempDir;
+using scv::testing::ReadFileBytes;
+using scv::testing::ScratchDir;
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -54,7 +55,7 @@ class ExeLayoutTest : public ::testing::Test {
   Report Recorder() {
     return [this](const std::string& m) { reports.push_back(m); };
   }
-  TempDir dir;
+  ScratchDir dir;
   std::vector<std::string> reports;
 };
 
@@ -72,7 +73,7 @@ TEST_F(ExeLayoutTest, TwoDocumentExampleLayout) {
   ASSERT_TRUE(written);
   EXPECT_TRUE(reports.empty());
 
-  auto b = ReadAll(out);
+  auto b = ReadFileBytes(out);
   ASSERT_EQ(b.size(), s + 360);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), b.begin()));
   EXPECT_EQ(b[s], 2);
@@ -105,7 +106,7 @@ TEST_F(ExeLayoutTest, SingleDocumentWithAndWithoutHyperText) {
   in.documents = {Doc(dir.Write("doc.txt", "Hello |world|\r\nsecond line\r\n"), "ignored for one document")};
 
   ASSERT_TRUE(WriteExeTextFile(dir.Path("PLAIN.EXE"), in, Recorder()));
-  auto plain = ReadAll(dir.Path("PLAIN.EXE"));
+  auto plain = ReadFileBytes(dir.Path("PLAIN.EXE"));
   DocEntry e = DecodeDocEntry(&plain[s + 1]);
   EXPECT_EQ(e.offset, s + 68);
   EXPECT_EQ(e.length, plain.size() - s - 73);
@@ -113,7 +114,7 @@ TEST_F(ExeLayoutTest, SingleDocumentWithAndWithoutHyperText) {
 
   in.hypertext_path = db;
   ASSERT_TRUE(WriteExeTextFile(dir.Path("HYPER.EXE"), in, Recorder()));
-  auto hyper = ReadAll(dir.Path("HYPER.EXE"));
+  auto hyper = ReadFileBytes(dir.Path("HYPER.EXE"));
   DocEntry h = DecodeDocEntry(&hyper[s + 5]);
   EXPECT_EQ(h.offset, s + 72);
   const uint32_t block = U32(hyper, s + 1);
@@ -166,7 +167,7 @@ TEST_F(ExeLayoutTest, TooLargeDocumentWritesNothing) {
   EXPECT_FALSE(WriteExeTextFile(out, in, Recorder()));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], dir.Path("big.txt") + " is too large to compress.");
-  const auto old = ReadAll(out);
+  const auto old = ReadFileBytes(out);
   EXPECT_EQ(std::string(old.begin(), old.end()), "the old file");
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.is_regular_file();
@@ -189,7 +190,7 @@ TEST_F(ExeLayoutTest, IoErrorLeavesTheOldFile) {
   in.documents = {Doc(dir.Write("ok.txt", "fine\r\n"))};
   in.hypertext_path = dir.Path("missing.hyp");
   EXPECT_THROW(WriteExeTextFile(out, in, Recorder()), platform::IoError);
-  auto b = ReadAll(out);
+  auto b = ReadFileBytes(out);
   EXPECT_EQ(std::string(b.begin(), b.end()), "the old file");
 }
 
@@ -236,7 +237,7 @@ TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
   in.viewer_image = image;
   in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
   ASSERT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
-  const auto good = ReadAll(dir.Path("GOOD.EXE"));
+  const auto good = ReadFileBytes(dir.Path("GOOD.EXE"));
   const uint32_t table = U32(good, s + 1);
 
   struct Case {
@@ -267,7 +268,7 @@ TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
   for (const auto& c : cases) {
     auto bytes = good;
     c.damage(bytes);
-    const std::string path = dir.WriteBytes("BAD.EXE", bytes);
+    const std::string path = dir.Write("BAD.EXE", bytes);
     platform::File f(path, platform::File::Mode::kRead);
     std::string error;
     EXPECT_FALSE(ReadExeText(f, c.image_length, false, &error)) << c.what;
@@ -279,7 +280,7 @@ TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   ExeTextInput in;
   in.documents = {Doc(dir.Write("a.txt", "alpha\r\n"))};
   ASSERT_TRUE(WriteExeTextFile(dir.Path("A.EXE"), in, Recorder()));
-  auto bytes = ReadAll(dir.Path("A.EXE"));
+  auto bytes = ReadFileBytes(dir.Path("A.EXE"));
   platform::File f(dir.Path("A.EXE"), platform::File::Mode::kRead);
   DocEntry e = DecodeDocEntry(&bytes[1]);
   EXPECT_TRUE(ReadDocumentStream(f, e));
@@ -290,7 +291,7 @@ TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   for (size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 5, bytes.size() - 1}) {
     auto damaged = bytes;
     damaged[at] ^= 0x40;
-    EXPECT_FALSE(CheckIntegrity(dir.WriteBytes("D.EXE", damaged))) << at;
+    EXPECT_FALSE(CheckIntegrity(dir.Write("D.EXE", damaged))) << at;
   }
   EXPECT_FALSE(CheckIntegrity(dir.Write("T.EXE", "abc")));
   EXPECT_EQ(MakeTrailer(0x12345678), (std::array<uint8_t, 5>{156, 0x78, 0x56, 0x34, 0x12}));

@@ -6,12 +6,13 @@
 
 #include "core/test_util.h"
 #include "platform/io_error.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::core {
 namespace {
 
+using scv::testing::ScratchDir;
 using testing::Lines;
-using testing::TempDir;
 
 const std::string kMark(1, static_cast<char>(kLineEndMark));
 
@@ -36,7 +37,7 @@ TEST(CheckTextFile, LimitsAndMessages) {
       {"lines past Ctrl-Z are not read", Lines(790, "a") + "\x1a" + Lines(5, "b"), ""},
       {"bare LF ends lines", std::string(80, 'x') + "\n" + std::string(80, 'y') + "\n", ""},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const auto& c : cases) {
     std::string path = dir.Write("T.TXT", c.text);
     std::vector<std::string> shown;
@@ -54,7 +55,7 @@ TEST(CheckTextFile, LimitsAndMessages) {
 }
 
 TEST(CheckTextFile, MissingFileRaisesIoError) {
-  TempDir dir;
+  ScratchDir dir;
   EXPECT_THROW(CheckTextFile(dir.Path("none.txt"), [](const std::string&) {}), platform::IoError);
 }
 
@@ -80,7 +81,7 @@ TEST(LoadTextFile, DosTextLines) {
       {"CR at the very end ends the line", "ab\r", {"ab"}},
       {"CR LF split across reads", std::string(65535, 'q') + "\r\nz", {std::string(80, 'q'), "z"}},
   };
-  TempDir dir;
+  ScratchDir dir;
   auto buffer = std::make_unique<LineBuffer>();
   for (const auto& c : cases) {
     std::string path = dir.Write("t.txt", c.text);
@@ -91,7 +92,7 @@ TEST(LoadTextFile, DosTextLines) {
 }
 
 TEST(LoadTextFile, NeverPastSlot790) {
-  TempDir dir;
+  ScratchDir dir;
   auto buffer = std::make_unique<LineBuffer>();
   bool over = false;
   std::string path = dir.Write("t.txt", Lines(790, "a") + "b\r\nc\r\n");
@@ -104,7 +105,7 @@ TEST(LoadTextFile, NeverPastSlot790) {
 }
 
 TEST(LoadTextFile, ZeroFillsTheBuffer) {
-  TempDir dir;
+  ScratchDir dir;
   auto buffer = std::make_unique<LineBuffer>();
   buffer->SetLine(5, "stale");
   LoadTextFile(dir.Write("t.txt", "x"), *buffer);

@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "core/test_util.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::core {
 namespace {
 
+using scv::testing::ScratchDir;
 using testing::Lines;
-using testing::TempDir;
 
 const char kMarkChar = static_cast<char>(kLineEndMark);
 
@@ -28,7 +29,7 @@ CodeTable TableOf(std::initializer_list<uint8_t> head) {
 }
 
 TEST(NibbleCodec, WorkedExample) {
-  TempDir dir;
+  ScratchDir dir;
   CodeTable table = BuildCodeTable(dir.Write("t.txt", "aab\r\n~a\r\n"));
   EXPECT_EQ(table, TableOf({97, 234, 98}));
   auto lines = Marked({"aab", "~a"});
@@ -56,7 +57,7 @@ TEST(BuildCodeTable, Ranking) {
        TableOf({234, 'y', 'z'})},
       {"Ctrl-Z ends counting", "a\x1a" "bbbb", TableOf({'a', 234})},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const auto& c : cases) EXPECT_EQ(BuildCodeTable(dir.Write("t.txt", c.text)), c.table) << c.what;
 }
 
@@ -128,7 +129,7 @@ TEST(NibbleCodec, RoundTripOfEveryByteValue) {
     text.push_back(line);
   }
   text.push_back("");
-  TempDir dir;
+  ScratchDir dir;
   auto lines = Marked(text);
   CodeTable table = TableOf({' ', 'e', 't', 234, 0, 15});
   std::vector<uint8_t> out;
@@ -181,7 +182,7 @@ TEST(NibbleCodec, FileToStreamAndBack) {
       {"the most frequent tilde still escapes", "~~~~~x\r\n", 9, {"~~~~~x"}},
       {"234 inside a line splits it", std::string("left") + kMarkChar + "right\r\n", 6, {"left", "right"}},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const auto& c : cases) {
     const std::string path = dir.Write("t.txt", c.text);
     const CodeTable table = BuildCodeTable(path);

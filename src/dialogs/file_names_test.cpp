@@ -1,15 +1,13 @@
 // Asking for, checking and taking apart file names.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/testing/scratch_dir.h"
 #include "tui/test_screen.h"
 
 namespace scv::dialogs {
@@ -23,23 +21,6 @@ namespace fs = std::filesystem;
 // A private directory that the tests make the current one, as the program works in its current directory.
 class InTempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/scv_dialogs_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_cwd_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
@@ -55,8 +36,9 @@ class InTempDir : public ::testing::Test {
   }
 
   TestScreen s_;
-  fs::path dir_;
-  fs::path old_cwd_;
+  scv::testing::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
+  scv::testing::InDirectory here_{dir_};
 };
 
 using CheckFileNameTest = InTempDir;
@@ -80,20 +62,20 @@ TEST_F(CheckFileNameTest, CreatableNamePassesAndLeavesNothing) {
 }
 
 TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
-  Write("guide.txt", "the author's text\r\n");
+  scratch_.Write("guide.txt", "the author's text\r\n");
   fs::permissions("guide.txt", fs::perms::owner_read);
   fs::create_directory("docs");
   // A link to nowhere: probing through it would create its target.
   fs::create_symlink(dir_ / "target.txt", "dangling");
   for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"}) EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
   EXPECT_TRUE(s_.term.at_reads().empty());
-  EXPECT_EQ(Read("guide.txt"), "the author's text\r\n");
+  EXPECT_EQ(scratch_.Read("guide.txt"), "the author's text\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt"}));
 }
 
 TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
   for (const std::string& name : std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n')}) {
-    Write("guide.txt", "x");
+    scratch_.Write("guide.txt", "x");
     TestScreen s;
     s.term.Keys({k::kKeyEnter});
     EXPECT_FALSE(CheckFileName(s.con, name));
@@ -104,7 +86,7 @@ TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
 }
 
 TEST_F(CheckFileNameTest, RequireFile) {
-  Write("Notes.TXT", "x");
+  scratch_.Write("Notes.TXT", "x");
   EXPECT_TRUE(RequireFile(s_.con, "Notes.TXT"));
   EXPECT_TRUE(RequireFile(s_.con, "notes.txt"));
   EXPECT_TRUE(s_.term.at_reads().empty());
@@ -187,7 +169,7 @@ TEST_F(AskFileNameTest, WithoutTheDirectoryNoPromptAndEmptyStaysEmpty) {
 }
 
 TEST_F(AskFileNameTest, EndingKeys) {
-  Write("a.hyp", "x");
+  scratch_.Write("a.hyp", "x");
   struct Case {
     const char* name;
     std::string typed;
@@ -217,7 +199,7 @@ TEST_F(AskFileNameTest, EndingKeys) {
 
 TEST_F(AskFileNameTest, PickFileKeepsTheLastDirectoryChangeSetting) {
   fs::create_directory("sub");
-  Write("b.txt", "x");
+  scratch_.Write("b.txt", "x");
   // The directories show in the picker only while changing directory is allowed.
   auto picker_lists_directories = [](const TestScreen& s) {
     for (int row = 1; row <= platform::kRows; ++row)

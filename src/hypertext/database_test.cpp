@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/test_util.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::hypertext {
 namespace {
 
-using core::testing::ReadAll;
-using core::testing::TempDir;
+using scv::testing::ReadFileBytes;
+using scv::testing::ScratchDir;
 
 // A work file: each entry a button word, its text lines (given without the leading space), a blank line.
 std::string WorkText(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {
@@ -46,7 +46,7 @@ class DatabaseTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) out.emplace_back(lines->Line(i));
     return out;
   }
-  TempDir dir;
+  ScratchDir dir;
   std::string work, db;
   std::vector<std::string> reports;
 };
@@ -56,7 +56,7 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
       WorkText({{"Printing", {"How to print.", "", std::string(70, 'w')}}, {"Bells", {"#V ring"}}});
   EntryIndex index = Build(text);
   EXPECT_TRUE(reports.empty());
-  auto bytes = ReadAll(db);
+  auto bytes = ReadFileBytes(db);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{3, 'H', 4, 'P'}));
   EXPECT_EQ(index.header.entry_count, 2);
   EXPECT_EQ(index.header.table, core::BuildCodeTable(work));
@@ -78,7 +78,7 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
 
   std::filesystem::remove(work);
   ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
-  auto again = ReadAll(work);
+  auto again = ReadFileBytes(work);
   EXPECT_EQ(std::string(again.begin(), again.end()), text);
 }
 
@@ -123,10 +123,10 @@ TEST_F(DatabaseTest, BuildLimits) {
 
 TEST_F(DatabaseTest, RefusedBuildKeepsThePreviousDatabase) {
   Build(WorkText({{"Old", {"kept"}}}));
-  const auto before = ReadAll(db);
+  const auto before = ReadFileBytes(db);
   dir.Write("NOTES.HYS", WorkText({{"New", {std::string(80, 'x')}}}));
   EXPECT_EQ(BuildDatabase(work, 0, 3, Recorder()), BuildResult::kRefused);
-  EXPECT_EQ(ReadAll(db), before);
+  EXPECT_EQ(ReadFileBytes(db), before);
 }
 
 TEST_F(DatabaseTest, WorkFileWithoutButtonsGivesNoDatabase) {
@@ -163,7 +163,7 @@ TEST_F(DatabaseTest, SignatureAndDamage) {
     EXPECT_FALSE(ReadEntryIndex(path, Recorder())) << c.what;
     ASSERT_EQ(reports.size(), 1u) << c.what;
     EXPECT_EQ(reports[0], path + c.suffix) << c.what;
-    EXPECT_EQ(ReadAll(path).size(), c.bytes.size()) << c.what;
+    EXPECT_EQ(ReadFileBytes(path).size(), c.bytes.size()) << c.what;
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(DatabaseTest, DeleteFirstMiddleLast) {
       const EntryRecord& got = after->records[static_cast<size_t>(j++)];
       EXPECT_EQ(got, expected) << k << " " << i;
     }
-    EXPECT_EQ(ReadAll(db).size(), static_cast<size_t>(after->header.index_offset) + 2 * kRecordSize);
+    EXPECT_EQ(ReadFileBytes(db).size(), static_cast<size_t>(after->header.index_offset) + 2 * kRecordSize);
     // The remaining entries still decode with the unchanged table.
     const std::vector<std::vector<std::string>> texts = {{" first", ""}, {" second", " more", ""}, {" third", ""}};
     j = 1;
@@ -206,32 +206,32 @@ TEST_F(DatabaseTest, DeleteTheOnlyEntryRemovesTheDatabase) {
 TEST_F(DatabaseTest, DeleteFromAShortenedFileKeepsIt) {
   EntryIndex index = Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
   // The file lost its tail after the index was read: the copy ends early.
-  auto bytes = ReadAll(db);
+  auto bytes = ReadFileBytes(db);
   bytes.resize(static_cast<size_t>(index.records[1].offset) + 1);
-  dir.WriteBytes("NOTES.HYP", bytes);
+  dir.Write("NOTES.HYP", bytes);
   EXPECT_FALSE(DeleteEntry(db, index, 1, Recorder()));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], db + " is a damaged Hypertext file.");
-  EXPECT_EQ(ReadAll(db), bytes);
+  EXPECT_EQ(ReadFileBytes(db), bytes);
   EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
 }
 
 TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {
   EntryIndex index = Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
-  const auto before = ReadAll(db);
+  const auto before = ReadFileBytes(db);
   index.records[1].offset += 1;
   EXPECT_FALSE(DeleteEntry(db, index, 1, Recorder()));
-  EXPECT_EQ(ReadAll(db), before);
+  EXPECT_EQ(ReadFileBytes(db), before);
 }
 
 TEST(CopyFileRange, StopsWhenTheSourceEnds) {
-  TempDir dir;
+  ScratchDir dir;
   platform::File src(dir.Write("src", "0123456789"), platform::File::Mode::kRead);
   platform::File dst(dir.Path("dst"), platform::File::Mode::kCreate);
   EXPECT_TRUE(CopyFileRange(src, dst, 2, 3));
   EXPECT_FALSE(CopyFileRange(src, dst, 8, 100000));
   dst.Close();
-  auto got = ReadAll(dir.Path("dst"));
+  auto got = ReadFileBytes(dir.Path("dst"));
   EXPECT_EQ(std::string(got.begin(), got.end()), "23489");
 }
 
@@ -251,13 +251,13 @@ TEST(FindButton, FoldsOnlyAToZAndTheLastMatchWins) {
 
 TEST_F(DatabaseTest, BlockInsideAnotherFile) {
   Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
-  auto database = ReadAll(db);
+  auto database = ReadFileBytes(db);
   const std::string prefix = "viewer image and documents";
   auto make = [&](const std::vector<uint8_t>& block) {
     std::vector<uint8_t> file(prefix.begin(), prefix.end());
     file.insert(file.end(), block.begin(), block.end());
     for (int i = 0; i < 5; ++i) file.push_back(0x9C);
-    return dir.WriteBytes("GUIDE.EXE", file);
+    return dir.Write("GUIDE.EXE", file);
   };
   const int64_t base = static_cast<int64_t>(prefix.size());
   {
@@ -304,7 +304,7 @@ TEST(FuzzReplay, HyperTextReader) {
       std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "fuzz/corpus/hypertext_reader";
   int replayed = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    auto bytes = ReadAll(e.path().string());
+    auto bytes = ReadFileBytes(e.path().string());
     FuzzHyperTextReader(bytes.data(), bytes.size());
     ++replayed;
   }

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/io_error.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::platform {
 namespace {
@@ -17,32 +15,23 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/scv-files-XXXXXX";
-    dir_ = ::mkdtemp(templ);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string dir_;
+  testing::ScratchDir dir_;
 };
 
 TEST_F(FilesTest, NamesAreFoundInEitherCaseOfLetters) {
-  Put("Guide.TXT", "x");
-  EXPECT_EQ(ResolveName(Path("GUIDE.txt")), Path("Guide.TXT"));
-  EXPECT_TRUE(FileExists(Path("guide.txt")));
-  EXPECT_EQ(ResolveName(Path("other.txt")), Path("other.txt"));
-  EXPECT_FALSE(FileExists(Path("other.txt")));
+  dir_.Write("Guide.TXT", "x");
+  EXPECT_EQ(ResolveName(dir_.Path("GUIDE.txt")), dir_.Path("Guide.TXT"));
+  EXPECT_TRUE(FileExists(dir_.Path("guide.txt")));
+  EXPECT_EQ(ResolveName(dir_.Path("other.txt")), dir_.Path("other.txt"));
+  EXPECT_FALSE(FileExists(dir_.Path("other.txt")));
   // Only a-z fold: an accented byte must match exactly.
-  Put("\xE9t\xE9.txt", "x");
-  EXPECT_FALSE(FileExists(Path("\xC9T\xC9.TXT")));
+  dir_.Write("\xE9t\xE9.txt", "x");
+  EXPECT_FALSE(FileExists(dir_.Path("\xC9T\xC9.TXT")));
 }
 
 TEST_F(FilesTest, ReadingPastTheEndIsDiskReadError) {
-  Put("short", "abc");
-  File f(Path("short"), File::Mode::kRead);
+  dir_.Write("short", "abc");
+  File f(dir_.Path("short"), File::Mode::kRead);
   char buf[8];
   EXPECT_EQ(f.Read(buf, sizeof buf), 3u);
   f.Seek(0);
@@ -56,7 +45,7 @@ TEST_F(FilesTest, ReadingPastTheEndIsDiskReadError) {
 
 TEST_F(FilesTest, OpeningAMissingFileIsFileNotFound) {
   try {
-    File f(Path("missing"), File::Mode::kRead);
+    File f(dir_.Path("missing"), File::Mode::kRead);
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);
@@ -64,28 +53,28 @@ TEST_F(FilesTest, OpeningAMissingFileIsFileNotFound) {
 }
 
 TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {
-  Put("doc.exe", "old");
+  dir_.Write("doc.exe", "old");
   {
-    ReplacingFile out(Path("doc.exe"), 0755);
+    ReplacingFile out(dir_.Path("doc.exe"), 0755);
     out.file().Write("new contents", 12);
-    EXPECT_EQ(ReadWholeFile(Path("doc.exe")), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(ReadWholeFile(dir_.Path("doc.exe")), std::vector<uint8_t>({'o', 'l', 'd'}));
     // Abandoned: the old file stays and the half-written one goes.
   }
-  EXPECT_EQ(ReadWholeFile(Path("doc.exe")), std::vector<uint8_t>({'o', 'l', 'd'}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(ReadWholeFile(dir_.Path("doc.exe")), std::vector<uint8_t>({'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 
-  ReplacingFile out(Path("doc.exe"), 0755);
+  ReplacingFile out(dir_.Path("doc.exe"), 0755);
   out.file().Write("new", 3);
   out.Commit();
-  EXPECT_EQ(ReadWholeFile(Path("doc.exe")), std::vector<uint8_t>({'n', 'e', 'w'}));
+  EXPECT_EQ(ReadWholeFile(dir_.Path("doc.exe")), std::vector<uint8_t>({'n', 'e', 'w'}));
   struct stat st;
-  ASSERT_EQ(::stat(Path("doc.exe").c_str(), &st), 0);
+  ASSERT_EQ(::stat(dir_.Path("doc.exe").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
 TEST_F(FilesTest, ReplacingFileInAMissingDirectoryIsPathNotFound) {
   try {
-    ReplacingFile out(Path("no/such/doc.exe"));
+    ReplacingFile out(dir_.Path("no/such/doc.exe"));
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);

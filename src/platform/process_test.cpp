@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::platform {
 namespace {
@@ -18,44 +17,28 @@ namespace fs = std::filesystem;
 
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/scv_process_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    home_ = CurrentDirectory();
-  }
+  void SetUp() override { home_ = CurrentDirectory(); }
   void TearDown() override {
     ChangeDirectory(home_);
     unsetenv("COMSPEC");
-    fs::remove_all(dir_);
   }
-  std::string Script(const std::string& name, const std::string& body) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    ::chmod(path.c_str(), 0755);
-    return path;
-  }
-  std::string Slurp(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  std::string dir_, home_;
+  testing::ScratchDir scratch_;
+  std::string dir_ = scratch_.path().string();
+  std::string home_;
 };
 
 TEST_F(ProcessTest, ArgumentsArriveUnchangedWithoutAShell) {
-  std::string prog = Script("args.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/out\"\nexit 7\n");
+  std::string prog = scratch_.WriteScript(
+      "args.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/out\"\nexit 7\n");
   EXPECT_EQ(RunProgram(prog, {"a b", "$HOME", "; rm -rf x", ""}), 7);
-  EXPECT_EQ(Slurp("out"), "[a b][$HOME][; rm -rf x][]");
+  EXPECT_EQ(scratch_.Read("out"), "[a b][$HOME][; rm -rf x][]");
 }
 
 TEST_F(ProcessTest, ExitStatusAndStartFailures) {
-  EXPECT_EQ(RunProgram(Script("ok.sh", "exit 0\n"), {}), 0);
-  EXPECT_EQ(RunProgram(Script("killed.sh", "kill -TERM $$\n"), {}), 128 + SIGTERM);
+  EXPECT_EQ(RunProgram(scratch_.WriteScript("ok.sh", "exit 0\n"), {}), 0);
+  EXPECT_EQ(RunProgram(scratch_.WriteScript("killed.sh", "kill -TERM $$\n"), {}), 128 + SIGTERM);
   EXPECT_EQ(RunProgram(dir_ + "/missing", {}), -1);
-  std::string plain = dir_ + "/not_executable";
-  std::ofstream(plain) << "#!/bin/sh\n";
+  std::string plain = scratch_.Write("not_executable", "#!/bin/sh\n");
   EXPECT_EQ(RunProgram(plain, {}), -1);
   EXPECT_EQ(RunProgram("", {}), -1);
 }
@@ -67,28 +50,28 @@ TEST_F(ProcessTest, ChildGetsDefaultSignalsAndNoExtraFiles) {
   ::sigaction(SIGTERM, &ignore, &old);
   int fd = ::open((dir_ + "/held").c_str(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(fd, 3);
-  std::string prog = Script("probe.sh",
-                            "grep SigIgn /proc/$$/status > \"$(dirname \"$0\")/sig\"\n"
-                            "ls /proc/$$/fd > \"$(dirname \"$0\")/fds\"\n");
+  std::string prog = scratch_.WriteScript("probe.sh",
+                                          "grep SigIgn /proc/$$/status > \"$(dirname \"$0\")/sig\"\n"
+                                          "ls /proc/$$/fd > \"$(dirname \"$0\")/fds\"\n");
   EXPECT_EQ(RunProgram(prog, {}), 0);
   ::close(fd);
   ::sigaction(SIGTERM, &old, nullptr);
   // SIGTERM is bit 15 of the mask: "...4000" would show it ignored.
-  std::string sig = Slurp("sig");
+  std::string sig = scratch_.Read("sig");
   unsigned long long mask = std::stoull(sig.substr(sig.find(':') + 1), nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGTERM - 1)), 0u) << sig;
-  std::string fds = Slurp("fds");
+  std::string fds = scratch_.Read("fds");
   EXPECT_EQ(fds.find(std::to_string(fd) + "\n"), std::string::npos) << fds;
 }
 
 TEST_F(ProcessTest, ShellCommandUsesComspecElseBinSh) {
   EXPECT_EQ(RunShellCommand("echo hi > '" + dir_ + "/sh_out'"), 0);
-  EXPECT_EQ(Slurp("sh_out"), "hi\n");
-  std::string fake = Script("fake_sh", "printf '%s|%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/fake_out\"\n");
+  EXPECT_EQ(scratch_.Read("sh_out"), "hi\n");
+  std::string fake = scratch_.WriteScript("fake_sh", "printf '%s|%s' \"$1\" \"$2\" > \"$(dirname \"$0\")/fake_out\"\n");
   setenv("COMSPEC", fake.c_str(), 1);
   EXPECT_EQ(CommandInterpreter(), fake);
   EXPECT_EQ(RunShellCommand("do this"), 0);
-  EXPECT_EQ(Slurp("fake_out"), "-c|do this");
+  EXPECT_EQ(scratch_.Read("fake_out"), "-c|do this");
   setenv("COMSPEC", (dir_ + "/none").c_str(), 1);
   EXPECT_EQ(RunShellCommand("true"), -1);
 }

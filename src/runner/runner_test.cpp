@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "platform/io_error.h"
 #include "platform/process.h"
 #include "platform/scripted_terminal.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::runner {
 namespace {
@@ -23,33 +22,19 @@ using platform::ScriptedTerminal;
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/scv_runner_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    home_ = platform::CurrentDirectory();
-    work_ = dir_ + "/work";
-    fs::create_directory(work_);
-    ASSERT_TRUE(platform::ChangeDirectory(work_));
     // The interpreter: records each argument on a line of its own, then runs the command.
-    comspec_ = Script("comspec", "out=\"$(dirname \"$0\")/args\"; : > \"$out\"\n"
-                                 "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
-                                 "exec /bin/sh \"$@\"\n");
+    comspec_ = scratch_.WriteScript("comspec",
+                                    "out=\"$(dirname \"$0\")/args\"; : > \"$out\"\n"
+                                    "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\" >> \"$out\"; done\n"
+                                    "exec /bin/sh \"$@\"\n");
     setenv("COMSPEC", comspec_.c_str(), 1);
   }
   void TearDown() override {
     SetSwapHooks(StandardSwapHooks());
-    platform::ChangeDirectory(home_);
     unsetenv("COMSPEC");
-    fs::remove_all(dir_);
-  }
-  std::string Script(const std::string& name, const std::string& body) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    ::chmod(path.c_str(), 0755);
-    return path;
   }
   std::vector<std::string> Lines(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name);
+    std::istringstream in(scratch_.Read(name));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
@@ -58,7 +43,11 @@ class RunnerTest : public ::testing::Test {
   ScriptedClock clock_;
   ScriptedTerminal term_{clock_};
   platform::Console con_{term_, clock_};
-  std::string dir_, home_, work_, comspec_;
+  scv::testing::ScratchDir scratch_;
+  std::string dir_ = scratch_.path().string();
+  std::string work_ = scratch_.MakeDirectory("work");  // the current directory during the test
+  scv::testing::InDirectory in_work_{work_};
+  std::string comspec_;
 };
 
 TEST_F(RunnerTest, CommandGoesThroughTheInterpreterWithTheTerminalHandedOver) {
@@ -136,7 +125,7 @@ TEST_F(RunnerTest, TheDirectoryComesBack) {
   SetSwapHooks(hooks);
   RunCommandSwapped(con_, "true");
   EXPECT_EQ(fs::canonical(platform::CurrentDirectory()), fs::canonical(work_));
-  RunFileSwapped(con_, Script("child", "exit 3\n"));
+  RunFileSwapped(con_, scratch_.WriteScript("child", "exit 3\n"));
   EXPECT_EQ(fs::canonical(platform::CurrentDirectory()), fs::canonical(work_));
 }
 
@@ -154,7 +143,7 @@ TEST_F(RunnerTest, ALostDirectoryEndsThroughTheExitHandler) {
 
 TEST_F(RunnerTest, AFileIsStartedItselfNeverThroughTheInterpreter) {
   const std::string name = "odd; name $(touch pwned) 'q'.exe";
-  std::string path = Script(name, "printf '%s' \"$#\" > \"$(dirname \"$0\")/count\"\n");
+  std::string path = scratch_.WriteScript(name, "printf '%s' \"$#\" > \"$(dirname \"$0\")/count\"\n");
   RunFileSwapped(con_, path);
   EXPECT_EQ(Lines("count"), std::vector<std::string>{"0"});
   EXPECT_FALSE(fs::exists(dir_ + "/args"));  // the interpreter never ran

@@ -1,12 +1,12 @@
 #include "shell/main_menu.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/testing/scratch_dir.h"
 #include "runner/runner.h"
 #include "shell/shell_test_util.h"
 #include "tui/draw.h"
@@ -15,9 +15,9 @@ namespace scv::shell {
 namespace {
 
 using namespace platform;
+using scv::testing::InDirectory;
+using scv::testing::ScratchDir;
 using testing::FindScreen;
-using testing::InDirectory;
-using testing::ScratchDir;
 using testing::ScreenRig;
 
 // Actions that note which pick ran and leave a mess on the screen for the next turn to clear.
@@ -269,8 +269,8 @@ TEST_F(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
 TEST_F(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  testing::WriteBytes(dir.File("REPORT.EXE"), {'#', '!'});
-  ::chmod(dir.File("REPORT.EXE").c_str(), 0755);
+  const std::string report = dir.Write("REPORT.EXE", {'#', '!'});
+  ::chmod(report.c_str(), 0755);
   const std::vector<std::string> typed = {"REPORT", "report", "report.txt", "REPORT.EXE"};
   for (const std::string& name : typed) {
     SCOPED_TRACE(name);
@@ -320,7 +320,7 @@ TEST(MainMenu, CompileOneTextFileOpensTheCompileFormAndComesBack) {
 TEST(StartablePath, ABareNameIsTakenFromTheCurrentDirectory) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  testing::WriteBytes(dir.File("Guide.EXE"), {1});
+  dir.Write("Guide.EXE", {1});
   EXPECT_EQ(StartablePath("GUIDE.EXE"), "./Guide.EXE");
   EXPECT_EQ(StartablePath("missing.exe"), "./missing.exe");
   EXPECT_EQ(StartablePath("/bin/sh"), "/bin/sh");

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/keys.h"
+#include "platform/testing/scratch_dir.h"
 #include "shell/shell_test_util.h"
 
 namespace scv::shell {
@@ -13,12 +14,11 @@ namespace {
 using platform::Attr;
 using platform::CellBuffer;
 using namespace platform;  // colours
+using scv::testing::ScratchDir;
 using testing::DamagedBytes;
 using testing::FindScreen;
-using testing::ScratchDir;
 using testing::ScreenRig;
 using testing::SealedBytes;
-using testing::WriteBytes;
 
 TEST(ProgramBaseName, DropsDirectoryAndExtension) {
   const std::map<std::string, std::string> cases = {
@@ -31,8 +31,7 @@ TEST(ProgramBaseName, DropsDirectoryAndExtension) {
 TEST(SelfVerification, ShowsTheCheckWindowAndPassesASoundFile) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("authoring.exe");
-  WriteBytes(path, SealedBytes());
+  const std::string path = dir.Write("authoring.exe", SealedBytes());
   rig.con.ShowCursor(false);
 
   ASSERT_TRUE(SelfVerification(rig.con, path));
@@ -68,8 +67,7 @@ TEST(SelfVerification, ShowsTheCheckWindowAndPassesASoundFile) {
 TEST(SelfVerification, ADamagedFileGetsTheWarningUntilAKey) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("scvcopy");
-  WriteBytes(path, DamagedBytes());
+  const std::string path = dir.Write("scvcopy", DamagedBytes());
   rig.term.Pause(2500);  // through the check window's second
   rig.term.Keys({'k'});
 
@@ -110,8 +108,7 @@ TEST(SelfVerification, ADamagedFileGetsTheWarningUntilAKey) {
 TEST(SelfVerification, TheWarningGivesUpWaitingAfterTenSeconds) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("scv");
-  WriteBytes(path, DamagedBytes());
+  const std::string path = dir.Write("scv", DamagedBytes());
   ASSERT_FALSE(SelfVerification(rig.con, path));
   EXPECT_GE(rig.clock.NowMs(), 1'000'000u + 1000u + 10000u);
 }
@@ -119,8 +116,7 @@ TEST(SelfVerification, TheWarningGivesUpWaitingAfterTenSeconds) {
 TEST(SelfVerification, ALongNameStaysInsideTheWindows) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File(std::string(60, 'n'));
-  WriteBytes(path, DamagedBytes());
+  const std::string path = dir.Write(std::string(60, 'n'), DamagedBytes());
   ASSERT_FALSE(SelfVerification(rig.con, path));
   const CellBuffer& checking = rig.term.at_reads().front();
   EXPECT_EQ(checking.at(20, 12).ch, 186);
@@ -133,8 +129,7 @@ TEST(SelfVerification, ALongNameStaysInsideTheWindows) {
 TEST(SelfVerification, AFileTooShortForATrailerFails) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("stub");
-  WriteBytes(path, {156, 1, 2});
+  const std::string path = dir.Write("stub", {156, 1, 2});
   EXPECT_FALSE(SelfVerification(rig.con, path));
 }
 

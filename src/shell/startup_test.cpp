@@ -4,18 +4,18 @@
 
 #include "platform/io_error.h"
 #include "platform/keys.h"
+#include "platform/testing/scratch_dir.h"
 #include "shell/shell_test_util.h"
 
 namespace scv::shell {
 namespace {
 
 using namespace platform;
+using scv::testing::ScratchDir;
 using testing::DamagedBytes;
 using testing::FindScreen;
-using testing::ScratchDir;
 using testing::ScreenRig;
 using testing::SealedBytes;
-using testing::WriteBytes;
 
 // The index of the first screen shown while waiting that has `text` on `row`, or -1.
 int FirstRead(const ScriptedTerminal& term, int row, const std::string& text) {
@@ -28,8 +28,7 @@ int FirstRead(const ScriptedTerminal& term, int row, const std::string& text) {
 TEST(StartUp, ChecksThenShowsBothLogosThenTheMenuUntilQuit) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("scv");
-  WriteBytes(path, SealedBytes());
+  const std::string path = dir.Write("scv", SealedBytes());
   // No key during the check and the maker's logo: each waits its full time. A key ends the title.
   rig.term.Pause(2000 + 5000 + 400 + 1);
   rig.term.Keys({' ', 'q'});
@@ -57,8 +56,7 @@ TEST(StartUp, ChecksThenShowsBothLogosThenTheMenuUntilQuit) {
 TEST(StartUp, ADamagedProgramEndsAfterTheWarningWithCodeZero) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("scv");
-  WriteBytes(path, DamagedBytes());
+  const std::string path = dir.Write("scv", DamagedBytes());
   rig.term.Pause(1500);
   rig.term.Keys({' '});
 
@@ -88,8 +86,7 @@ TEST(RunScv, ErrorsEndThroughTheExitReportWithCodeOne) {
     SCOPED_TRACE(c.what);
     ScreenRig rig;
     ScratchDir dir;
-    const std::string path = dir.File("scv");
-    WriteBytes(path, SealedBytes());
+    const std::string path = dir.Write("scv", SealedBytes());
     PickActions actions;
     actions[0] = [&](Console&) { c.fail(); };
     rig.term.Pause(2000 + 5000 + 400 + 1);
@@ -106,8 +103,7 @@ TEST(RunScv, ErrorsEndThroughTheExitReportWithCodeOne) {
 TEST(RunScv, AnOrderlyExitEndsWithItsCodeAndNoReport) {
   ScreenRig rig;
   ScratchDir dir;
-  const std::string path = dir.File("scv");
-  WriteBytes(path, SealedBytes());
+  const std::string path = dir.Write("scv", SealedBytes());
   PickActions actions;
   actions[0] = [](Console&) { throw ProgramExit(0); };
   rig.term.Pause(2000 + 5000 + 400 + 1);
@@ -122,7 +118,7 @@ TEST(RunScv, AMissingProgramFileIsAnErrorNotACrash) {
   ScratchDir dir;
   rig.term.Pause(1500);
   rig.term.Keys({' '});
-  EXPECT_EQ(RunScv(rig.con, dir.File("gone"), StandardPickActions()), 1);
+  EXPECT_EQ(RunScv(rig.con, dir.Path("gone"), StandardPickActions()), 1);
   const CellBuffer* report = FindScreen(rig.term, 11, "ABNORMAL EXIT");
   ASSERT_NE(report, nullptr);
   EXPECT_NE(report->RowText(14).find("Error: 2, File not found"), std::string::npos) << report->RowText(14);

@@ -1,15 +1,14 @@
 #include "tui/file_picker.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 
 #include "platform/keys.h"
+#include "platform/testing/scratch_dir.h"
 #include "tui/test_screen.h"
 
 namespace scv::tui {
@@ -38,23 +37,16 @@ TEST(MatchesMaskTest, FoldsCaseAndKnowsDosStars) {
 class FilePickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/scv_picker_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = fs::path(pattern);
-    for (const char* name : {"b.exe", "Guide.EXE", "a.EXE", "notes.txt", ".hidden.exe"}) Touch(dir_ / name);
-    fs::create_directory(dir_ / "sub");
-    fs::create_directory(dir_ / "Archive");
-    Touch(dir_ / "sub" / "inner.exe");
-    old_cwd_ = fs::current_path();
-    fs::current_path(dir_);
+    for (const char* name : {"b.exe", "Guide.EXE", "a.EXE", "notes.txt", ".hidden.exe"}) scratch_.Write(name, "x");
+    scratch_.MakeDirectory("sub");
+    scratch_.MakeDirectory("Archive");
+    scratch_.Write("sub/inner.exe", "x");
   }
   void TearDown() override {
-    fs::current_path(old_cwd_);
+    // Some tests take the rights on "sub" away; without them it could not be removed.
     std::error_code ec;
     fs::permissions(dir_ / "sub", fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
   }
-  static void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
   std::string Pick(const std::vector<int>& keys, const std::string& mask, bool dirs) {
     for (int key : keys) s_.term.Keys({key});
@@ -78,8 +70,9 @@ class FilePickerTest : public ::testing::Test {
   }
 
   TestScreen s_;
-  fs::path dir_;
-  fs::path old_cwd_;
+  scv::testing::ScratchDir scratch_;
+  fs::path dir_ = scratch_.path();
+  scv::testing::InDirectory here_{dir_};  // the picker starts in the current directory
 };
 
 TEST_F(FilePickerTest, ListsMatchingFilesSortedWithoutCase) {

@@ -1,21 +1,20 @@
 #include "viewer/startup.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <fstream>
 
-#include "core/test_util.h"
 #include "platform/keys.h"
 #include "platform/scripted_terminal.h"
+#include "platform/testing/scratch_dir.h"
 #include "tui/draw.h"
 
 namespace scv::viewer {
 namespace {
 
 using namespace platform;
-using core::testing::TempDir;
+using scv::testing::ScratchDir;
 
 // Stands in for the viewer's own program bytes in front of the documents.
 std::vector<uint8_t> FakeImage() {
@@ -29,7 +28,7 @@ struct Doc {
   std::string text;
 };
 
-std::string BuildFile(const TempDir& dir, const std::vector<Doc>& docs, const std::string& hypertext = "",
+std::string BuildFile(const ScratchDir& dir, const std::vector<Doc>& docs, const std::string& hypertext = "",
                       const core::MenuHeader& menu = {}) {
   static const std::vector<uint8_t> image = FakeImage();
   core::ExeTextInput input;
@@ -72,7 +71,7 @@ void Corrupt(const std::string& path, long at) {
 }
 
 TEST(Startup, OneDocumentGoesStraightToItAndEndsOrderly) {
-  TempDir dir;
+  ScratchDir dir;
   Rig rig(BuildFile(dir, {{"", "First line\r\nSecond line\r\n"}}));
   rig.term.Keys({kKeyPgDn, 'q'});
   EXPECT_EQ(rig.Run(), 0);
@@ -88,7 +87,7 @@ TEST(Startup, OneDocumentGoesStraightToItAndEndsOrderly) {
 }
 
 TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string path = BuildFile(dir, {{"", "Some text\r\n"}});
   Corrupt(path, 3010);
   for (int64_t memory : {int64_t{500000}, int64_t{100}}) {  // the check of the file comes first
@@ -123,7 +122,7 @@ TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
 }
 
 TEST(Startup, MemoryThresholds) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string path = BuildFile(dir, {{"", "Text\r\n"}});
   EXPECT_FALSE(EnoughMemory(39999));
   EXPECT_FALSE(EnoughMemory(62999));
@@ -145,7 +144,7 @@ TEST(Startup, MemoryThresholds) {
 }
 
 TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
-  TempDir dir;
+  ScratchDir dir;
   struct Case {
     const char* what;
     long at;  // bytes after the image; the file is then given a fresh trailer
@@ -158,12 +157,12 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
   };
   for (const Case& c : cases) {
     const std::string path = BuildFile(dir, {{"", "Text\r\n"}});
-    std::vector<uint8_t> bytes = core::testing::ReadAll(path);
+    std::vector<uint8_t> bytes = scv::testing::ReadFileBytes(path);
     bytes.resize(bytes.size() - core::kTrailerSize);
     bytes[3000 + static_cast<size_t>(c.at)] = c.value;
     const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
     for (uint8_t b : core::MakeTrailer(crc)) bytes.push_back(b);
-    dir.WriteBytes("GUIDE.EXE", bytes);
+    dir.Write("GUIDE.EXE", bytes);
 
     Rig rig(path);
     rig.term.Keys({kKeyEnter});
@@ -174,7 +173,7 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
 }
 
 TEST(Startup, HyperTextViewerHandsTheBlockOffsetToTheLookup) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string block = "HYPERTEXT-BLOCK-BYTES";
   const std::string path = BuildFile(dir, {{"", "See |Index| here\r\n"}}, block);
   Rig rig(path);
