@@ -14,7 +14,7 @@
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
 #include "core/exe_layout.h"
-#include "core/test_util.h"
+#include "platform/testing/scratch_dir.h"
 #include "hypertext/database.h"
 #include "platform/console.h"
 #include "platform/scripted_terminal.h"
@@ -23,8 +23,8 @@
 namespace scv::e2e {
 namespace {
 
-using core::testing::ReadAll;
-using core::testing::TempDir;
+using scv::testing::ReadFileBytes;
+using scv::testing::ScratchDir;
 using Bytes = std::vector<uint8_t>;
 
 const std::string kBin = SCV_BIN_DIR;
@@ -46,7 +46,7 @@ std::optional<uint32_t> SealedFigure(const Bytes& program, const char (&marker)[
 
 // Where the compiler takes its viewers from: scv's file with the figures scv itself was sealed with.
 compile::ViewerSource ScvViewerSource() {
-  const Bytes program = ReadAll(kScv);
+  const Bytes program = ReadFileBytes(kScv);
   return {kScv, SealedFigure(program, platform::kSealPlainStart).value_or(0),
           SealedFigure(program, platform::kSealPlainLength).value_or(0)};
 }
@@ -107,7 +107,7 @@ class LayoutE2eTest : public ::testing::Test {
     return hypertext::DatabaseName(work);
   }
 
-  TempDir dir_;
+  ScratchDir dir_;
   compile::ViewerSource source_ = ScvViewerSource();
   platform::ScriptedClock clock_;
   platform::ScriptedTerminal term_{clock_};
@@ -122,7 +122,7 @@ TEST_F(LayoutE2eTest, CopiedImagesAreTheSealedViewers) {
   } kViewers[] = {{compile::ViewerKind::kPlain, "scvview-plain"}, {compile::ViewerKind::kHyperText, "scvview-hyper"}};
   for (const auto& v : kViewers) {
     SCOPED_TRACE(v.file);
-    const Bytes expected = ReadAll(kBin + "/" + v.file);
+    const Bytes expected = ReadFileBytes(kBin + "/" + v.file);
     ASSERT_FALSE(expected.empty());
     const auto image = compile::ReadViewerImage(source_, v.kind);
     ASSERT_TRUE(image);
@@ -134,7 +134,7 @@ TEST_F(LayoutE2eTest, CopiedImagesAreTheSealedViewers) {
 
 TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
   const std::string database = Database();
-  const Bytes block = ReadAll(database);
+  const Bytes block = ReadFileBytes(database);
   ASSERT_GE(block.size(), 4u);
   ASSERT_EQ(Bytes(block.begin(), block.begin() + 4), (Bytes{0x03, 0x48, 0x04, 0x50}));
 
@@ -158,10 +158,10 @@ TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string viewer = kBin + (c.hypertext ? "/scvview-hyper" : "/scvview-plain");
-    const Bytes image = ReadAll(viewer);
+    const Bytes image = ReadFileBytes(viewer);
     const size_t s = image.size();
     const std::string path = Write(c.name, c.text, c.hypertext ? database : "");
-    const Bytes file = ReadAll(path);
+    const Bytes file = ReadFileBytes(path);
     ASSERT_GE(file.size(), s + 68 + core::kTrailerSize);
 
     EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin())) << "the viewer image was not copied as is";
@@ -203,7 +203,7 @@ TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
     for (const size_t at : {s / 2, file.size() - core::kTrailerSize - 1}) {
       Bytes damaged = file;
       damaged[at] ^= 0x20;
-      const Inspection bad = Inspect(dir_.WriteBytes("DAMAGED.EXE", damaged));
+      const Inspection bad = Inspect(dir_.Write("DAMAGED.EXE", damaged));
       EXPECT_EQ(bad.exit_code, 1) << "byte " << at << " changed\n" << bad.out;
       EXPECT_EQ(bad.Field("integrity"), "mismatch") << "byte " << at << " changed";
     }

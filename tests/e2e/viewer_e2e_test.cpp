@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/exe_layout.h"
-#include "core/test_util.h"
+#include "platform/testing/scratch_dir.h"
 #include "harness/pty_screen.h"
 #include "platform/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using scv::core::testing::TempDir;
+using scv::testing::ScratchDir;
 using scv::e2e::PtyKey;
 using scv::e2e::PtyScreen;
 
@@ -46,7 +46,7 @@ struct Doc {
   std::string pick, text;
 };
 
-std::string Build(const TempDir& dir, const std::string& image_name, const std::vector<Doc>& docs,
+std::string Build(const ScratchDir& dir, const std::string& image_name, const std::vector<Doc>& docs,
                   const std::string& hypertext = "") {
   const std::vector<uint8_t> image = scv::platform::ReadWholeFile(std::string(SCV_BIN_DIR) + "/" + image_name);
   scv::core::ExeTextInput input;
@@ -72,7 +72,7 @@ std::string Build(const TempDir& dir, const std::string& image_name, const std::
 }
 
 TEST(ViewerE2E, ReadsScrollsFindsAndQuits) {
-  TempDir dir;
+  ScratchDir dir;
   PtyScreen run({Build(dir, "scvview-plain", {{"", Numbered(100)}})}, "");
   ASSERT_TRUE(WaitFor(run, 25, "Top= 1/100")) << run.RowText(25);
   EXPECT_EQ(run.RowText(1).substr(0, 21), "Line 001 of the guide");
@@ -95,7 +95,7 @@ TEST(ViewerE2E, ReadsScrollsFindsAndQuits) {
 }
 
 TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string good = Build(dir, "scvview-plain", {{"", Numbered(10)}});
   const std::string bad = dir.Path("BROKEN.EXE");
   fs::copy_file(good, bad);
@@ -113,7 +113,7 @@ TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
 }
 
 TEST(ViewerE2E, ThreeDocumentsShowTheMenu) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string exe = Build(
       dir, "scvview-plain", {{"Installing", Numbered(30)}, {"Using the guide", Numbered(40)}, {"Questions", Numbered(5)}});
   PtyScreen run({exe}, "");
@@ -131,7 +131,7 @@ TEST(ViewerE2E, ThreeDocumentsShowTheMenu) {
 }
 
 TEST(ViewerE2E, HyperTextViewerShowsButtons) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string exe = Build(dir, "scvview-hyper", {{"", "See |Printing| first\r\nx~|y|z\r\n"}}, "any database bytes");
   PtyScreen run({exe}, "");
   ASSERT_TRUE(WaitFor(run, 25, "Top= 1/2")) << run.RowText(25);
