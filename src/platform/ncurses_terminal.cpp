@@ -411,12 +411,13 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
   g_signals.tty_fd = STDIN_FILENO;
   g_signals.have_saved = ::tcgetattr(STDIN_FILENO, &g_signals.saved) == 0;
 
-  std::setlocale(LC_ALL, "");
+  // Only the character encoding is taken from the environment: the screens, messages and numbers are
+  // the program's own in every locale, and loading the other categories cost a dozen files at each start.
+  std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
     // The glyphs need UTF-8; a terminal of today reads it even where the locale does not say so.
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
   }
-  std::setlocale(LC_NUMERIC, "C");
 
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make a pipe");
