@@ -459,8 +459,9 @@ NcursesTerminal::NcursesTerminal() : s_(std::make_unique<State>()) {
 
   s_->rows = LINES;
   s_->cols = COLS;
+  // No refresh here: the first Present clears the screen as it draws, and clearing it now as well sent
+  // the clear twice and cost a second update before the first screen.
   s_->TakeSize();
-  refresh();
   g_signals.active = 1;
   WriteAll(g_signals.tty_fd, kMouseOn);
 }
