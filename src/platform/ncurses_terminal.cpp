@@ -350,18 +350,25 @@ bool NcursesTerminal::State::WaitUntilLargeEnough() {
 }
 
 void NcursesTerminal::State::Draw() {
+  // Each row's changed span goes in as one run of cells: the window takes them as they are (no cursor
+  // to advance, no wrap at the bottom-right cell), which costs a fraction of adding them one by one.
+  // Its attributes and background stay the defaults, so nothing is merged into the cells either way.
+  cchar_t run[kCols];
   for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
+    int first = 1, last = kCols;
+    if (!full_redraw) {
+      while (first <= kCols && wanted.at(first, row) == drawn.at(first, row)) ++first;
+      if (first > kCols) continue;
+      while (wanted.at(last, row) == drawn.at(last, row)) --last;
+    }
+    for (int col = first; col <= last; ++col) {
       const Cell& cell = wanted.at(col, row);
-      if (!full_redraw && cell == drawn.at(col, row)) continue;
       const Look& look = looks[cell.attr];
       char32_t glyph = Cp437ToUnicode(cell.ch);
       wchar_t text[2] = {static_cast<wchar_t>(glyph == 0 || look.blank ? U' ' : glyph), 0};
-      cchar_t cc;
-      setcchar(&cc, text, look.attrs, look.pair, nullptr);
-      // The bottom-right cell reports an error (the cursor cannot move past it) but is drawn.
-      mvwadd_wch(stdscr, row - 1, col - 1, &cc);
+      setcchar(&run[col - first], text, look.attrs, look.pair, nullptr);
     }
+    mvwadd_wchnstr(stdscr, row - 1, first - 1, run, last - first + 1);
   }
   if (full_redraw) clearok(curscr, TRUE);
   drawn = wanted;
@@ -372,6 +379,8 @@ void NcursesTerminal::State::Draw() {
     curs_set(visibility);
     shown_visibility = visibility;
   }
+  // A hidden cursor is left where the drawing put it rather than sent back to the window's cursor.
+  leaveok(stdscr, cursor.visible ? FALSE : TRUE);
   if (cursor.visible) {
     int r = cursor.row < 1 ? 1 : cursor.row > kRows ? kRows : cursor.row;
     int c = cursor.col < 1 ? 1 : cursor.col > kCols ? kCols : cursor.col;
