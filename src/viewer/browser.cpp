@@ -106,8 +106,7 @@ void TextBrowser::Redraw() {
       if (buttons_.words.size() < kMaxButtons) buttons_.words.push_back(shown.button);
       buttons_.last = shown.button;
     }
-    const bool matched = match_col_ != 0 && n == find_line_;
-    DrawShownLine(con_, n - top_ + 1, shown, attr, matched ? match_col_ : 0, match_text_);
+    DrawShownLine(con_, n - top_ + 1, shown, attr, match_col_, match_text_, find_line_ - top_ + 1);
   }
 }
 

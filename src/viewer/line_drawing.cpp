@@ -27,9 +27,9 @@ ShownLine ShowLine(Variant variant, std::string_view stored) {
 }
 
 void DrawShownLine(Console& con, int row, const ShownLine& line, uint8_t text_attr, int match_col,
-                   std::string_view match_text) {
+                   std::string_view match_text, int match_row) {
   tui::WriteAt(con, 1, row, tui::PadTo(line.text, platform::kCols), text_attr);
-  if (match_col != 0) tui::WriteAt(con, match_col, row, match_text, kMatchAttr);
+  if (match_col != 0) tui::WriteAt(con, match_col, match_row != 0 ? match_row : row, match_text, kMatchAttr);
   if (line.button_col != 0) tui::WriteAt(con, line.button_col, row, " " + line.button + " ", kButtonAttr);
 }
 

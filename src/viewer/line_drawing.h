@@ -24,8 +24,10 @@ inline constexpr uint8_t kMatchAttr = platform::Attr(platform::kYellow, platform
 inline constexpr uint8_t kButtonAttr = platform::Attr(platform::kBlack, platform::kLightGray);
 
 // Writes a shown line across the full 80 columns of `row` in text_attr, then the search match (when
-// match_col is not 0), then the button highlight, which covers both bars and the word between them.
+// match_col is not 0) on match_row (0: this row), then the button highlight, which covers both bars and
+// the word between them. A redraw passes the match with every line, so the match ends up over a button on
+// its row unless its line is the last one drawn.
 void DrawShownLine(Console& con, int row, const ShownLine& line, uint8_t text_attr, int match_col = 0,
-                   std::string_view match_text = {});
+                   std::string_view match_text = {}, int match_row = 0);
 
 }  // namespace scv::viewer

@@ -61,6 +61,28 @@ TEST(LineDrawing, ButtonHighlightCoversBothBarsAndTheWord) {
   EXPECT_EQ(s.at(12, 4).attr, Attr(kWhite, kBlue));
 }
 
+TEST(LineDrawing, SearchMatchAndButtonOnOneRowFollowTheDrawingOrder) {
+  BrowserRig rig;
+  std::vector<std::string> text(30, "plain line");
+  text[1] = "See |Printing| first";
+  text[29] = "last |Printing| line";
+  rig.Lines(text);
+  rig.term.Keys({'f'});
+  rig.term.Type("print");
+  rig.term.Keys({kKeyEnter, 'n', 'q'});
+  rig.Run(Variant::kHyperText);
+  // Every line drawn after the match's own writes the match again, over that row's button.
+  const CellBuffer& over = rig.term.at_reads()[7];
+  EXPECT_EQ(over.Text(5, 1, 10), " Printing ");
+  EXPECT_EQ(over.at(5, 1).attr, kButtonAttr);
+  for (int col = 6; col <= 10; ++col) EXPECT_EQ(over.at(col, 1).attr, kMatchAttr) << col;
+  EXPECT_EQ(over.at(11, 1).attr, kButtonAttr);
+  // On the bottom line nothing is drawn after the button, so the button stays on top.
+  const CellBuffer& under = rig.last();
+  EXPECT_EQ(under.Text(7, 25, 5), "7/30 ");
+  for (int col = 6; col <= 15; ++col) EXPECT_EQ(under.at(col, 24).attr, kButtonAttr) << col;
+}
+
 TEST(LineDrawing, PlainViewerShowsBarsAndTildeUnchanged) {
   BrowserRig rig;
   rig.Lines({"See |Printing| first", "x~|y|z"});
