@@ -17,9 +17,10 @@ using namespace scv::core;
 // English-like text: words drawn with a skewed frequency, so that the table codes most characters in
 // one nibble and the rest escape, as in real documents.
 std::unique_ptr<LineBuffer> FullDocument(size_t* text_bytes) {
-  static const char* kWords[] = {"the", "of", "and", "to", "in", "a", "is", "that", "for", "it", "as", "with",
-                                 "was", "on", "be", "by", "document", "reader", "Button", "|HyperText|",
-                                 "print", "menu", "quick", "zephyr", "jukebox", "1994", "(see", "page)", "--"};
+  static const char* kWords[] = {"the",      "of",     "and",    "to",          "in",    "a",    "is",    "that",
+                                 "for",      "it",     "as",     "with",        "was",   "on",   "be",    "by",
+                                 "document", "reader", "Button", "|HyperText|", "print", "menu", "quick", "zephyr",
+                                 "jukebox",  "1994",   "(see",   "page)",       "--"};
   std::mt19937 rng(42);
   std::geometric_distribution<int> pick(0.15);
   auto lines = std::make_unique<LineBuffer>();

@@ -128,8 +128,8 @@ class PlainCurses {
     raw();
     noecho();
     typeahead(-1);
-    static const short kColor[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+    static const short kColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     for (int fg = 0; fg < 16; ++fg)
       for (int bg = 0; bg < 8; ++bg)
         init_pair(static_cast<short>(1 + fg * 8 + bg), static_cast<short>(kColor[fg & 7] + (fg & 8)), kColor[bg]);
@@ -183,7 +183,8 @@ void BM_Ours(benchmark::State& state) {
     NcursesTerminal terminal;
     CursorState cursor;
     cursor.visible = false;
-    Measure(state, pty, [&](const CellBuffer& b) { terminal.Present(b, cursor); }, state.range(0) == 1);
+    Measure(
+        state, pty, [&](const CellBuffer& b) { terminal.Present(b, cursor); }, state.range(0) == 1);
   }
 }
 
@@ -193,7 +194,8 @@ void BM_PlainNcurses(benchmark::State& state) {
   {
     PlainCurses curses;
     curs_set(0);
-    Measure(state, pty, [&](const CellBuffer& b) { curses.Draw(b); }, state.range(0) == 1);
+    Measure(
+        state, pty, [&](const CellBuffer& b) { curses.Draw(b); }, state.range(0) == 1);
   }
 }
 

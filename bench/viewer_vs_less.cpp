@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   doc.entry.bar_background_color = 7;
   input.documents.push_back(doc);
   const std::string exe = (dir / "BIG.EXE").string();
-  if (!scv::core::WriteExeTextFile(exe, input, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); })) return 1;
+  if (!scv::core::WriteExeTextFile(exe, input, [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }))
+    return 1;
 
   struct Subject {
     const char* name;

@@ -34,7 +34,9 @@ void Field(const std::string& key, const std::string& value) {
   std::fwrite(value.data(), 1, value.size(), stdout);
   std::fputc('\n', stdout);
 }
-void Field(const std::string& key, long long value) { Field(key, std::to_string(value)); }
+void Field(const std::string& key, long long value) {
+  Field(key, std::to_string(value));
+}
 
 std::string Table(const core::CodeTable& table) {
   std::string s;

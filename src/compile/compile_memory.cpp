@@ -5,6 +5,8 @@
 
 namespace scv::compile {
 
-bool CheckCompileMemory(Console& con) { return CheckCompileMemory(con, platform::LargestFreeBlock()); }
+bool CheckCompileMemory(Console& con) {
+  return CheckCompileMemory(con, platform::LargestFreeBlock());
+}
 
 }  // namespace scv::compile

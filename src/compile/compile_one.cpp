@@ -87,30 +87,26 @@ void ShowNote(Console& con, const std::string& note) {
 bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
   if (key != platform::kKeyF1) return false;
   switch (field) {
-    case kExe:
-      ShowNote(con, "The extension .EXE will be added automatically.");
-      break;
+    case kExe: ShowNote(con, "The extension .EXE will be added automatically."); break;
     case kText:
       form.field(kText).text = dialogs::PickFile(con, "*.*");
       form.Redraw(con);
       break;
-    case kPrint:
-      ShowNote(con, "Enter Y if the reader is allowed to print the Text file.");
-      break;
+    case kPrint: ShowNote(con, "Enter Y if the reader is allowed to print the Text file."); break;
     case kHyperText:
       form.field(kHyperText).text = dialogs::PickFile(con, "*.hyp");
       form.Redraw(con);
       break;
-    default:
-      dialogs::ColorChart(con);
-      break;
+    default: dialogs::ColorChart(con); break;
   }
   return true;
 }
 
 }  // namespace
 
-bool EnoughCompileMemory(uint64_t largest_free_block) { return largest_free_block >= kCompileMemoryNeeded; }
+bool EnoughCompileMemory(uint64_t largest_free_block) {
+  return largest_free_block >= kCompileMemoryNeeded;
+}
 
 bool CheckCompileMemory(Console& con, uint64_t largest_free_block) {
   if (EnoughCompileMemory(largest_free_block)) return true;
@@ -118,7 +114,9 @@ bool CheckCompileMemory(Console& con, uint64_t largest_free_block) {
   return false;
 }
 
-SingleCompileSettings DefaultSingleCompileSettings() { return {}; }
+SingleCompileSettings DefaultSingleCompileSettings() {
+  return {};
+}
 
 std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
   SingleCompileSettings s = DefaultSingleCompileSettings();
@@ -222,6 +220,8 @@ void CompileOneText(Console& con, const ViewerSource& viewers) {
   con.ShowCursor(true);
 }
 
-void CompileOneText(Console& con) { CompileOneText(con, OwnViewerSource()); }
+void CompileOneText(Console& con) {
+  CompileOneText(con, OwnViewerSource());
+}
 
 }  // namespace scv::compile

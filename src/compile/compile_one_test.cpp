@@ -76,9 +76,9 @@ TEST_F(CompileOneTest, TheFormShowsItsLabelsDefaultsAndHints) {
     std::string text;
   };
   const Label labels[] = {
-      {5, 6, "   Name of EXECUTABLE file : "},   {8, 6, "         Name of TEXT file : "},
-      {10, 6, "            Allow Printing : "},  {12, 6, "                Text color : "},
-      {14, 6, "          Background color : "},  {16, 6, "Information Bar Text color : "},
+      {5, 6, "   Name of EXECUTABLE file : "},    {8, 6, "         Name of TEXT file : "},
+      {10, 6, "            Allow Printing : "},   {12, 6, "                Text color : "},
+      {14, 6, "          Background color : "},   {16, 6, "Information Bar Text color : "},
       {18, 4, "Information Background color : "}, {21, 1, "Name of compiled HYPERTEXT file : "},
   };
   for (const Label& label : labels) {

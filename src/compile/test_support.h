@@ -19,7 +19,9 @@ namespace scv::compile::testing {
 
 namespace fs = std::filesystem;
 
-inline std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 // A compiled HyperText database as far as the checks look: the signature string, then filler.
 inline std::string HyperTextFile(size_t size) {

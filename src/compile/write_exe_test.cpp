@@ -50,7 +50,7 @@ TEST_F(WriteExeTest, OneDocumentBehindThePlainViewer) {
   EXPECT_EQ(entry.print_flag, 1);
   EXPECT_EQ(entry.text_color, 14);
   EXPECT_EQ(entry.bar_background_color, 7);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat("DOC.EXE", &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }

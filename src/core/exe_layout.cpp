@@ -43,7 +43,9 @@ void WriteU32(platform::File& f, uint32_t v) {
   f.Write(b, 4);
 }
 
-uint32_t Position(platform::File& f) { return static_cast<uint32_t>(f.Tell()); }
+uint32_t Position(platform::File& f) {
+  return static_cast<uint32_t>(f.Tell());
+}
 
 // CRC-32 of the first `length` bytes of an open file.
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
@@ -124,7 +126,9 @@ std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t crc) {
   return t;
 }
 
-std::string TooLargeMessage(const std::string& text_name) { return text_name + " is too large to compress."; }
+std::string TooLargeMessage(const std::string& text_name) {
+  return text_name + " is too large to compress.";
+}
 
 std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
                                                       const Report& report) {

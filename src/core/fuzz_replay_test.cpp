@@ -10,7 +10,8 @@ namespace scv::core {
 namespace {
 
 void Replay(const std::string& target, void (*entry)(const uint8_t*, size_t)) {
-  const std::filesystem::path dir = std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / target;
+  const std::filesystem::path dir =
+      std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / target;
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   int replayed = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
@@ -22,8 +23,12 @@ void Replay(const std::string& target, void (*entry)(const uint8_t*, size_t)) {
   EXPECT_GT(replayed, 0);
 }
 
-TEST(FuzzReplay, ExpandLines) { Replay("expand_lines", FuzzExpandLines); }
-TEST(FuzzReplay, ExeTextReader) { Replay("exe_reader", FuzzExeTextReader); }
+TEST(FuzzReplay, ExpandLines) {
+  Replay("expand_lines", FuzzExpandLines);
+}
+TEST(FuzzReplay, ExeTextReader) {
+  Replay("exe_reader", FuzzExeTextReader);
+}
 
 }  // namespace
 }  // namespace scv::core

@@ -19,7 +19,9 @@ std::string LineTooLongMessage(const std::string& name) {
   return "A line in " + name + " is longer than 80 characters.";
 }
 
-std::string TooManyLinesMessage(const std::string& name) { return name + " is longer than 790 lines."; }
+std::string TooManyLinesMessage(const std::string& name) {
+  return name + " is longer than 790 lines.";
+}
 
 bool CheckTextFile(const std::string& name, const Report& report) {
   TextLineReader reader(name);
@@ -57,6 +59,8 @@ int LoadTextFile(const std::string& name, LineBuffer& buffer, bool* over_limit) 
   return count;
 }
 
-int LoadTextFile(const std::string& name, LineBuffer& buffer) { return LoadTextFile(name, buffer, nullptr); }
+int LoadTextFile(const std::string& name, LineBuffer& buffer) {
+  return LoadTextFile(name, buffer, nullptr);
+}
 
 }  // namespace scv::core

@@ -72,7 +72,10 @@ TEST(LoadTextFile, DosTextLines) {
       {"bare LF", "ab\ncd\n", {"ab", "cd"}},
       {"last line without ending", "ab\r\ncd", {"ab", "cd"}},
       {"blank lines kept", "\r\n\r\nx\r\n", {"", "", "x"}},
-      {"Ctrl-Z ends the file", "ab\r\ncd\x1a" "ef\r\n", {"ab", "cd"}},
+      {"Ctrl-Z ends the file",
+       "ab\r\ncd\x1a"
+       "ef\r\n",
+       {"ab", "cd"}},
       {"Ctrl-Z right after an ending", "ab\r\n\x1a", {"ab"}},
       {"85 characters cut to 80", std::string(85, 'q'), {std::string(80, 'q')}},
       {"300 characters cut to 80, next line intact", std::string(300, 'q') + "\r\nz", {std::string(80, 'q'), "z"}},

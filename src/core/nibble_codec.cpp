@@ -80,9 +80,9 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
     for (int i = 1; i <= slot[0]; ++i) {
       uint8_t c = slot[i];
       uint8_t code = map[c];
-      bool ok = code != kEscapeNibble ? put(code)
-                                      : put(kEscapeNibble) && put(static_cast<uint8_t>(c >> 4)) &&
-                                            put(static_cast<uint8_t>(c & 15));
+      bool ok = code != kEscapeNibble
+                    ? put(code)
+                    : put(kEscapeNibble) && put(static_cast<uint8_t>(c >> 4)) && put(static_cast<uint8_t>(c & 15));
       if (!ok) {
         out.clear();
         return std::nullopt;

@@ -31,7 +31,6 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
 
 // Decodes a stream into lines without their end marks; returns the line count. Never stores past
 // slot max_lines (790 for documents, 19 for HyperText entries): further lines are dropped.
-int ExpandLines(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out,
-                int max_lines = kMaxLines);
+int ExpandLines(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines = kMaxLines);
 
 }  // namespace scv::core

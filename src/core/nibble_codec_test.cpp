@@ -55,7 +55,10 @@ TEST(BuildCodeTable, Ranking) {
       {"tilde never enters, not even as filler", "~~~~~~x\r\n", TableOf({'x', 234})},
       {"only the first 255 characters of a line", std::string(300, 'z') + "\r\n" + Lines(256, "y"),
        TableOf({234, 'y', 'z'})},
-      {"Ctrl-Z ends counting", "a\x1a" "bbbb", TableOf({'a', 234})},
+      {"Ctrl-Z ends counting",
+       "a\x1a"
+       "bbbb",
+       TableOf({'a', 234})},
   };
   ScratchDir dir;
   for (const auto& c : cases) EXPECT_EQ(BuildCodeTable(dir.Write("t.txt", c.text)), c.table) << c.what;
@@ -85,7 +88,9 @@ TEST(CompressLines, FillNibbleAndEscapes) {
        {std::string(1, '\0')},
        {234, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
        {0xF0, 0x00}},
-      {"234 inside a line is coded like the end mark", {std::string("a") + kMarkChar + "b"}, TableOf({'a', 234, 'b'}),
+      {"234 inside a line is coded like the end mark",
+       {std::string("a") + kMarkChar + "b"},
+       TableOf({'a', 234, 'b'}),
        {0x01, 0x21}},
   };
   for (const auto& c : cases) {

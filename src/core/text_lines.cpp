@@ -8,8 +8,7 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 }
 
-TextLineReader::TextLineReader(const std::string& path)
-    : file_(path, platform::File::Mode::kRead), buffer_(kChunk) {}
+TextLineReader::TextLineReader(const std::string& path) : file_(path, platform::File::Mode::kRead), buffer_(kChunk) {}
 
 bool TextLineReader::Fill() {
   if (at_end_) return false;

@@ -1,7 +1,6 @@
-#include "dialogs/dialogs.h"
-
 #include <filesystem>
 
+#include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"

@@ -1,7 +1,6 @@
-#include "dialogs/dialogs.h"
-
 #include <cstdio>
 
+#include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "tui/draw.h"
 #include "tui/window.h"
@@ -9,10 +8,9 @@
 namespace scv::dialogs {
 namespace {
 
-constexpr const char* kColorNames[16] = {"Black",    "Blue",      "Green",      "Cyan",
-                                         "Red",      "Magenta",   "Brown",      "Gray",
-                                         "DarkGray", "LightBlue", "LightGreen", "LightCyan",
-                                         "LightRed", "LightMagenta", "Yellow",  "White"};
+constexpr const char* kColorNames[16] = {"Black",    "Blue",         "Green",    "Cyan",      "Red",        "Magenta",
+                                         "Brown",    "Gray",         "DarkGray", "LightBlue", "LightGreen", "LightCyan",
+                                         "LightRed", "LightMagenta", "Yellow",   "White"};
 
 constexpr int kChartWaitMs = 60000;
 

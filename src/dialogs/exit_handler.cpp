@@ -1,8 +1,7 @@
-#include "dialogs/dialogs.h"
-
 #include <exception>
 #include <new>
 
+#include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "platform/io_error.h"
 #include "tui/draw.h"
@@ -98,8 +97,7 @@ void ExitHandler(Console& con, int exit_code, uint32_t location) {
                              HexWord(static_cast<uint16_t>(location >> 16)) + ":" +
                              HexWord(static_cast<uint16_t>(location & 0xFFFF)),
                          attr);
-      tui::WriteCentered(con, 1, 80, 14,
-                         "Error: " + std::to_string(exit_code) + ", " + ErrorText(exit_code), attr);
+      tui::WriteCentered(con, 1, 80, 14, "Error: " + std::to_string(exit_code) + ", " + ErrorText(exit_code), attr);
       WaitAnyKey(con);
     }
   }

@@ -1,10 +1,9 @@
-#include "dialogs/dialogs.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "dialogs/dialogs.h"
 #include "platform/files.h"
 
 namespace scv::dialogs {

@@ -67,7 +67,8 @@ TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
   fs::create_directory("docs");
   // A link to nowhere: probing through it would create its target.
   fs::create_symlink(dir_ / "target.txt", "dangling");
-  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"}) EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
+  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"})
+    EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
   EXPECT_TRUE(s_.term.at_reads().empty());
   EXPECT_EQ(scratch_.Read("guide.txt"), "the author's text\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt"}));

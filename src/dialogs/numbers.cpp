@@ -1,19 +1,23 @@
-#include "dialogs/dialogs.h"
-
 #include <limits>
+
+#include "dialogs/dialogs.h"
 
 namespace scv::dialogs {
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
-std::string HexByte(uint8_t value) { return {kHexDigits[value >> 4], kHexDigits[value & 15]}; }
+std::string HexByte(uint8_t value) {
+  return {kHexDigits[value >> 4], kHexDigits[value & 15]};
+}
 
 std::string HexWord(uint16_t value) {
   return HexByte(static_cast<uint8_t>(value >> 8)) + HexByte(static_cast<uint8_t>(value & 0xFF));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int16_t IntValue(const std::string& text) {
   size_t i = 0, end = text.size();

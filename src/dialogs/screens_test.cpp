@@ -19,7 +19,9 @@ constexpr uint8_t kYellowOnRed = Attr(k::kYellow, k::kRed);
 constexpr uint8_t kBlackOnGray = Attr(k::kBlack, k::kLightGray);
 
 // The screen as it stood when the dialog waited for its last key.
-const platform::CellBuffer& AtLastRead(const TestScreen& s) { return s.term.at_reads().back(); }
+const platform::CellBuffer& AtLastRead(const TestScreen& s) {
+  return s.term.at_reads().back();
+}
 
 TEST(TitleScreenTest, FrameAndBarAcrossTheInside) {
   TestScreen s;
@@ -163,7 +165,10 @@ TEST(TitledBoxTest, EdgesInTheTextColourAndTheTitleOnTheTop) {
   EXPECT_EQ(s.AttrAt(50, 10), Attr(k::kWhite, k::kBlue));
   // 10 + 40 div 2 - 8 div 2 = 26.
   EXPECT_EQ(s.Ch(25, 5), 205);
-  EXPECT_EQ(s.Text(26, 5, 9), "\xb5" "Buttons" "\xc6");
+  EXPECT_EQ(s.Text(26, 5, 9),
+            "\xb5"
+            "Buttons"
+            "\xc6");
   EXPECT_EQ(s.Ch(35, 5), 205);
   EXPECT_EQ(s.con.screen().at(20, 8), inside);
 }
@@ -348,9 +353,9 @@ TEST(NumbersTest, HexAndDecimal) {
     const char* text;
     int16_t value;
   };
-  const Case cases[] = {{"0", 0},         {"440", 440},     {"-12", -12},     {"+7", 7},        {" 25 ", 25},
-                        {"32767", 32767}, {"-32768", -32768}, {"32768", 0},   {"99999999999", 0}, {"", 0},
-                        {"12a", 0},       {"-", 0},         {"1 2", 0}};
+  const Case cases[] = {{"0", 0},         {"440", 440},       {"-12", -12}, {"+7", 7},          {" 25 ", 25},
+                        {"32767", 32767}, {"-32768", -32768}, {"32768", 0}, {"99999999999", 0}, {"", 0},
+                        {"12a", 0},       {"-", 0},           {"1 2", 0}};
   for (const Case& c : cases) EXPECT_EQ(IntValue(c.text), c.value) << '"' << c.text << '"';
   for (int c = 0; c < 256; ++c) EXPECT_EQ(IsDigit(static_cast<char>(c)), c >= '0' && c <= '9') << c;
 }

@@ -1,5 +1,4 @@
 #include "dialogs/dialogs.h"
-
 #include "platform/cells.h"
 #include "tui/draw.h"
 
@@ -21,7 +20,9 @@ void TitleBar(Console& con, const std::string& title, uint8_t bar_attr) {
 
 }  // namespace
 
-void SetTextColors(Console& con, int fg, int bg) { con.set_text_attr(Attr(fg, bg)); }
+void SetTextColors(Console& con, int fg, int bg) {
+  con.set_text_attr(Attr(fg, bg));
+}
 
 void TitleScreen(Console& con, const std::string& title, int fg, int bg) {
   tui::ClearScreen(con);

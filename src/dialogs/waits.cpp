@@ -1,8 +1,7 @@
-#include "dialogs/dialogs.h"
-
 #include <algorithm>
 #include <limits>
 
+#include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "platform/keys.h"
 #include "tui/draw.h"

@@ -1,5 +1,4 @@
 #include "dialogs/dialogs.h"
-
 #include "tui/draw.h"
 #include "tui/window.h"
 

@@ -26,7 +26,9 @@ void Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
 }
 
-std::string Damaged(const std::string& name) { return name + " is a damaged Hypertext file."; }
+std::string Damaged(const std::string& name) {
+  return name + " is a damaged Hypertext file.";
+}
 
 // Reads the header and index of a database lying in [base, end) of the file; every offset and count is
 // held against that range before anything is read.
@@ -93,7 +95,9 @@ void WriteLine(platform::File& f, std::string_view text) {
   f.Write(line.data(), line.size());
 }
 
-uint8_t Fold(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+uint8_t Fold(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+}
 
 }  // namespace
 
@@ -143,8 +147,12 @@ EntryRecord DecodeRecord(const uint8_t* b) {
   return r;
 }
 
-std::string DatabaseName(const std::string& work_name) { return WithExtension(work_name, ".HYP"); }
-std::string WorkFileName(const std::string& database_name) { return WithExtension(database_name, ".HYS"); }
+std::string DatabaseName(const std::string& work_name) {
+  return WithExtension(work_name, ".HYP");
+}
+std::string WorkFileName(const std::string& database_name) {
+  return WithExtension(database_name, ".HYS");
+}
 
 std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const core::Report& report) {
   platform::File file(name, platform::File::Mode::kRead);

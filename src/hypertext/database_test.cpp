@@ -153,8 +153,8 @@ TEST_F(DatabaseTest, SignatureAndDamage) {
       {"shorter than 4 bytes", "\x03H", " is not a Hypertext file."},
       {"other bytes", "MZ\x90\x00 and more bytes", " is not a Hypertext file."},
       {"signature, then too short", good_head + "xx", " is a damaged Hypertext file."},
-      {"count past the file", good_head + std::string("\x10\x00", 2) + std::string(15, 'a') +
-                                  std::string("\x1b\x00\x00\x00\x00\x03", 6),
+      {"count past the file",
+       good_head + std::string("\x10\x00", 2) + std::string(15, 'a') + std::string("\x1b\x00\x00\x00\x00\x03", 6),
        " is a damaged Hypertext file."},
   };
   for (const auto& c : cases) {
@@ -239,12 +239,26 @@ TEST(FindButton, FoldsOnlyAToZAndTheLastMatchWins) {
   std::vector<EntryRecord> records(5);
   records[0].button = "PRINTING";
   records[1].button = "two  spaces";
-  records[2].button = "\x81" "ber";  // u-umlaut, small
+  records[2].button =
+      "\x81"
+      "ber";  // u-umlaut, small
   records[3].button = "Printing";
   records[4].button = "Print";
   const std::pair<std::string, int> cases[] = {
-      {"printing", 4}, {"PRINTING", 4}, {"PrInTiNg", 4}, {"print", 5},      {"Printing ", 0},
-      {"two spaces", 0}, {"TWO  SPACES", 2}, {"\x9a" "BER", 0}, {"\x81" "BER", 3}, {"", 0},
+      {"printing", 4},
+      {"PRINTING", 4},
+      {"PrInTiNg", 4},
+      {"print", 5},
+      {"Printing ", 0},
+      {"two spaces", 0},
+      {"TWO  SPACES", 2},
+      {"\x9a"
+       "BER",
+       0},
+      {"\x81"
+       "BER",
+       3},
+      {"", 0},
   };
   for (const auto& [word, want] : cases) EXPECT_EQ(FindButton(records, word), want) << word;
 }
@@ -279,7 +293,9 @@ TEST_F(DatabaseTest, BlockInsideAnotherFile) {
       {"negative count", [](auto& b) { b[5] = 0x80; }},
       {"index past the block", [](auto& b) { b[21] = 0xF0; }},
       {"entry block over 2000 bytes",
-       [&](auto& b) { b[static_cast<size_t>(index_offset) + 35] = 2001 & 255, b[static_cast<size_t>(index_offset) + 36] = 2001 >> 8; }},
+       [&](auto& b) {
+         b[static_cast<size_t>(index_offset) + 35] = 2001 & 255, b[static_cast<size_t>(index_offset) + 36] = 2001 >> 8;
+       }},
       {"entry past the index", [&](auto& b) { b[static_cast<size_t>(index_offset) + 31] = 200; }},
       {"truncated index", [](auto& b) { b.resize(b.size() - 1); }},
   };
@@ -300,8 +316,8 @@ TEST(Names, ExtensionsReplaced) {
 }
 
 TEST(FuzzReplay, HyperTextReader) {
-  const auto dir =
-      std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "fuzz/corpus/hypertext_reader";
+  const auto dir = std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() /
+                   "fuzz/corpus/hypertext_reader";
   int replayed = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     auto bytes = ReadFileBytes(e.path().string());

@@ -32,9 +32,15 @@ enum Color : uint8_t {
   kWhite = 15,
 };
 
-constexpr uint8_t Attr(int fg, int bg) { return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4)); }
-constexpr int Foreground(uint8_t attr) { return attr & 15; }
-constexpr int Background(uint8_t attr) { return (attr >> 4) & 7; }
+constexpr uint8_t Attr(int fg, int bg) {
+  return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4));
+}
+constexpr int Foreground(uint8_t attr) {
+  return attr & 15;
+}
+constexpr int Background(uint8_t attr) {
+  return (attr >> 4) & 7;
+}
 
 struct Cell {
   uint8_t ch = ' ';

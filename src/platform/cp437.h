@@ -12,7 +12,9 @@ namespace scv::platform {
 // The glyph of each byte. Byte 0 has none (U+0000): it shows as a blank.
 extern const std::array<char32_t, 256> kCp437ToUnicode;
 
-inline char32_t Cp437ToUnicode(uint8_t byte) { return kCp437ToUnicode[byte]; }
+inline char32_t Cp437ToUnicode(uint8_t byte) {
+  return kCp437ToUnicode[byte];
+}
 
 // The byte whose glyph is `code_point`; nothing for a character the set does not have.
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point);

@@ -85,10 +85,19 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
   int flags = O_CLOEXEC;
   std::string real = path;
   switch (mode) {
-    case Mode::kRead: flags |= O_RDONLY; real = ResolveName(path); break;
-    case Mode::kReadWrite: flags |= O_RDWR; real = ResolveName(path); break;
+    case Mode::kRead:
+      flags |= O_RDONLY;
+      real = ResolveName(path);
+      break;
+    case Mode::kReadWrite:
+      flags |= O_RDWR;
+      real = ResolveName(path);
+      break;
     case Mode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case Mode::kAppend: flags |= O_WRONLY | O_APPEND; real = ResolveName(path); break;
+    case Mode::kAppend:
+      flags |= O_WRONLY | O_APPEND;
+      real = ResolveName(path);
+      break;
   }
   fd_ = ::open(real.c_str(), flags, 0666);
   if (fd_ < 0) ThrowErrno(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
@@ -99,7 +108,9 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -192,7 +203,8 @@ void ReplacingFile::Commit(const std::source_location& where) {
   ::umask(mask);
   if (::chmod(temp_path_.c_str(), static_cast<mode_t>(mode_bits_) & ~mask) != 0)
     ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
-  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
+  if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
+    ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
   committed_ = true;
 }
 

@@ -30,8 +30,7 @@ class File {
   enum class Mode { kRead, kReadWrite, kCreate /* truncate or make, read and write */, kAppend };
 
   File() = default;
-  File(const std::string& path, Mode mode,
-       const std::source_location& where = std::source_location::current());
+  File(const std::string& path, Mode mode, const std::source_location& where = std::source_location::current());
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

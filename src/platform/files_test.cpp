@@ -87,9 +87,9 @@ TEST(IoErrorTest, ErrnoMapsToDosNumbers) {
     IoDirection dir;
     int code;
   } cases[] = {
-      {ENOENT, IoDirection::kRead, 2},  {ENOTDIR, IoDirection::kRead, 3}, {EMFILE, IoDirection::kRead, 4},
-      {EACCES, IoDirection::kWrite, 5}, {EBADF, IoDirection::kRead, 6},   {ENOMEM, IoDirection::kRead, 8},
-      {EROFS, IoDirection::kWrite, 150}, {EIO, IoDirection::kRead, 100},  {EIO, IoDirection::kWrite, 101},
+      {ENOENT, IoDirection::kRead, 2},    {ENOTDIR, IoDirection::kRead, 3}, {EMFILE, IoDirection::kRead, 4},
+      {EACCES, IoDirection::kWrite, 5},   {EBADF, IoDirection::kRead, 6},   {ENOMEM, IoDirection::kRead, 8},
+      {EROFS, IoDirection::kWrite, 150},  {EIO, IoDirection::kRead, 100},   {EIO, IoDirection::kWrite, 101},
       {ENOSPC, IoDirection::kWrite, 101},
   };
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err, c.dir), c.code) << c.err;

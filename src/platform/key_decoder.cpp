@@ -13,9 +13,15 @@ constexpr char kEsc = '\x1b';
 // An unfinished sequence longer than this is noise, not a key.
 constexpr size_t kMaxSequence = 64;
 
-bool IsParamByte(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
-bool IsIntermediateByte(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
-bool IsFinalByte(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool IsParamByte(unsigned char c) {
+  return c >= 0x30 && c <= 0x3F;
+}
+bool IsIntermediateByte(unsigned char c) {
+  return c >= 0x20 && c <= 0x2F;
+}
+bool IsFinalByte(unsigned char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
 
 // The numbers of a parameter string such as "1;5"; a missing number is `fallback`.
 int Param(std::string_view params, int index, int fallback) {
@@ -79,7 +85,9 @@ int WithModifiers(int key, int modifier_code) {
   return key;
 }
 
-int FunctionKey(int n) { return n >= 1 && n <= 10 ? kKeyF1 + n - 1 : 0; }
+int FunctionKey(int n) {
+  return n >= 1 && n <= 10 ? kKeyF1 + n - 1 : 0;
+}
 
 int LetterKey(char final_byte) {
   switch (final_byte) {
@@ -253,14 +261,24 @@ void KeyDecoder::CsiKey(std::string_view params, char final_byte) {
     int n = Param(params, 0, 0);
     modifier = Param(params, 1, 1);
     switch (n) {
-      case 1: case 7: key = kKeyHome; break;
+      case 1:
+      case 7: key = kKeyHome; break;
       case 2: key = kKeyIns; break;
       case 3: key = kKeyDel; break;
-      case 4: case 8: key = kKeyEnd; break;
+      case 4:
+      case 8: key = kKeyEnd; break;
       case 5: key = kKeyPgUp; break;
       case 6: key = kKeyPgDn; break;
-      case 11: case 12: case 13: case 14: case 15: key = FunctionKey(n - 10); break;
-      case 17: case 18: case 19: case 20: case 21: key = FunctionKey(n - 11); break;
+      case 11:
+      case 12:
+      case 13:
+      case 14:
+      case 15: key = FunctionKey(n - 10); break;
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+      case 21: key = FunctionKey(n - 11); break;
       default: break;
     }
     if (key >= kKeyF1 && key <= kKeyF10 && modifier > 1) key = 0;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
 #include <vector>
 
@@ -52,11 +51,14 @@ const Case kCases[] = {
     {"arrows CSI", "\e[A\e[B\e[C\e[D", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
     {"arrows SS3", "\eOA\eOB\eOC\eOD", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
     {"home end CSI letters", "\e[H\e[F\eOH\eOF", {kKeyHome, kKeyEnd, kKeyHome, kKeyEnd}},
-    {"editing block CSI ~", "\e[1~\e[2~\e[3~\e[4~\e[5~\e[6~\e[7~\e[8~",
+    {"editing block CSI ~",
+     "\e[1~\e[2~\e[3~\e[4~\e[5~\e[6~\e[7~\e[8~",
      {kKeyHome, kKeyIns, kKeyDel, kKeyEnd, kKeyPgUp, kKeyPgDn, kKeyHome, kKeyEnd}},
     {"shift tab", "\e[Z", {kKeyShiftTab}},
     {"ctrl arrows", "\e[1;5A\e[1;5B\e[1;5C\e[1;5D", {kKeyCtrlUp, kKeyCtrlDown, kKeyCtrlRight, kKeyCtrlLeft}},
-    {"ctrl home end pgup pgdn", "\e[1;5H\e[1;5F\e[5;5~\e[6;5~", {kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn}},
+    {"ctrl home end pgup pgdn",
+     "\e[1;5H\e[1;5F\e[5;5~\e[6;5~",
+     {kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn}},
     {"shift arrow is the arrow", "\e[1;2A", {kKeyUp}},
     {"alt arrow has no code", "\e[1;3Ax", {'x'}},
     {"modified F key has no code", "\e[1;2P\e[15;5~x", {'x'}},
@@ -71,9 +73,18 @@ const Case kCases[] = {
     {"broken CSI keeps what follows", "\e[1\x01", {1}},
     {"keypad application mode", "\eOp\eOy\eOM\eOk", {'0', '9', kKeyEnter, '+'}},
     {"utf8 to cp437", "\xc3\xa9\xe2\x96\x91\xc3\x87", {HighCharKey(130), HighCharKey(176), HighCharKey(128)}},
-    {"utf8 without cp437 glyph dropped", "a\xe2\x82\xac" "b", {'a', 'b'}},
-    {"glyph of a control code not typed", "\xe2\x86\x90\xe2\x98\xba" "c", {'c'}},
-    {"invalid utf8 dropped", "\xff\x80\xc3" "d", {'d'}},
+    {"utf8 without cp437 glyph dropped",
+     "a\xe2\x82\xac"
+     "b",
+     {'a', 'b'}},
+    {"glyph of a control code not typed",
+     "\xe2\x86\x90\xe2\x98\xba"
+     "c",
+     {'c'}},
+    {"invalid utf8 dropped",
+     "\xff\x80\xc3"
+     "d",
+     {'d'}},
     {"truncated utf8 at the end dropped", "e\xe2\x96", {'e'}},
     {"sgr left and right press", "\e[<0;10;5M\e[<0;10;5m\e[<2;10;5M", {kMouseLeftButton, kMouseRightButton}},
     {"sgr middle and release ignored", "\e[<1;3;3M\e[<2;3;3m", {}},
@@ -82,14 +93,15 @@ const Case kCases[] = {
 };
 
 // Test logs name a case by its name, not by the bytes of the record.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
-INSTANTIATE_TEST_SUITE_P(KeyDecoder, DecodeTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(KeyDecoder, DecodeTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n;
+  for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+});
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {
   const std::string streams[] = {"\e[1;5A", "\eOP", "\e[<0;12;7M", "\e[M !!", "\xe2\x96\x91", "\e[15~"};

@@ -65,7 +65,9 @@ constexpr int AltKey(char letter) {
 
 inline constexpr int kHighChar = 0x1000;
 
-constexpr int HighCharKey(unsigned char byte) { return byte < 128 ? byte : kHighChar + byte; }
+constexpr int HighCharKey(unsigned char byte) {
+  return byte < 128 ? byte : kHighChar + byte;
+}
 
 // A key that stands for a printable character: 32-126, or a code page 437 byte above 127.
 constexpr bool IsCharKey(int key) {
@@ -75,6 +77,8 @@ constexpr bool IsCharKey(int key) {
 constexpr unsigned char CharOf(int key) {
   return static_cast<unsigned char>(key >= kHighChar ? key - kHighChar : key);
 }
-constexpr bool IsMouseMove(int key) { return key >= kMouseUp && key <= kMouseRight; }
+constexpr bool IsMouseMove(int key) {
+  return key >= kMouseUp && key <= kMouseRight;
+}
 
 }  // namespace scv::platform

@@ -37,7 +37,9 @@ std::optional<uint64_t> Limit(int resource) {
   return static_cast<uint64_t>(lim.rlim_cur);
 }
 
-uint64_t Left(uint64_t limit, uint64_t used) { return limit > used ? limit - used : 0; }
+uint64_t Left(uint64_t limit, uint64_t used) {
+  return limit > used ? limit - used : 0;
+}
 
 }  // namespace
 
@@ -74,8 +76,8 @@ uint64_t LargestFreeBlock() {
     // statm: size resident shared text lib data dt, in pages.
     unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
     std::string statm = ReadProcFile("/proc/self/statm");
-    if (std::sscanf(statm.c_str(), "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib,
-                    &data) == 6) {
+    if (std::sscanf(statm.c_str(), "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib, &data) ==
+        6) {
       const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
       facts.address_space_used = size * page;
       facts.data_used = data * page;

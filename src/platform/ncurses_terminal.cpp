@@ -5,6 +5,7 @@
 #endif
 #include <fcntl.h>
 #include <langinfo.h>
+#include <ncurses.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -19,8 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-#include <ncurses.h>
 
 #include "platform/cp437.h"
 #include "platform/io_error.h"
@@ -66,7 +65,9 @@ void WriteAll(int fd, const char* data, size_t n) {
     n -= static_cast<size_t>(w);
   }
 }
-void WriteAll(int fd, const std::string& s) { WriteAll(fd, s.data(), s.size()); }
+void WriteAll(int fd, const std::string& s) {
+  WriteAll(fd, s.data(), s.size());
+}
 
 void Wake() {
   if (g_signals.wake_write >= 0) {
@@ -85,7 +86,9 @@ void RestoreFromSignal() {
 }
 
 // A program that ends through exit() skips the terminal's destructor; this gives the terminal back then.
-void RestoreAtExit() { RestoreFromSignal(); }
+void RestoreAtExit() {
+  RestoreFromSignal();
+}
 
 void OnInterrupt(int) {
   g_signals.interrupted = 1;
@@ -568,6 +571,8 @@ void NcursesTerminal::Resume() {
   clearok(curscr, TRUE);
 }
 
-std::unique_ptr<Terminal> OpenTerminal() { return std::make_unique<NcursesTerminal>(); }
+std::unique_ptr<Terminal> OpenTerminal() {
+  return std::make_unique<NcursesTerminal>();
+}
 
 }  // namespace scv::platform

@@ -101,7 +101,9 @@ std::string CommandInterpreter() {
   return comspec != nullptr && *comspec != '\0' ? std::string(comspec) : std::string("/bin/sh");
 }
 
-int RunShellCommand(const std::string& command) { return RunProgram(CommandInterpreter(), {"-c", command}); }
+int RunShellCommand(const std::string& command) {
+  return RunProgram(CommandInterpreter(), {"-c", command});
+}
 
 std::string CurrentDirectory() {
   std::string buffer(256, '\0');
@@ -115,6 +117,8 @@ std::string CurrentDirectory() {
   }
 }
 
-bool ChangeDirectory(const std::string& path) { return !path.empty() && ::chdir(path.c_str()) == 0; }
+bool ChangeDirectory(const std::string& path) {
+  return !path.empty() && ::chdir(path.c_str()) == 0;
+}
 
 }  // namespace scv::platform

@@ -45,7 +45,8 @@ TEST_F(ProcessTest, ExitStatusAndStartFailures) {
 
 TEST_F(ProcessTest, ChildGetsDefaultSignalsAndNoExtraFiles) {
   // An ignored SIGTERM here must not stay ignored in the child; a file we hold open is not passed on.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGTERM, &ignore, &old);
   int fd = ::open((dir_ + "/held").c_str(), O_CREAT | O_WRONLY, 0600);

@@ -12,7 +12,9 @@ void ScriptedTerminal::Type(std::string_view text) {
   for (char c : text) script_.push_back({HighCharKey(static_cast<unsigned char>(c)), 0});
 }
 
-void ScriptedTerminal::Pause(int ms) { script_.push_back({0, ms}); }
+void ScriptedTerminal::Pause(int ms) {
+  script_.push_back({0, ms});
+}
 
 void ScriptedTerminal::Present(const CellBuffer& cells, const CursorState& cursor) {
   shown_ = cells;

@@ -65,7 +65,7 @@ class ScriptedTerminal final : public Terminal {
 
  private:
   struct Step {
-    int key;     // valid when pause_ms == 0
+    int key;  // valid when pause_ms == 0
     int pause_ms;
   };
   ScriptedClock& clock_;

@@ -15,10 +15,13 @@ struct SealedValue {
 };
 
 // The markers. Each occurs exactly once in the image that carries it.
-inline constexpr char kSealOwnImageLength[kSealMarkerSize] = {'#', 'S', 'C', 'V', 'S', 'E', 'A', 'L', 'O', 'W', 'N', '#'};
+inline constexpr char kSealOwnImageLength[kSealMarkerSize] = {'#', 'S', 'C', 'V', 'S', 'E',
+                                                              'A', 'L', 'O', 'W', 'N', '#'};
 inline constexpr char kSealPlainStart[kSealMarkerSize] = {'#', 'S', 'C', 'V', 'S', 'E', 'A', 'L', 'P', 'S', 'T', '#'};
 inline constexpr char kSealPlainLength[kSealMarkerSize] = {'#', 'S', 'C', 'V', 'S', 'E', 'A', 'L', 'P', 'L', 'N', '#'};
 
-inline uint32_t SealedRead(const volatile SealedValue& slot) { return slot.value; }
+inline uint32_t SealedRead(const volatile SealedValue& slot) {
+  return slot.value;
+}
 
 }  // namespace scv::platform

@@ -36,7 +36,9 @@ class ReleaseAtEnd {
   }
 };
 
-std::string Cut(const std::string& text, size_t most) { return text.size() > most ? text.substr(0, most) : text; }
+std::string Cut(const std::string& text, size_t most) {
+  return text.size() > most ? text.substr(0, most) : text;
+}
 
 // The command as the interpreter receives it after `tail_prefix` (the blank-and-switch text the tail
 // starts with) has taken its share of the tail.
@@ -64,7 +66,9 @@ bool Prepare(const std::string& swap_name) {
 
 }  // namespace
 
-void SetSwapHooks(SwapHooks hooks) { Hooks() = std::move(hooks); }
+void SetSwapHooks(SwapHooks hooks) {
+  Hooks() = std::move(hooks);
+}
 
 SwapHooks StandardSwapHooks() {
   SwapHooks hooks;

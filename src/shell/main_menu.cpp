@@ -21,8 +21,8 @@ static_assert(kNotice.size() == 77, "the notice fills row 25 between one blank a
 tui::MenuDef MainMenuDefinition() {
   tui::MenuDef def;
   def.heading = "Scrivona Ver 1.1";
-  def.picks = {"Information ",         "create/Edit Text File", "compile One Text File", "compile Multiple Files ",
-               "compile a file List",  "View Executable File",  "HyperText Utilities",   "Quit"};
+  def.picks = {"Information ",        "create/Edit Text File", "compile One Text File", "compile Multiple Files ",
+               "compile a file List", "View Executable File",  "HyperText Utilities",   "Quit"};
   def.columns = 2;
   def.top_row = 10;
   def.margin = 3;

@@ -37,8 +37,12 @@ struct RecordingActions {
 // Where the menu stands: a box of 57 columns from 12 to 68, rows 10 to 17; the picks from row 13 in
 // columns 16 and 42, each padded to the longest ("compile Multiple Files ", 23).
 constexpr int kLeft = 12, kRight = 68, kTop = 10, kBottom = 17;
-int PickCol(int pick) { return (pick - 1) % 2 == 0 ? 16 : 42; }
-int PickRow(int pick) { return 13 + (pick - 1) / 2; }
+int PickCol(int pick) {
+  return (pick - 1) % 2 == 0 ? 16 : 42;
+}
+int PickRow(int pick) {
+  return 13 + (pick - 1) / 2;
+}
 
 // The pick that stands highlighted on a screen of the menu, 0 when none does.
 int Highlighted(const CellBuffer& s) {
@@ -77,9 +81,9 @@ TEST(MainMenu, DrawnAsDefined) {
   EXPECT_EQ(s.at(kLeft + 1, 12).attr, box);
 
   // The picks, two to a row, each padded to the longest; the first highlighted with its marker.
-  const std::vector<std::string> picks = {"Information ",        "create/Edit Text File", "compile One Text File",
-                                          "compile Multiple Files ", "compile a file List", "View Executable File",
-                                          "HyperText Utilities", "Quit"};
+  const std::vector<std::string> picks = {
+      "Information ",        "create/Edit Text File", "compile One Text File", "compile Multiple Files ",
+      "compile a file List", "View Executable File",  "HyperText Utilities",   "Quit"};
   const std::string hot = "IEOMLVHQ";
   for (int pick = 1; pick <= kPickCount; ++pick) {
     const std::string& text = picks[static_cast<size_t>(pick) - 1];
@@ -133,7 +137,9 @@ TEST(MainMenu, KeyRules) {
       {"End and Home", {kKeyEnd, kKeyEnter}, 8},
       {"Home after End", {kKeyEnd, kKeyHome, kKeyEnter}, 1},
       {"space moves on", {' ', ' ', ' ', kKeyEnter}, 4},
-      {"mouse movement moves like the arrows", {kMouseRight, kMouseDown, kMouseLeft, kMouseUp, kMouseDown, kKeyEnter}, 3},
+      {"mouse movement moves like the arrows",
+       {kMouseRight, kMouseDown, kMouseLeft, kMouseUp, kMouseDown, kKeyEnter},
+       3},
       {"a hot letter chooses at once", {'v'}, 6},
       {"in upper case too", {'V'}, 6},
       {"every hot letter", {'M'}, 4},

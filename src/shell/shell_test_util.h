@@ -35,7 +35,8 @@ inline std::vector<uint8_t> DamagedBytes() {
 }
 
 // The first screen among those the program showed while waiting for keys that has `text` on `row`.
-inline const platform::CellBuffer* FindScreen(const platform::ScriptedTerminal& term, int row, const std::string& text) {
+inline const platform::CellBuffer* FindScreen(const platform::ScriptedTerminal& term, int row,
+                                              const std::string& text) {
   for (const auto& screen : term.at_reads())
     if (screen.RowText(row).find(text) != std::string::npos) return &screen;
   return nullptr;

@@ -77,11 +77,8 @@ std::vector<std::string> TitleLettering() {
 }
 
 constexpr std::array<std::string_view, 5> kContactLines = {
-    "Halvorin Text Systems",
-    "41 Quarry Lane, Suite 3",
-    "Brookfield, OR 97999",
-    "Voice  (555) 013-4477",
-    "Support BBS (555) 013-4478",
+    "Halvorin Text Systems", "41 Quarry Lane, Suite 3",    "Brookfield, OR 97999",
+    "Voice  (555) 013-4477", "Support BBS (555) 013-4478",
 };
 
 // What falls outside a window's border is cut, so a long file name never runs over the frame.
@@ -148,8 +145,8 @@ void MakerLogoScreen(Console& con) {
   tui::FillRect(con, {26, 24, 54, 24}, kUpperHalf, half_shadow);
   tui::FillRect(con, {54, 19, 54, 23}, kLeftHalf, half_shadow);
   for (size_t i = 0; i < kContactLines.size(); ++i)
-    tui::WriteCentered(con, contact_panel.left + 1, contact_panel.right - 1, contact_panel.top + 1 + static_cast<int>(i),
-                       kContactLines[i], contact_attr);
+    tui::WriteCentered(con, contact_panel.left + 1, contact_panel.right - 1,
+                       contact_panel.top + 1 + static_cast<int>(i), kContactLines[i], contact_attr);
 }
 
 CellBuffer TitlePage() {

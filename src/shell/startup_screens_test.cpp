@@ -22,8 +22,8 @@ using testing::SealedBytes;
 
 TEST(ProgramBaseName, DropsDirectoryAndExtension) {
   const std::map<std::string, std::string> cases = {
-      {"/opt/scv/scv", "scv"},         {"/opt/scv/SCV.EXE", "SCV"}, {"scv.bin", "scv"},
-      {"/a.b/tool", "tool"},           {"/x/.hidden", ".hidden"},   {"/x/my.prog.exe", "my.prog"},
+      {"/opt/scv/scv", "scv"}, {"/opt/scv/SCV.EXE", "SCV"}, {"scv.bin", "scv"},
+      {"/a.b/tool", "tool"},   {"/x/.hidden", ".hidden"},   {"/x/my.prog.exe", "my.prog"},
   };
   for (const auto& [path, base] : cases) EXPECT_EQ(ProgramBaseName(path), base) << path;
 }

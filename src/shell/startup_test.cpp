@@ -37,7 +37,8 @@ TEST(StartUp, ChecksThenShowsBothLogosThenTheMenuUntilQuit) {
 
   const int check = FirstRead(rig.term, 11, "Performing Virus check on ");
   const int passed = FirstRead(rig.term, 13, "Passed.. program clear.");
-  const int maker = FirstRead(rig.term, 4, std::string(1, static_cast<char>(201)) + std::string(62, static_cast<char>(205)));
+  const int maker =
+      FirstRead(rig.term, 4, std::string(1, static_cast<char>(201)) + std::string(62, static_cast<char>(205)));
   const int title = FirstRead(rig.term, 21, "tm");
   const int menu = FirstRead(rig.term, 11, "Scrivona Ver 1.1");
   ASSERT_GE(check, 0);

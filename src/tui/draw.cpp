@@ -52,7 +52,9 @@ void FillRect(CellBuffer& page, Rect rect, uint8_t ch, uint8_t attr) {
       page.at(col, row) = {ch, attr};
 }
 
-void FillRect(Console& con, Rect rect, uint8_t ch, uint8_t attr) { FillRect(con.screen(), rect, ch, attr); }
+void FillRect(Console& con, Rect rect, uint8_t ch, uint8_t attr) {
+  FillRect(con.screen(), rect, ch, attr);
+}
 
 void PaintRect(Console& con, Rect rect, uint8_t attr) {
   for (int row = std::max(rect.top, 1); row <= std::min(rect.bottom, platform::kRows); ++row)
@@ -60,7 +62,9 @@ void PaintRect(Console& con, Rect rect, uint8_t attr) {
       con.screen().at(col, row).attr = attr;
 }
 
-void DrawFrame(Console& con, Rect r, Border border, uint8_t attr) { DrawFrame(con.screen(), r, border, attr); }
+void DrawFrame(Console& con, Rect r, Border border, uint8_t attr) {
+  DrawFrame(con.screen(), r, border, attr);
+}
 
 void DrawFrame(CellBuffer& page, Rect r, Border border, uint8_t attr) {
   if (border == Border::kNone) return;

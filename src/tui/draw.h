@@ -21,10 +21,10 @@ struct Rect {
 enum class Border { kNone, kSingle, kDouble };
 
 // Line-drawing characters of code page 437.
-inline constexpr uint8_t kDoubleTopLeft = 201, kDoubleTopRight = 187, kDoubleBottomLeft = 200,
-                         kDoubleBottomRight = 188, kDoubleHorizontal = 205, kDoubleVertical = 186;
-inline constexpr uint8_t kSingleTopLeft = 218, kSingleTopRight = 191, kSingleBottomLeft = 192,
-                         kSingleBottomRight = 217, kSingleHorizontal = 196, kSingleVertical = 179;
+inline constexpr uint8_t kDoubleTopLeft = 201, kDoubleTopRight = 187, kDoubleBottomLeft = 200, kDoubleBottomRight = 188,
+                         kDoubleHorizontal = 205, kDoubleVertical = 186;
+inline constexpr uint8_t kSingleTopLeft = 218, kSingleTopRight = 191, kSingleBottomLeft = 192, kSingleBottomRight = 217,
+                         kSingleHorizontal = 196, kSingleVertical = 179;
 
 void WriteAt(Console& con, int col, int row, std::string_view text, uint8_t attr);
 // Writes `text` centred between columns left and right (inclusive) on row; a text wider than the span

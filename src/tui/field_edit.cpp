@@ -42,7 +42,9 @@ void FieldEdit::Right() {
   if (pos_ < width() - 1) ++pos_;
 }
 
-void FieldEdit::Home() { pos_ = 0; }
+void FieldEdit::Home() {
+  pos_ = 0;
+}
 
 void FieldEdit::End() {
   size_t last = text_.find_last_not_of(' ');

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool Glob(std::string_view name, std::string_view mask) {
   // Iterative * and ? matching with one backtrack point: linear enough for any name and mask.
@@ -192,7 +194,8 @@ class Picker {
             break;
           }
           default:
-            if (platform::IsCharKey(key) && key != ' ') next = NextStartingWith(static_cast<char>(platform::CharOf(key)));
+            if (platform::IsCharKey(key) && key != ' ')
+              next = NextStartingWith(static_cast<char>(platform::CharOf(key)));
             break;
         }
         current_ = next;
@@ -248,7 +251,8 @@ class Picker {
     DrawFrame(con_, box, Border::kDouble, colors_.box);
     std::string where = Printable(dir_.string());
     const int room = inside - 4;
-    if (static_cast<int>(where.size()) > room) where = "..." + where.substr(where.size() - static_cast<size_t>(room - 3));
+    if (static_cast<int>(where.size()) > room)
+      where = "..." + where.substr(where.size() - static_cast<size_t>(room - 3));
     WriteCentered(con_, box.left + 1, box.right - 1, box.top, " " + where + " ", colors_.box);
     WriteCentered(con_, box.left + 1, box.right - 1, box.bottom, " " + mask_ + " ", colors_.box);
     const int tag = static_cast<int>(sizeof(kDirTag)) - 1;
@@ -260,7 +264,8 @@ class Picker {
       WriteAt(con_, box.left + 1, box.top + 1 + r, line, attr);
     }
     if (first_ > 0) WriteAt(con_, box.right, box.top + 1, "\x1e", colors_.box);
-    if (first_ + rows < static_cast<int>(entries_.size())) WriteAt(con_, box.right, box.bottom - 1, "\x1f", colors_.box);
+    if (first_ + rows < static_cast<int>(entries_.size()))
+      WriteAt(con_, box.right, box.bottom - 1, "\x1f", colors_.box);
   }
 
   Console& con_;

@@ -25,11 +25,20 @@ TEST(MatchesMaskTest, FoldsCaseAndKnowsDosStars) {
     bool match;
   };
   const Case cases[] = {
-      {"guide.exe", "*.EXE", true},   {"GUIDE.EXE", "*.exe", true},  {"guide.exe.txt", "*.EXE", false},
-      {"README", "*.*", true},        {"a.b.c", "*.*", true},        {"notes.txt", "*.hyp", false},
-      {"help.HYP", "*.hyp", true},    {"list1.lst", "list?.LST", true}, {"list12.lst", "list?.lst", false},
-      {"report", "rep*", true},       {"x", "", true},               {"abc", "a*b*c*", true},
-      {"aXbYc", "a*b*d", false},      {"\x82t\xe9.txt", "*.TXT", true},
+      {"guide.exe", "*.EXE", true},
+      {"GUIDE.EXE", "*.exe", true},
+      {"guide.exe.txt", "*.EXE", false},
+      {"README", "*.*", true},
+      {"a.b.c", "*.*", true},
+      {"notes.txt", "*.hyp", false},
+      {"help.HYP", "*.hyp", true},
+      {"list1.lst", "list?.LST", true},
+      {"list12.lst", "list?.lst", false},
+      {"report", "rep*", true},
+      {"x", "", true},
+      {"abc", "a*b*c*", true},
+      {"aXbYc", "a*b*d", false},
+      {"\x82t\xe9.txt", "*.TXT", true},
   };
   for (const Case& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }
@@ -95,7 +104,9 @@ TEST_F(FilePickerTest, LetterJumpsAndMouse) {
   EXPECT_EQ(PickFileDialog(other.con, "*.exe", false), (dir_ / "Guide.EXE").string());  // stops at the end
 }
 
-TEST_F(FilePickerTest, RightButtonLeaves) { EXPECT_EQ(Pick({k::kMouseRightButton}, "*.*", false), ""); }
+TEST_F(FilePickerTest, RightButtonLeaves) {
+  EXPECT_EQ(Pick({k::kMouseRightButton}, "*.*", false), "");
+}
 
 TEST_F(FilePickerTest, DirectoriesFirstAndWalkingIntoThem) {
   // "..", Archive, sub, then the files.

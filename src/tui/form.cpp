@@ -12,7 +12,9 @@ namespace k = platform;
 
 namespace {
 
-std::string NumberText(int number) { return std::to_string(number); }
+std::string NumberText(int number) {
+  return std::to_string(number);
+}
 
 int ParseDigits(const std::string& text) {
   long value = 0;
@@ -167,15 +169,25 @@ FormEnd Form::Run(Console& con) {
         end = FormEnd::kAbandoned;
         continue;
       case k::kKeyLeft:
-        if (side_arrows_move_) go_to = (active_ + count - 1) % count;
-        else edit_.Left(), fresh_ = false;
+        if (side_arrows_move_)
+          go_to = (active_ + count - 1) % count;
+        else
+          edit_.Left(), fresh_ = false;
         break;
       case k::kKeyRight:
-        if (side_arrows_move_) go_to = (active_ + 1) % count;
-        else edit_.Right(), fresh_ = false;
+        if (side_arrows_move_)
+          go_to = (active_ + 1) % count;
+        else
+          edit_.Right(), fresh_ = false;
         break;
-      case k::kKeyHome: edit_.Home(); fresh_ = false; break;
-      case k::kKeyEnd: edit_.End(); fresh_ = false; break;
+      case k::kKeyHome:
+        edit_.Home();
+        fresh_ = false;
+        break;
+      case k::kKeyEnd:
+        edit_.End();
+        fresh_ = false;
+        break;
       case k::kKeyIns: edit_.ToggleInsert(); break;
       case k::kKeyBackspace:
       case k::kKeyDelChar:

@@ -14,14 +14,14 @@ namespace scv::tui {
 struct FormField {
   enum class Kind { kText, kNumber };
   Kind kind = Kind::kText;
-  int col = 1, row = 1;  // where the field starts
-  int width = 1;         // characters shown and typed
+  int col = 1, row = 1;     // where the field starts
+  int width = 1;            // characters shown and typed
   bool upper_case = false;  // text: letters a-z typed become capitals
   // Number fields hold 0..(10^width-1) and must lie in [min, max]. An empty number field is 0; 0 shows
   // as "0"; the first character typed into a field just entered replaces its old value.
   int min = 0, max = 0;
-  std::string text;  // text fields: the value
-  int number = 0;    // number fields: the value
+  std::string text;     // text fields: the value
+  int number = 0;       // number fields: the value
   std::string message;  // shown while the field is active (empty: none)
   int message_col = 1, message_row = 25;
 };

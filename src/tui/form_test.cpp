@@ -90,7 +90,7 @@ TEST(FormTest, ValuesAfterRun) {
   s.term.Keys({k::kKeyEnter});
   s.term.Type("n");
   s.term.Keys({k::kKeyEnter});
-  s.term.Type("3");  // replaces 14
+  s.term.Type("3");                                     // replaces 14
   s.term.Keys({k::kKeyEnter, k::kKeyDel, k::kKeyF10});  // deleting the 1 leaves it empty: 0
   ASSERT_EQ(form.Run(s.con), FormEnd::kAccepted);
   EXPECT_EQ(form.field(0).text, "guide");
@@ -105,7 +105,7 @@ TEST(FormTest, OnlyTheFirstDigitReplacesTheOldNumber) {
   const std::vector<std::pair<std::vector<int>, int>> cases = {
       {{'1', '2'}, 12},
       {{k::kKeyRight, '7'}, 17},  // a cursor key first keeps the value and types over it
-      {{'x', '9'}, 9},                 // not a digit: nothing typed
+      {{'x', '9'}, 9},            // not a digit: nothing typed
   };
   for (const auto& [keys, number] : cases) {
     TestScreen s;

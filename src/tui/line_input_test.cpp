@@ -41,7 +41,9 @@ TEST_P(LineInputTest, EditsTheField) {
 constexpr int kEnter = k::kKeyEnter;
 
 // Test logs name a case by its name, not by the bytes of the record.
-void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InputCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineInputTest,
@@ -51,28 +53,39 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"ins_toggles_back", "abcde", {k::kKeyIns, k::kKeyIns, 'X', kEnter}, "Xbcde", kEnter},
         InputCase{"typing_stops_at_the_last_column", "   ", {'a', 'b', 'c', 'd', kEnter}, "abd", kEnter},
         InputCase{"backspace_on_first_column_deletes_there", "abc  ", {k::kKeyBackspace, kEnter}, "bc   ", kEnter},
-        InputCase{"backspace_steps_left_then_deletes", "abc  ", {k::kKeyRight, k::kKeyRight, k::kKeyBackspace, kEnter},
-                  "ac   ", kEnter},
+        InputCase{"backspace_steps_left_then_deletes",
+                  "abc  ",
+                  {k::kKeyRight, k::kKeyRight, k::kKeyBackspace, kEnter},
+                  "ac   ",
+                  kEnter},
         InputCase{"char_127_is_backspace", "abc  ", {k::kKeyEnd, k::kKeyDelChar, kEnter}, "ab   ", kEnter},
         InputCase{"del_at_the_cursor", "abcde", {k::kKeyRight, k::kKeyDel, kEnter}, "acde ", kEnter},
-        InputCase{"del_on_a_blank_keeps_the_field", "ab cd", {k::kKeyRight, k::kKeyRight, k::kKeyDel, kEnter}, "ab cd",
+        InputCase{"del_on_a_blank_keeps_the_field",
+                  "ab cd",
+                  {k::kKeyRight, k::kKeyRight, k::kKeyDel, kEnter},
+                  "ab cd",
                   kEnter},
         InputCase{"end_after_last_non_blank", "ab   ", {k::kKeyEnd, 'X', kEnter}, "abX  ", kEnter},
         InputCase{"end_of_a_full_field_is_its_last_column", "abcde", {k::kKeyEnd, 'X', kEnter}, "abcdX", kEnter},
         InputCase{"end_of_a_blank_field", "   ", {k::kKeyEnd, 'X', kEnter}, "X  ", kEnter},
         InputCase{"home", "abc", {k::kKeyEnd, k::kKeyHome, 'X', kEnter}, "Xbc", kEnter},
         InputCase{"left_stops_at_first_column", "abc", {k::kKeyLeft, 'X', kEnter}, "Xbc", kEnter},
-        InputCase{"right_stops_at_last_column", "abc", {k::kKeyRight, k::kKeyRight, k::kKeyRight, 'X', kEnter}, "abX",
+        InputCase{"right_stops_at_last_column",
+                  "abc",
+                  {k::kKeyRight, k::kKeyRight, k::kKeyRight, 'X', kEnter},
+                  "abX",
                   kEnter},
-        InputCase{"control_characters_and_mouse_ignored", "abc", {1, k::kKeyTab, k::kMouseRight, k::kKeyF1, 'X', kEnter},
-                  "Xbc", kEnter},
+        InputCase{"control_characters_and_mouse_ignored",
+                  "abc",
+                  {1, k::kKeyTab, k::kMouseRight, k::kKeyF1, 'X', kEnter},
+                  "Xbc",
+                  kEnter},
         InputCase{"code_page_437_characters", "  ", {k::HighCharKey(0x82), kEnter}, "\x82 ", kEnter},
         InputCase{"left_button_is_enter", "ab", {'X', k::kMouseLeftButton}, "Xb", kEnter},
         InputCase{"esc_empties", "ab", {'X', k::kKeyEsc}, "  ", k::kKeyEsc},
         InputCase{"right_button_empties", "ab", {'X', k::kMouseRightButton}, "  ", k::kKeyEsc},
         InputCase{"f10_keeps_the_text", "ab", {'X', k::kKeyF10}, "Xb", k::kKeyF10},
-        InputCase{"up", "ab", {k::kKeyUp}, "ab", k::kKeyUp},
-        InputCase{"down", "ab", {k::kKeyDown}, "ab", k::kKeyDown},
+        InputCase{"up", "ab", {k::kKeyUp}, "ab", k::kKeyUp}, InputCase{"down", "ab", {k::kKeyDown}, "ab", k::kKeyDown},
         InputCase{"pgup_enters_nothing", "ab", {k::kKeyPgUp}, "ab", k::kKeyPgUp},
         InputCase{"pgdn", "ab", {k::kKeyPgDn}, "ab", k::kKeyPgDn}),
     [](const auto& info) { return std::string(info.param.name); });

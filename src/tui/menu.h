@@ -10,7 +10,7 @@
 namespace scv::tui {
 
 struct MenuColors {
-  uint8_t box;        // box inside and ordinary picks
+  uint8_t box;  // box inside and ordinary picks
   uint8_t border;
   uint8_t heading;
   uint8_t hot;        // the hot-key letter of an ordinary pick

@@ -25,7 +25,7 @@ MenuDef MainMenu() {
   def.border = Border::kDouble;
   def.shadow = {1, 0, 1};
   def.colors = {Attr(k::kBlack, k::kCyan), Attr(k::kBlue, k::kCyan), Attr(k::kWhite, k::kCyan),
-                Attr(k::kWhite, k::kCyan), Attr(k::kWhite, k::kRed),  Attr(k::kBlue, k::kRed)};
+                Attr(k::kWhite, k::kCyan), Attr(k::kWhite, k::kRed), Attr(k::kBlue, k::kRed)};
   def.escape_pick = 8;
   return def;
 }
@@ -92,7 +92,9 @@ TEST_P(MenuKeyTest, ChoosesThePick) {
 }
 
 // Test logs name a case by its name, not by the bytes of the record.
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MenuKeyTest,
@@ -106,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"end", 2, {k::kKeyEnd, k::kKeyEnter}, 8},
                       KeyCase{"space_moves_on", 8, {' ', ' ', k::kKeyEnter}, 2},
                       KeyCase{"mouse_moves_like_arrows", 1, {k::kMouseDown, k::kMouseRight, k::kMouseLeftButton}, 4},
-                      KeyCase{"hot_letter_chooses_at_once", 1, {'q'}, 8},
-                      KeyCase{"hot_letter_upper_case", 1, {'V'}, 6},
+                      KeyCase{"hot_letter_chooses_at_once", 1, {'q'}, 8}, KeyCase{"hot_letter_upper_case", 1, {'V'}, 6},
                       KeyCase{"other_letter_does_nothing", 2, {'x', 'z', k::kKeyEnter}, 2},
                       KeyCase{"esc_only_moves_to_quit", 3, {k::kKeyEsc, k::kKeyEsc, k::kKeyEnter}, 8},
                       KeyCase{"right_button_like_esc", 3, {k::kMouseRightButton, k::kMouseLeftButton}, 8},
@@ -119,7 +120,7 @@ TEST(MenuTest, UnevenLastRowWrapsWithinTheColumn) {
   def.picks = {"One", "Two", "Three"};
   def.escape_pick = 0;
   const std::vector<std::pair<std::vector<int>, int>> cases = {
-      {{k::kKeyDown, k::kKeyEnter}, 2},          // from Two: nothing below, back to its own column's top
+      {{k::kKeyDown, k::kKeyEnter}, 2},             // from Two: nothing below, back to its own column's top
       {{k::kKeyLeft, k::kKeyUp, k::kKeyEnter}, 3},  // One, then up to the lowest of column 1
   };
   for (const auto& [keys, chosen] : cases) {

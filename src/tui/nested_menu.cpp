@@ -50,7 +50,9 @@ char HotLetter(const NestedMenuItem& item) {
   return i < 0 ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(item.text[static_cast<size_t>(i)])));
 }
 
-bool Selectable(const NestedMenuItem& item) { return item.kind != NestedMenuItem::Kind::kSeparator; }
+bool Selectable(const NestedMenuItem& item) {
+  return item.kind != NestedMenuItem::Kind::kSeparator;
+}
 
 struct Outcome {
   bool closed = false;  // a callback asked to close every menu
@@ -96,9 +98,7 @@ class Runner {
         case k::kKeyEnd: next = Step(items, 0, -1); break;
         case k::kKeyEnter:
         case k::kMouseLeftButton: open = true; break;
-        case k::kKeyRight:
-          open = items[static_cast<size_t>(current)].kind == NestedMenuItem::Kind::kSubmenu;
-          break;
+        case k::kKeyRight: open = items[static_cast<size_t>(current)].kind == NestedMenuItem::Kind::kSubmenu; break;
         case k::kKeyEsc:
         case k::kMouseRightButton: return {};
         case k::kKeyLeft:

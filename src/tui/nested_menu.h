@@ -26,11 +26,11 @@ NestedMenuItem MenuSeparator();
 NestedMenuItem Submenu(std::string text, std::string title, std::vector<NestedMenuItem> items, int hot = -1);
 
 struct NestedMenuColors {
-  uint8_t frame = platform::Attr(platform::kBlack, platform::kLightGray);      // border and title
+  uint8_t frame = platform::Attr(platform::kBlack, platform::kLightGray);  // border and title
   uint8_t item = platform::Attr(platform::kBlack, platform::kLightGray);
   uint8_t hot = platform::Attr(platform::kWhite, platform::kLightGray);
   uint8_t separator = platform::Attr(platform::kBlue, platform::kLightGray);
-  uint8_t bar = platform::Attr(platform::kLightGray, platform::kBlue);         // the selected pick
+  uint8_t bar = platform::Attr(platform::kLightGray, platform::kBlue);  // the selected pick
 };
 
 struct NestedMenuDef {

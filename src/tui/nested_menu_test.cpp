@@ -52,11 +52,17 @@ TEST(NestedMenuTest, ChoosingPagesAndBackingOut) {
   };
   const Case cases[] = {
       {"first_page_skips_the_separator", {k::kKeyEnter, k::kKeyEnter, k::kKeyEsc, k::kKeyEsc}, {1}},
-      {"down_and_wrap", {k::kKeyEnter, k::kKeyUp, k::kKeyEnter, k::kKeyDown, k::kKeyEnter, k::kKeyEsc, k::kKeyEsc}, {5, 1}},
-      {"second_submenu_over_the_separator", {k::kKeyDown, k::kKeyEnter, k::kKeyDown, k::kKeyEnter, k::kKeyEsc, k::kKeyEsc}, {22}},
+      {"down_and_wrap",
+       {k::kKeyEnter, k::kKeyUp, k::kKeyEnter, k::kKeyDown, k::kKeyEnter, k::kKeyEsc, k::kKeyEsc},
+       {5, 1}},
+      {"second_submenu_over_the_separator",
+       {k::kKeyDown, k::kKeyEnter, k::kKeyDown, k::kKeyEnter, k::kKeyEsc, k::kKeyEsc},
+       {22}},
       {"hot_letters", {'s', 'h', 'e', k::kKeyEsc, 'e', 'm', k::kMouseRightButton, k::kKeyEsc}, {22, 23, 2}},
-      {"right_opens_left_backs", {k::kKeyRight, k::kKeyLeft, k::kKeyLeft, k::kKeyDown, k::kMouseLeftButton,
-                                  k::kMouseDown, k::kMouseLeftButton, k::kKeyEsc, k::kKeyEsc}, {22}},
+      {"right_opens_left_backs",
+       {k::kKeyRight, k::kKeyLeft, k::kKeyLeft, k::kKeyDown, k::kMouseLeftButton, k::kMouseDown, k::kMouseLeftButton,
+        k::kKeyEsc, k::kKeyEsc},
+       {22}},
   };
   for (const Case& c : cases) {
     TestScreen s;

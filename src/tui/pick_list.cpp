@@ -46,11 +46,13 @@ void DrawRow(Console& con, const ListView& v, int item, int first_visible, bool 
   }
   WriteAt(con, col, row, "   " + padded + " ", v.def.colors.item);
   size_t hot = padded.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  if (hot != std::string::npos) WriteAt(con, col + 3 + static_cast<int>(hot), row, padded.substr(hot, 1), v.def.colors.hot);
+  if (hot != std::string::npos)
+    WriteAt(con, col + 3 + static_cast<int>(hot), row, padded.substr(hot, 1), v.def.colors.hot);
 }
 
 void DrawList(Console& con, const ListView& v, const PickListState& state) {
-  for (int i = 0; i < v.rows; ++i) DrawRow(con, v, state.first_visible + i, state.first_visible, state.first_visible + i == state.current);
+  for (int i = 0; i < v.rows; ++i)
+    DrawRow(con, v, state.first_visible + i, state.first_visible, state.first_visible + i == state.current);
   // The scroll markers stand on the right border, on the first and last rows of picks.
   DrawFrame(con, v.box, Border::kSingle, v.def.colors.box);
   if (state.first_visible > 1)

@@ -24,8 +24,8 @@ struct PickListState {
 
 struct PickListDef {
   std::vector<std::string> items;
-  int top_row = 7;     // row of the top border
-  int max_rows = 10;   // picks visible at once
+  int top_row = 7;    // row of the top border
+  int max_rows = 10;  // picks visible at once
   PickListColors colors{};
 };
 

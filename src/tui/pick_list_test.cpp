@@ -72,27 +72,28 @@ TEST_P(PickListMoveTest, EndsOnThePick) {
 }
 
 // Test logs name a case by its name, not by the bytes of the record.
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, PickListMoveTest,
-    ::testing::Values(
-        MoveCase{"up_wraps_when_all_fit", 3, {1, 1}, {k::kKeyUp}, 3, 1},
-        MoveCase{"down_wraps_when_all_fit", 3, {3, 1}, {k::kKeyDown}, 1, 1},
-        MoveCase{"up_stops_when_scrolling", 12, {1, 1}, {k::kKeyUp}, 1, 1},
-        MoveCase{"down_stops_when_scrolling", 12, {12, 3}, {k::kKeyDown}, 12, 3},
-        MoveCase{"down_scrolls_one", 12, {10, 1}, {k::kKeyDown}, 11, 2},
-        MoveCase{"mouse_stops_even_when_all_fit", 3, {3, 1}, {k::kMouseDown, k::kMouseRight}, 3, 1},
-        MoveCase{"mouse_up_stops", 3, {1, 1}, {k::kMouseUp}, 1, 1},
-        MoveCase{"pgdn_all_fit_to_last", 5, {2, 1}, {k::kKeyPgDn}, 5, 1},
-        MoveCase{"pgup_all_fit_to_first", 5, {4, 1}, {k::kKeyPgUp}, 1, 1},
-        MoveCase{"pgdn_by_a_boxful", 25, {1, 1}, {k::kKeyPgDn}, 11, 11},
-        MoveCase{"pgdn_at_the_end", 25, {20, 11}, {k::kKeyPgDn}, 25, 16},
-        MoveCase{"pgup_by_a_boxful", 25, {25, 16}, {k::kKeyPgUp}, 15, 6},
-        MoveCase{"home_and_end", 25, {7, 1}, {k::kKeyEnd}, 25, 16},
-        MoveCase{"home", 25, {25, 16}, {k::kKeyHome}, 1, 1},
-        MoveCase{"state_from_caller_is_kept", 250, {120, 115}, {}, 120, 115},
-        MoveCase{"state_out_of_range_is_repaired", 4, {9, 7}, {}, 4, 1}),
+    ::testing::Values(MoveCase{"up_wraps_when_all_fit", 3, {1, 1}, {k::kKeyUp}, 3, 1},
+                      MoveCase{"down_wraps_when_all_fit", 3, {3, 1}, {k::kKeyDown}, 1, 1},
+                      MoveCase{"up_stops_when_scrolling", 12, {1, 1}, {k::kKeyUp}, 1, 1},
+                      MoveCase{"down_stops_when_scrolling", 12, {12, 3}, {k::kKeyDown}, 12, 3},
+                      MoveCase{"down_scrolls_one", 12, {10, 1}, {k::kKeyDown}, 11, 2},
+                      MoveCase{"mouse_stops_even_when_all_fit", 3, {3, 1}, {k::kMouseDown, k::kMouseRight}, 3, 1},
+                      MoveCase{"mouse_up_stops", 3, {1, 1}, {k::kMouseUp}, 1, 1},
+                      MoveCase{"pgdn_all_fit_to_last", 5, {2, 1}, {k::kKeyPgDn}, 5, 1},
+                      MoveCase{"pgup_all_fit_to_first", 5, {4, 1}, {k::kKeyPgUp}, 1, 1},
+                      MoveCase{"pgdn_by_a_boxful", 25, {1, 1}, {k::kKeyPgDn}, 11, 11},
+                      MoveCase{"pgdn_at_the_end", 25, {20, 11}, {k::kKeyPgDn}, 25, 16},
+                      MoveCase{"pgup_by_a_boxful", 25, {25, 16}, {k::kKeyPgUp}, 15, 6},
+                      MoveCase{"home_and_end", 25, {7, 1}, {k::kKeyEnd}, 25, 16},
+                      MoveCase{"home", 25, {25, 16}, {k::kKeyHome}, 1, 1},
+                      MoveCase{"state_from_caller_is_kept", 250, {120, 115}, {}, 120, 115},
+                      MoveCase{"state_out_of_range_is_repaired", 4, {9, 7}, {}, 4, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PickListTest, HotLetterGoesToTheNextPickWithThatCapitalInTurn) {

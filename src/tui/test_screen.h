@@ -10,7 +10,6 @@
 namespace scv::tui::testing {
 
 struct TestScreen : platform::ScriptedScreen {
-
   std::string Text(int col, int row, int len) const { return con.screen().Text(col, row, len); }
   uint8_t Ch(int col, int row) const { return con.screen().at(col, row).ch; }
   uint8_t AttrAt(int col, int row) const { return con.screen().at(col, row).attr; }

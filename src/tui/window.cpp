@@ -42,8 +42,7 @@ void DrawShadow(Console& con, Rect box, Shadow shadow) {
     PaintRect(con, {box.left + shift, box.bottom + 1, box.right + shift, box.bottom + shadow.below}, black);
 }
 
-Window::Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow)
-    : con_(con), rect_(rect) {
+Window::Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow) : con_(con), rect_(rect) {
   saved_ = ShadowedArea(rect, shadow);
   under_ = Grab(con, saved_);
   DrawShadow(con, rect, shadow);
@@ -51,7 +50,9 @@ Window::Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shad
   DrawFrame(con, rect, border, attr);
 }
 
-Window::~Window() { Remove(); }
+Window::~Window() {
+  Remove();
+}
 
 void Window::Remove() {
   if (!open_) return;
@@ -61,7 +62,9 @@ void Window::Remove() {
 
 SavedArea::SavedArea(Console& con, Rect rect) : con_(con), rect_(Clip(rect)), under_(Grab(con, rect_)) {}
 
-SavedArea::~SavedArea() { Restore(); }
+SavedArea::~SavedArea() {
+  Restore();
+}
 
 void SavedArea::Restore() {
   if (!open_) return;
@@ -69,7 +72,9 @@ void SavedArea::Restore() {
   open_ = false;
 }
 
-ScreenSlot SaveScreen(const Console& con) { return {con.screen(), con.cursor()}; }
+ScreenSlot SaveScreen(const Console& con) {
+  return {con.screen(), con.cursor()};
+}
 
 void RestoreScreen(Console& con, const ScreenSlot& slot) {
   con.screen() = slot.cells;

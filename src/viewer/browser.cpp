@@ -22,7 +22,9 @@ constexpr int kBarRow = 25;
 constexpr int kPositionCol = 7;
 constexpr size_t kMaxFindChars = 255;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string UpperCopy(std::string_view s) {
   std::string out(s);
@@ -32,8 +34,7 @@ std::string UpperCopy(std::string_view s) {
 
 }  // namespace
 
-std::optional<Match> SearchLines(const core::LineBuffer& lines, int line_count, int from_line,
-                                 std::string_view text) {
+std::optional<Match> SearchLines(const core::LineBuffer& lines, int line_count, int from_line, std::string_view text) {
   if (text.empty()) return std::nullopt;
   const std::string wanted = UpperCopy(text);
   for (int n = std::max(from_line, 1); n <= line_count; ++n) {
@@ -119,37 +120,19 @@ bool TextBrowser::Handle(int key) {
   const bool print = doc_.settings.print_allowed;
   switch (key) {
     case kKeyUp:
-    case kMouseUp:
-      --top_;
-      break;
+    case kMouseUp: --top_; break;
     case kKeyDown:
-    case kMouseDown:
-      ++top_;
-      break;
-    case kKeyPgUp:
-      top_ = std::max(top_ - rows_, 1);
-      break;
-    case kKeyPgDn:
-      top_ += rows_;
-      break;
-    case kKeyHome:
-      top_ = 1;
-      break;
-    case kKeyEnd:
-      top_ = doc_.line_count - rows_ + 1;
-      break;
+    case kMouseDown: ++top_; break;
+    case kKeyPgUp: top_ = std::max(top_ - rows_, 1); break;
+    case kKeyPgDn: top_ += rows_; break;
+    case kKeyHome: top_ = 1; break;
+    case kKeyEnd: top_ = doc_.line_count - rows_ + 1; break;
     case 'F':
-    case 'f':
-      FindText();
-      break;
+    case 'f': FindText(); break;
     case 'N':
-    case 'n':
-      FindNext();
-      break;
+    case 'n': FindNext(); break;
     case 'G':
-    case 'g':
-      GotoLine();
-      break;
+    case 'g': GotoLine(); break;
     case 'M':
     case 'm':
       if (print) bar_line_ = bar_line_ == 1 ? 2 : 1;
@@ -175,13 +158,9 @@ bool TextBrowser::Handle(int key) {
     case 'Q':
     case 'q':
     case kKeyEsc:
-    case kMouseRightButton:
-      return false;
-    case kKeyF1:
-      ViewerHelpBox(con_, variant_, doc_.settings.bar_attr());
-      break;
-    default:
-      break;
+    case kMouseRightButton: return false;
+    case kKeyF1: ViewerHelpBox(con_, variant_, doc_.settings.bar_attr()); break;
+    default: break;
   }
   return true;
 }

@@ -20,8 +20,7 @@ struct Match {
 
 // The first line from `from_line` on that holds `text`, letters a-z compared as capitals and every other
 // byte exactly. An empty text is found nowhere.
-std::optional<Match> SearchLines(const core::LineBuffer& lines, int line_count, int from_line,
-                                 std::string_view text);
+std::optional<Match> SearchLines(const core::LineBuffer& lines, int line_count, int from_line, std::string_view text);
 
 // The reader's answer to "Line # ": an optionally signed decimal number with blanks around it allowed;
 // anything else is no number. Values beyond the 16-bit range are held at its ends.
@@ -42,8 +41,8 @@ class TextBrowser {
   const ButtonList& buttons() const { return buttons_; }
 
  private:
-  void Correct();     // brings top into range and sets bottom
-  void Redraw();      // every document row
+  void Correct();  // brings top into range and sets bottom
+  void Redraw();   // every document row
   void DrawBar();
   bool Handle(int key);  // false: the reader quits
   void FindText();

@@ -26,16 +26,13 @@ TEST(InformationBar, TextsOfBothVariants) {
     std::string text;
   };
   const Case cases[] = {
-      {Variant::kHyperText, false, 1,
-       kTop16 + " PgDn PgUp -Scroll <H>yperT <Q>uit <F>ind <N>ext <G>oto F1-Help "},
-      {Variant::kHyperText, true, 1,
-       kTop16 + " PgDn PgUp  <H>yperTxt  <F>ind  <N>ext  <M>ore  <Q>uit  F1-Help "},
+      {Variant::kHyperText, false, 1, kTop16 + " PgDn PgUp -Scroll <H>yperT <Q>uit <F>ind <N>ext <G>oto F1-Help "},
+      {Variant::kHyperText, true, 1, kTop16 + " PgDn PgUp  <H>yperTxt  <F>ind  <N>ext  <M>ore  <Q>uit  F1-Help "},
       {Variant::kHyperText, true, 2,
        " Top=          <G>oto# <P>rintScreen <Alt-P>rint All <Alt-D>isk <M>ore  F1-Help "},
       {Variant::kPlain, false, 1, kTop16 + " PgDn PgUp Home End -Scroll <Q>uit <F>ind <N>ext <G>oto F1-Help "},
       {Variant::kPlain, true, 1, kTop16 + " PgDn  PgUp -Scroll <Q>uit <F>ind <N>ext <G>oto <M>ore  F1-Help "},
-      {Variant::kPlain, true, 2,
-       " Top=             <P>rint Screen  <Alt-P>rint All  <Alt-D>isk  <M>ore  F1-Help "},
+      {Variant::kPlain, true, 2, " Top=             <P>rint Screen  <Alt-P>rint All  <Alt-D>isk  <M>ore  F1-Help "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InformationBarText(c.variant, c.print, c.line), c.text);
@@ -75,8 +72,7 @@ TEST(GotoLine, WhatCountsAsALineNumber) {
   EXPECT_EQ(ParseLineNumber("0"), 0);
   EXPECT_EQ(ParseLineNumber("99999999999999999999"), 32767);
   EXPECT_EQ(ParseLineNumber("-99999999999"), -32768);
-  for (const char* bad : {"", " ", "abc", "12a", "1 2", "+", "--1", "0x10"})
-    EXPECT_FALSE(ParseLineNumber(bad)) << bad;
+  for (const char* bad : {"", " ", "abc", "12a", "1 2", "+", "--1", "0x10"}) EXPECT_FALSE(ParseLineNumber(bad)) << bad;
 }
 
 // The key table with its range corrections: after the keys, which line is on row 1 and what row 25 says.
@@ -169,8 +165,8 @@ TEST(Browser, DocumentRowsAreRewrittenOnlyOnAFullRedraw) {
   EXPECT_EQ(reads[2].RowText(25), InformationBarText(Variant::kPlain, true, 2).replace(6, 5, "1/100") + " ");
   EXPECT_EQ(reads[3].Text(1, 3, 6), "#ine 3");  // after a key without meaning
   EXPECT_EQ(reads[4].Text(1, 3, 6), "#ine 3");  // Up at the top does not move it
-  EXPECT_EQ(reads[5].RowText(25).substr(0, 20), InformationBarText(Variant::kPlain, true, 1).substr(0, 20)
-                                                    .replace(6, 5, "1/100"));
+  EXPECT_EQ(reads[5].RowText(25).substr(0, 20),
+            InformationBarText(Variant::kPlain, true, 1).substr(0, 20).replace(6, 5, "1/100"));
   EXPECT_EQ(reads[6].Text(1, 3, 6), "Line 4");  // Down moved it: a full redraw
   EXPECT_EQ(reads[6].Text(7, 25, 5), "2/100");
 }
@@ -185,7 +181,9 @@ TEST(Browser, MoreAndThePrintKeysNeedThePrintFlag) {
     actions.print_screen = [&](Console&, const Document&, int first, int last) {
       calls.push_back("screen " + std::to_string(first) + "-" + std::to_string(last));
     };
-    actions.print_all = [&](Console&, const Document& doc) { calls.push_back("all " + std::to_string(doc.line_count)); };
+    actions.print_all = [&](Console&, const Document& doc) {
+      calls.push_back("all " + std::to_string(doc.line_count));
+    };
     actions.print_to_disk = [&](Console&, const Document&) { calls.push_back("disk"); };
     rig.term.Keys({kKeyDown, 'P', AltKey('P'), AltKey('D'), 'M', 'm', 'M', 'q'});
     rig.Run(Variant::kHyperText, actions);
@@ -283,12 +281,14 @@ TEST(Browser, HelpBoxesOfBothVariants) {
   };
   const std::string scroll = "Scroll            -   \x18\x19 PgUp PgDn Home End";
   const Case cases[] = {
-      {Variant::kHyperText, 18,
+      {Variant::kHyperText,
+       18,
        {"Quit              -   Q", scroll, "HyperText         -   H      [if visible]", "Goto Line#        -   G",
         "Find              -   F", "Find Next         -   N", "Print Screen      -   P      [if enabled]",
         "Print All         -   Alt-P  [if enabled]", "Print to Disk     -   Alt-D  [if enabled]",
         "More Information  -   M"}},
-      {Variant::kPlain, 17,
+      {Variant::kPlain,
+       17,
        {"Quit              -   Q", scroll, "Goto Line#        -   G", "Find              -   F",
         "Find Next         -   N", "Print Screen      -   P        [if enabled]",
         "Print All         -   Alt-P    [if enabled]", "Print to Disk     -   Alt-D    [if enabled]",

@@ -7,7 +7,9 @@ namespace scv::viewer {
 
 using platform::Attr;
 
-std::string MenuBottomLine() { return " \x18\x19 to scroll.  Enter to Choose.  Esc to Quit. "; }
+std::string MenuBottomLine() {
+  return " \x18\x19 to scroll.  Enter to Choose.  Esc to Quit. ";
+}
 
 void DrawMenuScreen(Console& con, const core::MenuHeader& menu) {
   using namespace platform;

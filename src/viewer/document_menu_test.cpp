@@ -83,11 +83,11 @@ TEST(DocumentMenu, ChoosingLeavingAndComingBackKeepsThePickAndTheScroll) {
   picks[20] = "Second chapter";
   MenuRig rig(picks);
   // s goes to the next pick whose first capital is S, c to the next C after the current pick.
-  rig.term.Keys({kKeyPgDn, kKeyDown, kKeyEnter, kKeyEnter, 's', kKeyEnter, 'n', kKeyHome, 'c', 'c', 'c', 'c',
-                 kKeyEnter, kKeyEnd, kKeyEnter, kKeyEsc});
+  rig.term.Keys({kKeyPgDn, kKeyDown, kKeyEnter, kKeyEnter, 's', kKeyEnter, 'n', kKeyHome, 'c', 'c', 'c', 'c', kKeyEnter,
+                 kKeyEnd, kKeyEnter, kKeyEsc});
   rig.Run();
-  EXPECT_EQ(rig.opened, (std::vector<std::string>{"Chapter 12", "Chapter 12", "Second chapter", "Chapter 6",
-                                                  "Chapter 250"}));
+  EXPECT_EQ(rig.opened,
+            (std::vector<std::string>{"Chapter 12", "Chapter 12", "Second chapter", "Chapter 6", "Chapter 250"}));
   // Back from a document: the list shows ten rows from where it was scrolled, the same pick current.
   const CellBuffer& back = rig.term.at_reads().at(3);
   const int left = (80 - (15 + 7)) / 2 + 1;

@@ -9,12 +9,10 @@ constexpr char kTopArrows[] = " Top=        \x18 \x19";
 
 constexpr char kHyperLine1[] = " PgDn PgUp -Scroll <H>yperT <Q>uit <F>ind <N>ext <G>oto F1-Help ";
 constexpr char kHyperLine1Print[] = " PgDn PgUp  <H>yperTxt  <F>ind  <N>ext  <M>ore  <Q>uit  F1-Help ";
-constexpr char kHyperLine2[] =
-    " Top=          <G>oto# <P>rintScreen <Alt-P>rint All <Alt-D>isk <M>ore  F1-Help ";
+constexpr char kHyperLine2[] = " Top=          <G>oto# <P>rintScreen <Alt-P>rint All <Alt-D>isk <M>ore  F1-Help ";
 constexpr char kPlainLine1[] = " PgDn PgUp Home End -Scroll <Q>uit <F>ind <N>ext <G>oto F1-Help ";
 constexpr char kPlainLine1Print[] = " PgDn  PgUp -Scroll <Q>uit <F>ind <N>ext <G>oto <M>ore  F1-Help ";
-constexpr char kPlainLine2[] =
-    " Top=             <P>rint Screen  <Alt-P>rint All  <Alt-D>isk  <M>ore  F1-Help ";
+constexpr char kPlainLine2[] = " Top=             <P>rint Screen  <Alt-P>rint All  <Alt-D>isk  <M>ore  F1-Help ";
 
 }  // namespace
 

@@ -10,9 +10,9 @@
 namespace scv::viewer {
 
 struct ShownLine {
-  std::string text;     // the characters shown, before padding to 80 columns
-  int button_col = 0;   // column of the button's first bar; 0 when the line has no button
-  std::string button;   // the button word (at most 29 characters)
+  std::string text;    // the characters shown, before padding to 80 columns
+  int button_col = 0;  // column of the button's first bar; 0 when the line has no button
+  std::string button;  // the button word (at most 29 characters)
 };
 
 // Buttons are words of at most 29 characters: bars further apart than this are no button.

@@ -18,7 +18,7 @@ TEST(LineDrawing, BarsAndTildeInTheHyperTextViewer) {
     int button_col;
     std::string button;
   };
-  const std::string far = "|" + std::string(30, 'w') + "|";  // bars 31 columns apart
+  const std::string far = "|" + std::string(30, 'w') + "|";   // bars 31 columns apart
   const std::string near = "|" + std::string(29, 'w') + "|";  // 30 apart: a word of 29
   const Case cases[] = {
       {"See |Printing| first", "See  Printing  first", 5, "Printing"},

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/dialogs.h"
 #include "core/exe_layout.h"
+#include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "viewer/viewer_types.h"
 
@@ -23,10 +23,10 @@ using HyperTextLookup =
 
 struct ViewerSetup {
   Variant variant = Variant::kPlain;
-  std::string own_path;            // the file that is checked and read
-  uint32_t own_image_length = 0;   // where the documents' header lies in it
-  int64_t largest_free_block = 0;  // what the memory probe reported
-  BrowserActions printing;         // print_screen, print_all, print_to_disk; empty ones do nothing
+  std::string own_path;              // the file that is checked and read
+  uint32_t own_image_length = 0;     // where the documents' header lies in it
+  int64_t largest_free_block = 0;    // what the memory probe reported
+  BrowserActions printing;           // print_screen, print_all, print_to_disk; empty ones do nothing
   HyperTextLookup hypertext_lookup;  // HyperText viewer only
 };
 

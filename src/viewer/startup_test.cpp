@@ -160,7 +160,8 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
     std::vector<uint8_t> bytes = scv::testing::ReadFileBytes(path);
     bytes.resize(bytes.size() - core::kTrailerSize);
     bytes[3000 + static_cast<size_t>(c.at)] = c.value;
-    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
     for (uint8_t b : core::MakeTrailer(crc)) bytes.push_back(b);
     dir.Write("GUIDE.EXE", bytes);
 

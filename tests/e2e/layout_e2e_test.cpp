@@ -14,11 +14,11 @@
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
 #include "core/exe_layout.h"
-#include "platform/testing/scratch_dir.h"
 #include "hypertext/database.h"
 #include "platform/console.h"
 #include "platform/scripted_terminal.h"
 #include "platform/sealed_value.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace scv::e2e {
 namespace {
@@ -142,7 +142,8 @@ TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
       "Welcome to the |Printing| guide.\r\n"
       "\r\n"
       "  Box: \xC9\xCD\xCD\xBB  shade: \xB0\xB1\xB2\xDB\r\n" +
-      std::string(80, 'W') + "\r\n"
+      std::string(80, 'W') +
+      "\r\n"
       "Ring the |Bells| at the end.\r\n";
   const struct {
     const char* name;

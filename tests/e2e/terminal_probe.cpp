@@ -24,7 +24,8 @@ void Put(Console& con, int col, int row, const std::string& text, uint8_t attr) 
 void DrawStatic(Console& con) {
   con.screen().Fill({' ', Attr(kLightGray, kBlack)});
   // Rows 1-4: bytes 0-255, 80 to a row (row 4 ends at byte 255 in column 16).
-  for (int b = 0; b < 256; ++b) con.screen().at(1 + b % 80, 1 + b / 80) = {static_cast<uint8_t>(b), Attr(kLightGray, kBlack)};
+  for (int b = 0; b < 256; ++b)
+    con.screen().at(1 + b % 80, 1 + b / 80) = {static_cast<uint8_t>(b), Attr(kLightGray, kBlack)};
   // Row 5: the sixteen foregrounds on black; row 6: the eight backgrounds under white.
   for (int fg = 0; fg < 16; ++fg) con.screen().at(1 + fg, 5) = {'F', Attr(fg, kBlack)};
   for (int bg = 0; bg < 8; ++bg) con.screen().at(1 + bg, 6) = {'B', Attr(kWhite, bg)};
@@ -49,7 +50,8 @@ int main() {
       keys += std::to_string(key) + " ";
       if (keys.size() > 80 * 4) keys.erase(0, keys.size() - 80 * 4);
       for (int row = 10; row <= 13; ++row) Put(con, 1, row, std::string(80, ' '), Attr(kLightGray, kBlack));
-      for (size_t i = 0; i < keys.size(); i += 80) Put(con, 1, 10 + static_cast<int>(i / 80), keys.substr(i, 80), Attr(kLightGray, kBlack));
+      for (size_t i = 0; i < keys.size(); i += 80)
+        Put(con, 1, 10 + static_cast<int>(i / 80), keys.substr(i, 80), Attr(kLightGray, kBlack));
       Put(con, 1, 9, "KEYS " + std::to_string(count) + "   ", Attr(kLightGray, kBlack));
       switch (key) {
         case 'q': return 0;

@@ -16,7 +16,9 @@ using namespace scv::platform;
 
 constexpr int kWait = 5000;
 
-std::vector<std::string> Probe() { return {SCV_TERMINAL_PROBE}; }
+std::vector<std::string> Probe() {
+  return {SCV_TERMINAL_PROBE};
+}
 
 // The key codes the probe lists, in order.
 std::vector<int> KeysShown(const PtyScreen& s) {
@@ -99,9 +101,9 @@ TEST(TerminalSmoke, KeysArriveAsTheirCodes) {
   ASSERT_TRUE(WaitForKeyCount(s, 12)) << s.ScreenText();
   s.SendKey(PtyKey::kEsc);  // alone: decided after the escape wait
   ASSERT_TRUE(WaitForKeyCount(s, 13)) << s.ScreenText();
-  EXPECT_EQ(KeysShown(s), (std::vector<int>{'a', HighCharKey(130), kKeyF1, kKeyF10, kKeyUp, kKeyPgDn, kKeyDel,
-                                            kKeyShiftTab, kKeyBackspace, kKeyEnter, AltKey('P'), kKeyCtrlRight,
-                                            kKeyEsc}));
+  EXPECT_EQ(KeysShown(s),
+            (std::vector<int>{'a', HighCharKey(130), kKeyF1, kKeyF10, kKeyUp, kKeyPgDn, kKeyDel, kKeyShiftTab,
+                              kKeyBackspace, kKeyEnter, AltKey('P'), kKeyCtrlRight, kKeyEsc}));
   s.SendText("x");
   EXPECT_EQ(s.WaitExit(kWait), 3);
   ExpectGivenBack(s);
@@ -187,7 +189,8 @@ TEST(TerminalSmoke, SignalsGiveTheTerminalBack) {
   };
   // SIGINT is the break key (the program's top reports 255); SIGTERM and SIGHUP end it at once; a crash
   // still dies of its signal.
-  for (Case c : {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}, Case{SIGSEGV, 128 + SIGSEGV}}) {
+  for (Case c :
+       {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}, Case{SIGSEGV, 128 + SIGSEGV}}) {
     PtyScreen s(Probe(), "/tmp");
     ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
     s.WaitQuiet(50, kWait);

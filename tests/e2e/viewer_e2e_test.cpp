@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "core/exe_layout.h"
-#include "platform/testing/scratch_dir.h"
 #include "harness/pty_screen.h"
 #include "platform/files.h"
+#include "platform/testing/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using scv::testing::ScratchDir;
 using scv::e2e::PtyKey;
 using scv::e2e::PtyScreen;
+using scv::testing::ScratchDir;
 
 // Waits until row `row` holds `text` somewhere.
 bool WaitFor(PtyScreen& run, int row, const std::string& text) {
@@ -30,7 +30,9 @@ bool WaitFor(PtyScreen& run, int row, const std::string& text) {
 }
 
 // The exit code, once the program ends; -1 when it does not within the limit.
-int Exit(PtyScreen& run) { return run.WaitExit(5000).value_or(-1); }
+int Exit(PtyScreen& run) {
+  return run.WaitExit(5000).value_or(-1);
+}
 
 std::string Numbered(int count) {
   std::string text;
@@ -114,8 +116,9 @@ TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
 
 TEST(ViewerE2E, ThreeDocumentsShowTheMenu) {
   ScratchDir dir;
-  const std::string exe = Build(
-      dir, "scvview-plain", {{"Installing", Numbered(30)}, {"Using the guide", Numbered(40)}, {"Questions", Numbered(5)}});
+  const std::string exe =
+      Build(dir, "scvview-plain",
+            {{"Installing", Numbered(30)}, {"Using the guide", Numbered(40)}, {"Questions", Numbered(5)}});
   PtyScreen run({exe}, "");
   ASSERT_TRUE(WaitFor(run, 25, "Enter to Choose.  Esc to Quit.")) << run.RowText(25);
   EXPECT_NE(run.RowText(2).find("The Three Guides"), std::string::npos);
@@ -132,7 +135,8 @@ TEST(ViewerE2E, ThreeDocumentsShowTheMenu) {
 
 TEST(ViewerE2E, HyperTextViewerShowsButtons) {
   ScratchDir dir;
-  const std::string exe = Build(dir, "scvview-hyper", {{"", "See |Printing| first\r\nx~|y|z\r\n"}}, "any database bytes");
+  const std::string exe =
+      Build(dir, "scvview-hyper", {{"", "See |Printing| first\r\nx~|y|z\r\n"}}, "any database bytes");
   PtyScreen run({exe}, "");
   ASSERT_TRUE(WaitFor(run, 25, "Top= 1/2")) << run.RowText(25);
   EXPECT_NE(run.RowText(25).find("<H>yperT"), std::string::npos);

@@ -178,9 +178,13 @@ double PtyScreen::ms_since_start() const {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
 }
 
-void PtyScreen::SendText(const std::string& utf8) { SendRaw(utf8); }
+void PtyScreen::SendText(const std::string& utf8) {
+  SendRaw(utf8);
+}
 
-void PtyScreen::SendRaw(const std::string& bytes) { PtyCallbacks::Output(bytes.data(), bytes.size(), this); }
+void PtyScreen::SendRaw(const std::string& bytes) {
+  PtyCallbacks::Output(bytes.data(), bytes.size(), this);
+}
 
 void PtyScreen::SendKey(PtyKey key) {
   VTermKey k = VTERM_KEY_NONE;
@@ -189,7 +193,10 @@ void PtyScreen::SendKey(PtyKey key) {
     case PtyKey::kEnter: k = VTERM_KEY_ENTER; break;
     case PtyKey::kEsc: k = VTERM_KEY_ESCAPE; break;
     case PtyKey::kTab: k = VTERM_KEY_TAB; break;
-    case PtyKey::kShiftTab: k = VTERM_KEY_TAB; mod = VTERM_MOD_SHIFT; break;
+    case PtyKey::kShiftTab:
+      k = VTERM_KEY_TAB;
+      mod = VTERM_MOD_SHIFT;
+      break;
     case PtyKey::kBackspace: k = VTERM_KEY_BACKSPACE; break;
     case PtyKey::kUp: k = VTERM_KEY_UP; break;
     case PtyKey::kDown: k = VTERM_KEY_DOWN; break;
@@ -208,9 +215,13 @@ void PtyScreen::SendKey(PtyKey key) {
   vterm_keyboard_key(vt_, k, mod);
 }
 
-void PtyScreen::SendAlt(char c) { vterm_keyboard_unichar(vt_, static_cast<unsigned char>(c), VTERM_MOD_ALT); }
+void PtyScreen::SendAlt(char c) {
+  vterm_keyboard_unichar(vt_, static_cast<unsigned char>(c), VTERM_MOD_ALT);
+}
 
-void PtyScreen::MouseMove(int col, int row) { vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE); }
+void PtyScreen::MouseMove(int col, int row) {
+  vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE);
+}
 
 void PtyScreen::MouseClick(int col, int row, bool right) {
   MouseMove(col, row);
@@ -286,10 +297,14 @@ int PtyScreen::FgAt(int col, int row) const {
   if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell)) return -1;
   const VTermColor& c = cell.attrs.reverse ? cell.bg : cell.fg;
   int dos;
-  if (VTERM_COLOR_IS_DEFAULT_FG(&c) && !cell.attrs.reverse) dos = 7;
-  else if (VTERM_COLOR_IS_DEFAULT_BG(&c) && cell.attrs.reverse) dos = 0;
-  else if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) dos = kDosOfCurses[c.indexed.idx & 7] + (c.indexed.idx & 8);
-  else return -1;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&c) && !cell.attrs.reverse)
+    dos = 7;
+  else if (VTERM_COLOR_IS_DEFAULT_BG(&c) && cell.attrs.reverse)
+    dos = 0;
+  else if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16)
+    dos = kDosOfCurses[c.indexed.idx & 7] + (c.indexed.idx & 8);
+  else
+    return -1;
   if (cell.attrs.bold && dos < 8) dos += 8;
   return dos;
 }

@@ -19,15 +19,38 @@ struct VTermScreen;
 namespace scv::e2e {
 
 enum class PtyKey {
-  kEnter, kEsc, kTab, kShiftTab, kBackspace,
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
+  kEnter,
+  kEsc,
+  kTab,
+  kShiftTab,
+  kBackspace,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
 };
 
 class PtyScreen {
  public:
   // Starts argv[0] (looked up in PATH when it has no slash) in `cwd` with TERM=xterm-256color and
-  // LANG=C.UTF-8 (unless extra_env gives them) and these variables besides. Throws std::runtime_error when it cannot be started.
+  // LANG=C.UTF-8 (unless extra_env gives them) and these variables besides. Throws std::runtime_error when it cannot be
+  // started.
   PtyScreen(std::vector<std::string> argv, std::string cwd,
             std::vector<std::pair<std::string, std::string>> extra_env = {}, int rows = 25, int cols = 80);
   ~PtyScreen();  // kills the program if it still runs
