@@ -19,7 +19,7 @@
 
 #include "platform/cells.h"
 #include "platform/cp437.h"
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ void BM_Ours(benchmark::State& state) {
   EnsureTerm();
   CountingPty pty;
   {
-    NcursesTerminal terminal;
+    TtyTerminal terminal;
     CursorState cursor;
     cursor.visible = false;
     Measure(

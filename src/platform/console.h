@@ -51,6 +51,9 @@ class Console {
   void Suspend();
   void Resume();
 
+  // The editor's control keys (see Terminal::SetEditorKeys); off until the editor turns them on.
+  void SetEditorKeys(bool on) { terminal_.SetEditorKeys(on); }
+
  private:
   Terminal& terminal_;
   Clock& clock_;

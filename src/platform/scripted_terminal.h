@@ -51,6 +51,7 @@ class ScriptedTerminal final : public Terminal {
   void FlushInput() override { ++flushes_; }
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
+  void SetEditorKeys(bool on) override { editor_keys_ = on; }
 
   // What the terminal shows now.
   const CellBuffer& shown() const { return shown_; }
@@ -61,6 +62,7 @@ class ScriptedTerminal final : public Terminal {
   int flushes() const { return flushes_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
+  bool editor_keys() const { return editor_keys_; }
   size_t keys_left() const { return script_.size(); }
 
  private:
@@ -74,6 +76,7 @@ class ScriptedTerminal final : public Terminal {
   CursorState cursor_;
   std::vector<CellBuffer> at_reads_;
   int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
+  bool editor_keys_ = false;
 };
 
 // A console over a scripted terminal and a virtual clock: what every screen test starts from.

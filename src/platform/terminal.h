@@ -30,6 +30,9 @@ class Terminal {
   virtual void Suspend() = 0;
   // Take it again after the child; the next Present redraws every cell.
   virtual void Resume() = 0;
+  // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no flow
+  // control, job control or signal; off (as a terminal starts), they do what they do outside the editor.
+  virtual void SetEditorKeys(bool /*on*/) {}
 };
 
 }  // namespace scv::platform

@@ -5,14 +5,14 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 #include "shell/startup.h"
 
 int main() {
   using namespace scv;
   try {
     platform::SteadyClock clock;
-    platform::NcursesTerminal terminal;
+    platform::TtyTerminal terminal;
     platform::Console con(terminal, clock);
     return shell::RunScv(con, platform::OwnExePath(), shell::StandardPickActions());
   } catch (const std::exception& e) {

@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 #include "platform/sealed_value.h"
 #include "viewer/startup.h"
 
@@ -55,7 +55,7 @@ void __verbose_terminate_handler() {
 
 int main() {
   using namespace scv;
-  std::optional<platform::NcursesTerminal> terminal;
+  std::optional<platform::TtyTerminal> terminal;
   try {
     terminal.emplace();
   } catch (const std::exception& e) {

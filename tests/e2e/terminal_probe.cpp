@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/io_error.h"
-#include "platform/ncurses_terminal.h"
+#include "platform/tty_terminal.h"
 #include "runner/runner.h"
 
 namespace {
@@ -38,7 +38,7 @@ void DrawStatic(Console& con) {
 int main() {
   std::string keys;
   try {
-    NcursesTerminal terminal;
+    TtyTerminal terminal;
     SteadyClock clock;
     Console con(terminal, clock);
     DrawStatic(con);
