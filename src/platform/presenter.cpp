@@ -152,7 +152,7 @@ bool Presenter::PenShows(uint8_t attr) const {
 void Presenter::UsePenFor(uint8_t attr) {
   if (PenShows(attr)) return;
   const Look& look = looks_[attr];
-  if (look.swappable && pen_known_) {
+  if (look.swappable && pen_known_ && attr != plain_attr_) {
     // The same colours as the reverse video of the swapped pen: cheaper where the current pen is the
     // reverse of this one (the information bar over a document's text).
     Pen swapped{look.pen.bg, look.pen.fg, false, true};
@@ -391,6 +391,8 @@ void Presenter::Row(const CellBuffer& cells, int row) {
     if (last - t + 1 >= 4) erase_at = t;
   }
   const int write_end = erase_at ? erase_at - 1 : last;
+  // The erase wants the plain pen: text in the same colours takes it too rather than reverse video.
+  plain_attr_ = erase_at ? end.attr : -1;
   const int y = top_ + row;
   int col = first;
   while (col <= write_end) {

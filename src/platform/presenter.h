@@ -82,6 +82,7 @@ class Presenter {
   int region_top_ = 0, region_bottom_ = 0;  // the scrolling region; 0: unknown
   int cursor_visible_ = -1;                 // -1: unknown
   int cursor_shape_ = -1;
+  int plain_attr_ = -1;  // the attribute the row being written erases its end in
 
   std::string* out_ = nullptr;
 };

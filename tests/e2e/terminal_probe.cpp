@@ -2,6 +2,8 @@
 // glyph and colour, lists the key codes it reads, and on a few keys exercises the other ways out.
 //   q: ends with 0   x: ends with 3   r: runs a child through the interpreter   b/n: block/normal cursor
 //   c: crashes (SIGSEGV)   f: empties the keyboard buffer
+//   e: raises SIGWINCH many times (past what the wake-up pipe holds) and shows whether errno survived
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -61,6 +63,16 @@ int main() {
         case 'h': con.ShowCursor(false); break;
         case 'c': std::raise(SIGSEGV); break;
         case 'f': con.FlushKeys(); break;
+        case 'e': {
+          int lost = 0;
+          for (int i = 0; i < 70000; ++i) {
+            errno = 0;
+            std::raise(SIGWINCH);
+            if (errno != 0) ++lost;
+          }
+          Put(con, 1, 15, lost ? "ERRNO LOST " + std::to_string(lost) : "ERRNO KEPT", Attr(kLightGreen, kBlack));
+          break;
+        }
         case 'r':
           scv::runner::RunCommand(con, "echo child-ran; sleep 0.3");
           Put(con, 1, 14, "BACK FROM CHILD", Attr(kLightGreen, kBlack));

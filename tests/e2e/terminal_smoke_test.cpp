@@ -1,7 +1,11 @@
 // The terminal layer on a real pseudo-terminal: glyphs, colours, keys, the mouse, a child program,
 // the small-terminal request and every way out giving the terminal back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -203,6 +207,46 @@ TEST(TerminalSmoke, SignalsGiveTheTerminalBack) {
     EXPECT_EQ(s.WaitExit(kWait), c.exit_code) << "signal " << c.sig;
     ExpectGivenBack(s);
   }
+}
+
+// The screen goes to the standard output's terminal; the keys come from the standard input's. Here
+// they are two terminals, and nothing may be written to the one the keys come from.
+TEST(TerminalSmoke, DrawsOnTheOutputNotTheInput) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string output;
+  auto drain = [&] {
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
+  };
+  {
+    PtyScreen keys({"/bin/sh", "-c", "exec \"$0\" >\"$1\"", SCV_TERMINAL_PROBE, ::ptsname(master)}, "/tmp");
+    for (int i = 0; i < 100 && output.find("PROBE READY") == std::string::npos; ++i) {
+      keys.Pump(20);
+      drain();
+    }
+    EXPECT_NE(output.find("PROBE READY"), std::string::npos);
+    EXPECT_NE(output.find("\x1b[?1003h"), std::string::npos) << "mouse reporting asked for on the output";
+    keys.SendText("q");
+    EXPECT_EQ(keys.WaitExit(kWait), 0);
+    drain();
+    EXPECT_NE(output.find("\x1b[?1003l"), std::string::npos) << "and turned off there";
+    EXPECT_EQ(keys.bytes_received(), 0u) << "the input's terminal was written to";
+  }
+  ::close(slave);
+  ::close(master);
+}
+
+// A signal handler that runs between a failing call and the look at errno must leave errno alone.
+TEST(TerminalSmoke, SignalHandlersKeepErrno) {
+  PtyScreen s(Probe(), "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("ERRNO ", kWait)) << s.ScreenText();
+  EXPECT_NE(s.ScreenText().find("ERRNO KEPT"), std::string::npos) << s.RowText(15);
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
 }  // namespace
