@@ -1,99 +1,182 @@
-// The codec on a full document (790 lines of 80 characters), beside a plain copy of the same bytes.
+// The codec on real documents, each compressed with its own table, taken in turn so that no one stream
+// repeats (repeating one lets the branch predictor learn it and flatters the figure severalfold); the
+// integrity CRC over a large file; a plain copy of the same bytes as the yardstick. Bytes are the
+// documents' text bytes (what expanding gives back), the stream's where the counter says so.
+//
+//   codec_bench [--benchmark_filter=...]   documents: examples/, /usr/share/common-licenses, /usr/share/doc
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "core/exe_layout.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
+#include "platform/files.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace scv::core;
 
-// English-like text: words drawn with a skewed frequency, so that the table codes most characters in
-// one nibble and the rest escape, as in real documents.
-std::unique_ptr<LineBuffer> FullDocument(size_t* text_bytes) {
-  static const char* kWords[] = {"the",      "of",     "and",    "to",          "in",    "a",    "is",    "that",
-                                 "for",      "it",     "as",     "with",        "was",   "on",   "be",    "by",
-                                 "document", "reader", "Button", "|HyperText|", "print", "menu", "quick", "zephyr",
-                                 "jukebox",  "1994",   "(see",   "page)",       "--"};
-  std::mt19937 rng(42);
-  std::geometric_distribution<int> pick(0.15);
-  auto lines = std::make_unique<LineBuffer>();
-  *text_bytes = 0;
-  for (int n = 1; n <= kMaxLines; ++n) {
-    std::string line;
-    while (line.size() < kMaxLineChars) {
-      std::string w = kWords[pick(rng) % (sizeof kWords / sizeof *kWords)];
-      line += (line.empty() ? "" : " ") + w;
-    }
-    line.resize(kMaxLineChars);
-    line.push_back(static_cast<char>(kLineEndMark));
-    lines->SetLine(n, line);
-    *text_bytes += line.size();
-  }
-  return lines;
-}
-
-CodeTable TableOf(const LineBuffer& lines) {
-  std::array<uint32_t, 256> counts{};
-  for (int n = 1; n <= kMaxLines; ++n)
-    for (unsigned char c : lines.Line(n)) ++counts[c];
-  return RankCodeTable(counts);
-}
-
-void BM_Compress(benchmark::State& state) {
-  size_t bytes = 0;
-  auto lines = FullDocument(&bytes);
-  const CodeTable table = TableOf(*lines);
-  std::vector<uint8_t> out;
-  for (auto _ : state) {
-    auto n = CompressLines(*lines, kMaxLines, table, out);
-    benchmark::DoNotOptimize(n);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  state.counters["stream_bytes"] = static_cast<double>(out.size());
-}
-BENCHMARK(BM_Compress);
-
-void BM_Expand(benchmark::State& state) {
-  size_t bytes = 0;
-  auto lines = FullDocument(&bytes);
-  const CodeTable table = TableOf(*lines);
+struct Doc {
+  std::unique_ptr<LineBuffer> lines = std::make_unique<LineBuffer>();
+  int count = 0;
+  size_t text_bytes = 0;  // the characters and the end marks
+  CodeTable table{};
   std::vector<uint8_t> stream;
-  CompressLines(*lines, kMaxLines, table, stream);
+};
+
+// A text file as a document: at most 790 lines cut to 80 characters, each ending in the end mark.
+bool Load(const fs::path& path, Doc& doc) {
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::array<uint32_t, 256> counts{};
+  while (doc.count < kMaxLines && std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.resize(std::min<size_t>(line.size(), kMaxLineChars));
+    std::replace(line.begin(), line.end(), static_cast<char>(kLineEndMark), ' ');
+    line.push_back(static_cast<char>(kLineEndMark));
+    for (unsigned char c : line) ++counts[c];
+    doc.lines->SetLine(++doc.count, line);
+    doc.text_bytes += line.size();
+  }
+  if (doc.count < 100) return false;  // too short to weigh anything
+  doc.table = RankCodeTable(counts);
+  return CompressLines(*doc.lines, doc.count, doc.table, doc.stream).has_value();
+}
+
+// At least 16 different real documents.
+const std::vector<Doc>& Documents() {
+  static const std::vector<Doc> docs = [] {
+    std::vector<Doc> out;
+    const fs::path dirs[] = {fs::path(SCV_SOURCE_DIR) / "examples", "/usr/share/common-licenses", "/usr/share/doc"};
+    for (const fs::path& dir : dirs) {
+      std::error_code ec;
+      std::vector<fs::path> files;
+      for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+           it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (it->is_regular_file(ec) && !it->is_symlink(ec) && it->file_size(ec) > 8000 &&
+            (p.extension() == ".txt" || p.extension().empty() || dir.filename() == "common-licenses"))
+          files.push_back(p);
+      }
+      std::sort(files.begin(), files.end());
+      for (const fs::path& p : files) {
+        if (out.size() >= 32) break;
+        Doc d;
+        if (Load(p, d)) out.push_back(std::move(d));
+      }
+    }
+    return out;
+  }();
+  return docs;
+}
+
+void BM_ExpandFresh(benchmark::State& state) {
+  const auto& docs = Documents();
+  if (docs.size() < 16) {
+    state.SkipWithError("fewer than 16 real documents found");
+    return;
+  }
   auto out = std::make_unique<LineBuffer>();
+  size_t i = 0, text = 0, stream = 0;
   for (auto _ : state) {
-    int n = ExpandLines(stream.data(), stream.size(), table, *out);
+    const Doc& d = docs[i++ % docs.size()];
+    int n = ExpandLines(d.stream.data(), d.stream.size(), d.table, *out);
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
+    text += d.text_bytes;
+    stream += d.stream.size();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(text));
+  state.counters["documents"] = static_cast<double>(docs.size());
+  state.counters["stream_bytes_per_second"] =
+      benchmark::Counter(static_cast<double>(stream), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Expand);
+BENCHMARK(BM_ExpandFresh);
 
-void BM_RankTable(benchmark::State& state) {
-  size_t bytes = 0;
-  auto lines = FullDocument(&bytes);
-  for (auto _ : state) benchmark::DoNotOptimize(TableOf(*lines));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-}
-BENCHMARK(BM_RankTable);
-
-// The yardstick: copying the document's text bytes once.
-void BM_Memcpy(benchmark::State& state) {
-  size_t bytes = 0;
-  auto lines = FullDocument(&bytes);
-  std::vector<uint8_t> src(lines->Slot(1), lines->Slot(1) + bytes), dst(bytes);
+void BM_CompressFresh(benchmark::State& state) {
+  const auto& docs = Documents();
+  if (docs.size() < 16) {
+    state.SkipWithError("fewer than 16 real documents found");
+    return;
+  }
+  std::vector<uint8_t> out;
+  size_t i = 0, text = 0;
   for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), bytes);
+    const Doc& d = docs[i++ % docs.size()];
+    auto n = CompressLines(*d.lines, d.count, d.table, out);
+    benchmark::DoNotOptimize(n);
+    text += d.text_bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text));
+}
+BENCHMARK(BM_CompressFresh);
+
+// The first screen's lines, as the viewer expands them before it shows the first screen.
+void BM_CountAndExpandFirstScreen(benchmark::State& state) {
+  const auto& docs = Documents();
+  auto out = std::make_unique<LineBuffer>();
+  size_t i = 0;
+  for (auto _ : state) {
+    const Doc& d = docs[i++ % docs.size()];
+    LineExpander expander(d.stream.data(), d.stream.size(), d.table, *out);
+    benchmark::DoNotOptimize(CountLines(d.stream.data(), d.stream.size(), d.table));
+    benchmark::DoNotOptimize(expander.ExpandTo(24));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_CountAndExpandFirstScreen);
+
+void BM_CountLines(benchmark::State& state) {
+  const auto& docs = Documents();
+  size_t i = 0, stream = 0;
+  for (auto _ : state) {
+    const Doc& d = docs[i++ % docs.size()];
+    benchmark::DoNotOptimize(CountLines(d.stream.data(), d.stream.size(), d.table));
+    stream += d.stream.size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(stream));
+}
+BENCHMARK(BM_CountLines);
+
+// The integrity check of an executable text file as large as 250 documents make one (11.4 MB).
+void BM_IntegrityCheck(benchmark::State& state) {
+  const fs::path path = fs::temp_directory_path() / ("scv-crc-bench-" + std::to_string(::getpid()));
+  {
+    std::vector<uint8_t> bytes(11'400'000 - kTrailerSize);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    const auto trailer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  if (!CheckIntegrity(path.string())) state.SkipWithError("the file fails its own check");
+  for (auto _ : state) benchmark::DoNotOptimize(CheckIntegrity(path.string()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 11'400'000);
+  fs::remove(path);
+}
+BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond);
+
+// The yardstick: copying the documents' text bytes once, in the same rotation.
+void BM_Memcpy(benchmark::State& state) {
+  const auto& docs = Documents();
+  std::vector<uint8_t> dst(kMaxLines * kSlotSize);
+  size_t i = 0, text = 0;
+  for (auto _ : state) {
+    const Doc& d = docs[i++ % docs.size()];
+    std::memcpy(dst.data(), d.lines->Slot(1), d.text_bytes);
+    benchmark::ClobberMemory();
+    text += d.text_bytes;
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(text));
 }
 BENCHMARK(BM_Memcpy);
 

@@ -1,10 +1,13 @@
 #include "core/exe_layout.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "core/line_buffer.h"
 #include "platform/io_error.h"
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int kPickWidth = 41;
 constexpr int kTitleWidth = 61;
-constexpr size_t kCopyChunk = 64 * 1024;
+constexpr size_t kCopyChunk = 128 * 1024;
 
 void PutString(uint8_t* at, int width, const std::string& text) {
   size_t len = std::min<size_t>(text.size(), static_cast<size_t>(width - 1));
@@ -47,17 +50,66 @@ uint32_t Position(platform::File& f) {
   return static_cast<uint32_t>(f.Tell());
 }
 
-// CRC-32 of the first `length` bytes of an open file.
+// One stretch of a file and its CRC-32, worked out by a thread of its own.
+struct CrcPart {
+  const platform::File* file = nullptr;
+  int64_t begin = 0, end = 0;
+  uLong crc = 0;
+  std::optional<platform::IoError> error;
+};
+
+void CrcOfPart(CrcPart& part) {
+  try {
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kCopyChunk]);
+    part.crc = crc32(0L, Z_NULL, 0);
+    for (int64_t at = part.begin; at < part.end;) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kCopyChunk)));
+      part.file->ReadExactAt(chunk.get(), want, at);
+      part.crc = crc32(part.crc, chunk.get(), static_cast<uInt>(want));
+      at += static_cast<int64_t>(want);
+    }
+  } catch (const platform::IoError& e) {
+    part.error = e;
+  }
+}
+
+void* CrcOfPartThread(void* part) {
+  CrcOfPart(*static_cast<CrcPart*>(part));
+  return nullptr;
+}
+
+// CRC-32 of the first `length` bytes of an open file, at memory speed: a large file is read in
+// stretches side by side, on the processors there are, and their CRCs joined (crc32_combine).
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
-  std::vector<uint8_t> chunk(kCopyChunk);
-  uLong crc = crc32(0L, Z_NULL, 0);
-  f.Seek(0);
-  int64_t left = length;
-  while (left > 0) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(chunk.size())));
-    f.ReadExact(chunk.data(), want);
-    crc = crc32(crc, chunk.data(), static_cast<uInt>(want));
-    left -= static_cast<int64_t>(want);
+  constexpr int64_t kStretch = 2 << 20;  // below this a thread costs more than it saves
+  constexpr int kMaxParts = 8;
+  int processors = 1;
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) processors = CPU_COUNT(&cpus);
+  const int parts =
+      static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(length / kStretch, processors), 1, kMaxParts));
+  CrcPart part[kMaxParts];
+  pthread_t thread[kMaxParts];
+  bool started[kMaxParts] = {};
+  for (int i = 0; i < parts; ++i) {
+    part[i].file = &f;
+    part[i].begin = length * i / parts;
+    part[i].end = length * (i + 1) / parts;
+    // The first stretch is this thread's own; a thread that cannot be had leaves its stretch here too.
+    if (i > 0) started[i] = ::pthread_create(&thread[i], nullptr, CrcOfPartThread, &part[i]) == 0;
+  }
+  CrcOfPart(part[0]);
+  for (int i = 1; i < parts; ++i) {
+    if (started[i]) {
+      ::pthread_join(thread[i], nullptr);
+    } else {
+      CrcOfPart(part[i]);
+    }
+  }
+  uLong crc = part[0].crc;
+  for (int i = 0; i < parts; ++i) {
+    if (part[i].error) throw *part[i].error;
+    if (i > 0) crc = crc32_combine(crc, part[i].crc, static_cast<z_off_t>(part[i].end - part[i].begin));
   }
   return static_cast<uint32_t>(crc);
 }

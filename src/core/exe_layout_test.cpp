@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -295,6 +296,20 @@ TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   }
   EXPECT_FALSE(CheckIntegrity(dir.Write("T.EXE", "abc")));
   EXPECT_EQ(MakeTrailer(0x12345678), (std::array<uint8_t, 5>{156, 0x78, 0x56, 0x34, 0x12}));
+}
+
+// A large file is checked in stretches side by side: a change in any of them, or at their joins, is seen.
+TEST_F(ExeLayoutTest, LargeFileIsCheckedWhole) {
+  std::vector<uint8_t> bytes(9'000'003);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 11);
+  const auto trailer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  EXPECT_TRUE(CheckIntegrity(dir.Write("BIG.EXE", bytes)));
+  for (size_t at : {size_t{1}, size_t{2'250'000}, size_t{4'500'001}, size_t{8'999'999}}) {
+    auto damaged = bytes;
+    damaged[at] ^= 0x01;
+    EXPECT_FALSE(CheckIntegrity(dir.Write("D.EXE", damaged))) << at;
+  }
 }
 
 }  // namespace

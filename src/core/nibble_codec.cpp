@@ -1,6 +1,7 @@
 #include "core/nibble_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/text_lines.h"
 
@@ -52,44 +53,64 @@ CodeTable BuildCodeTable(const std::string& path) {
 
 std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const CodeTable& table,
                                     std::vector<uint8_t>& out, size_t max_bytes) {
-  out.clear();
-  const auto map = CodeMap(table);
   count = std::clamp(count, 0, kMaxLines);
-  // Every character costs at most three nibbles: reserving that bound up front (capped at max_bytes)
-  // keeps the inner loop free of reallocation.
+  // Per character: its nibbles (one, or 15, high, low) in the low bits, and how many bits they take.
+  const auto map = CodeMap(table);
+  std::array<uint32_t, 256> code;
+  for (uint32_t c = 0; c < 256; ++c)
+    code[c] = map[c] != kEscapeNibble ? map[c] | 4u << 16 : (kEscapeNibble << 8 | c) | 12u << 16;
+  // Every character costs at most three nibbles; the bound (capped at max_bytes) and room for the last
+  // line and an eight-byte store beyond it keep the inner loop free of reallocation and checks.
   size_t worst = 0;
   for (int n = 1; n <= count; ++n) worst += lines.Slot(n)[0];
-  out.resize(std::min(max_bytes, (worst * 3 + 1) / 2));
-  uint8_t* dst = out.data();
-  size_t used = 0;
-  bool waiting = false;
-  uint8_t high = 0;
-  auto put = [&](uint8_t nibble) -> bool {
-    if (!waiting) {
-      high = nibble;
-      waiting = true;
-      return true;
-    }
-    if (used == out.size()) return false;
-    dst[used++] = static_cast<uint8_t>(high << 4 | nibble);
-    waiting = false;
-    return true;
+  const size_t limit = std::min(max_bytes, (worst * 3 + 1) / 2);
+  const size_t room = limit + (kMaxSlotChars * 3 + 1) / 2 + 8;
+  if (out.size() < room) out.resize(room);
+  uint8_t* const start = out.data();
+  uint8_t* dst = start;
+  // The nibbles not yet stored, from the top bit down: `bits` of them are valid.
+  uint64_t acc = 0;
+  uint32_t bits = 0;
+  auto put = [&](uint32_t c) {
+    const uint32_t e = code[c], width = e >> 16;
+    acc |= static_cast<uint64_t>(e & 0xFFF) << (64 - bits - width);
+    bits += width;
+  };
+  // Stores the whole bytes (eight bytes written, the rest rewritten next time).
+  auto flush = [&] {
+    const uint64_t be = __builtin_bswap64(acc);
+    std::memcpy(dst, &be, 8);
+    const uint32_t whole = bits >> 3;
+    dst += whole;
+    acc = whole == 8 ? 0 : acc << (whole * 8);
+    bits -= whole * 8;
   };
   for (int n = 1; n <= count; ++n) {
     const uint8_t* slot = lines.Slot(n);
-    for (int i = 1; i <= slot[0]; ++i) {
-      uint8_t c = slot[i];
-      uint8_t code = map[c];
-      bool ok = code != kEscapeNibble
-                    ? put(code)
-                    : put(kEscapeNibble) && put(static_cast<uint8_t>(c >> 4)) && put(static_cast<uint8_t>(c & 15));
-      if (!ok) {
-        out.clear();
-        return std::nullopt;
-      }
+    const int len = slot[0];
+    int i = 1;
+    // Four characters at most take 48 bits: with what is pending, they fit before one flush.
+    for (; i + 3 <= len; i += 4) {
+      put(slot[i]);
+      put(slot[i + 1]);
+      put(slot[i + 2]);
+      put(slot[i + 3]);
+      flush();
+    }
+    for (; i <= len; ++i) put(slot[i]);
+    flush();
+    if (static_cast<size_t>(dst - start) > limit) {
+      out.clear();
+      return std::nullopt;
     }
   }
-  if (waiting && !put(kEscapeNibble)) {
+  if (bits != 0) {  // a half byte waits: the fill nibble completes it
+    acc |= static_cast<uint64_t>(kEscapeNibble) << (60 - bits);
+    bits += 4;
+    flush();
+  }
+  const size_t used = static_cast<size_t>(dst - start);
+  if (used > limit) {
     out.clear();
     return std::nullopt;
   }
@@ -97,47 +118,184 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
   return used;
 }
 
+LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines)
+    : next_(data), end_(data + length), out_(out), max_lines_(std::clamp(max_lines, 0, kMaxLines)) {
+  line_ = max_lines_ > 0 ? out_.Slot(1) : scratch_;
+  auto step = [](uint32_t first, uint32_t second, uint32_t count, uint32_t held = 0) {
+    const bool end = (count >= 1 && first == kLineEndMark) || (count >= 2 && second == kLineEndMark);
+    return Step{static_cast<uint16_t>(first | second << 8), static_cast<uint8_t>(count | (end ? kMaybeEnd : 0)),
+                static_cast<uint8_t>(held)};
+  };
+  for (uint32_t b = 0; b < 256; ++b) {
+    const uint32_t hi = b >> 4, lo = b & 15;
+    const bool low_escapes = lo == kEscapeNibble;
+    const uint32_t low_char = low_escapes ? 0 : table[lo];
+    step_[b] = hi == kEscapeNibble ? step(0, 0, 0, lo << 4) : step(table[hi], low_char, low_escapes ? 1 : 2);
+    step_[256 + b] = step(hi, low_char, low_escapes ? 1 : 2);
+    if (hi == (kLineEndMark & 15)) step_[256 + b].count |= kMaybeEnd;
+    step_[512 + b] = step(b, 0, 1);
+    escapes_[b] = static_cast<uint8_t>((hi == kEscapeNibble ? 2 : 0) | (low_escapes ? 4 : 0));
+  }
+}
+
+// The line being built is written straight into its slot; once max_lines lines are stored, further
+// characters go to a scratch line that is never kept.
+void LineExpander::NextLine() {
+  line_[0] = static_cast<uint8_t>(len_);
+  len_ = 0;
+  if (count_ < max_lines_) ++count_;
+  line_ = count_ < max_lines_ ? out_.Slot(count_ + 1) : scratch_;
+}
+
+inline void LineExpander::Emit(uint8_t c) {
+  if (c == kLineEndMark) {
+    NextLine();
+  } else if (len_ < kMaxSlotChars) {
+    line_[1 + len_++] = c;
+  }
+}
+
+int LineExpander::ExpandTo(int lines) {
+  // The state after a byte, by the state before it and whether its high (2) and low (4) nibbles are
+  // the escape nibble, two bits per case: from 0 a high escape holds (1) and a low one escapes the
+  // next byte (2); from 1 only a low escape counts; from 2 the byte was the character.
+  constexpr size_t kNext = 0x64 | 0xA0 << 8;
+  const Step* const steps = step_.data();
+  const uint8_t* const escapes = escapes_.data();
+  const uint8_t* const end = end_;
+  // Counted up to 0 from below, so that one instruction both steps and tests.
+  ptrdiff_t i = next_ - end;
+  size_t state = state_;
+  uint32_t held = held_;
+  uint8_t* chars_at = line_ + 1;
+  size_t len = static_cast<size_t>(len_);
+  while (i < 0) {
+    const size_t b = end[i++];
+    const Step& e = steps[state << 8 | b];
+    state = kNext >> (state * 8 + escapes[b]) & 3;
+    const uint32_t chars = e.chars | held;
+    const uint32_t count = e.count;
+    held = e.held;
+    if (count < kMaybeEnd && len < kMaxSlotChars - 1) [[likely]] {
+      const uint16_t two = static_cast<uint16_t>(chars);
+      std::memcpy(chars_at + len, &two, 2);
+      len += count;
+      continue;
+    }
+    // A line may end, or this one is full: character by character.
+    len_ = static_cast<int>(len);
+    const uint32_t n = count & ~kMaybeEnd;
+    if (n >= 1) Emit(static_cast<uint8_t>(chars));
+    if (n >= 2) Emit(static_cast<uint8_t>(chars >> 8));
+    chars_at = line_ + 1;
+    len = static_cast<size_t>(len_);
+    if (count_ >= lines) break;
+  }
+  next_ = end + i;
+  state_ = static_cast<uint32_t>(state);
+  held_ = held;
+  line_ = chars_at - 1;
+  len_ = static_cast<int>(len);
+  return count_;
+}
+
 int ExpandLines(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines) {
-  max_lines = std::clamp(max_lines, 0, kMaxLines);
+  return LineExpander(data, length, table, out, max_lines).ExpandAll();
+}
+
+namespace {
+
+// The end marks of a stream, nibble by nibble as ExpandLines meets them.
+int CountMarksOneByOne(const uint8_t* data, size_t length, const CodeTable& table) {
+  const uint8_t* p = data;
+  const uint8_t* end = data + length;
   int count = 0;
-  // The line being built is written straight into its slot; once max_lines lines are stored, further
-  // characters go to a scratch line that is never kept.
-  uint8_t scratch[kSlotSize];
-  uint8_t* line = max_lines > 0 ? out.Slot(1) : scratch;
-  int len = 0;
-  bool escape = false, held = false;
-  uint8_t high = 0;
-  auto emit = [&](uint8_t c) {
-    if (c == kLineEndMark) {
-      line[0] = static_cast<uint8_t>(len);
-      len = 0;
-      if (count < max_lines) ++count;
-      line = count < max_lines ? out.Slot(count + 1) : scratch;
-      return;
-    }
-    if (len < kMaxSlotChars) line[1 + len++] = c;
-  };
-  auto nibble = [&](uint8_t x) {
-    if (escape) {
-      if (!held) {
-        high = x;
-        held = true;
-      } else {
-        emit(static_cast<uint8_t>(high << 4 | x));
-        held = false;
-        escape = false;
+  auto coded = [&table](uint32_t x) { return x != kEscapeNibble && table[x] == kLineEndMark; };
+  while (p < end) {
+    const uint8_t b = *p++;
+    if (b >> 4 == kEscapeNibble) {  // 15 h, l x: the character h l, then x
+      if (p == end) break;
+      const uint8_t next = *p++;
+      count += ((b & 15) << 4 | next >> 4) == kLineEndMark;
+      if ((next & 15) != kEscapeNibble) {
+        count += coded(next & 15);
+        continue;
       }
-    } else if (x == kEscapeNibble) {
-      escape = true;
     } else {
-      emit(table[x]);
+      count += coded(b >> 4);
+      if ((b & 15) != kEscapeNibble) {
+        count += coded(b & 15);
+        continue;
+      }
     }
-  };
-  for (size_t i = 0; i < length; ++i) {
-    nibble(static_cast<uint8_t>(data[i] >> 4));
-    nibble(static_cast<uint8_t>(data[i] & 15));
+    // An escape began in a low half: the next byte is the character.
+    if (p == end) break;
+    count += *p++ == kLineEndMark;
   }
   return count;
+}
+
+}  // namespace
+
+int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int max_lines) {
+  max_lines = std::clamp(max_lines, 0, kMaxLines);
+  // The usual stream codes the end mark as one nibble, never escapes it, and has few escapes close
+  // together: its marks are counted eight bytes at a time. Anything else is counted one by one.
+  int mark = -1;
+  for (int x = 0; x < kEscapeNibble; ++x) {
+    if (table[x] != kLineEndMark) continue;
+    if (mark >= 0) return std::min(CountMarksOneByOne(data, length, table), max_lines);
+    mark = x;
+  }
+  if (mark < 0) return std::min(CountMarksOneByOne(data, length, table), max_lines);
+
+  constexpr uint64_t kOnes = 0x1111111111111111;  // one bit per nibble
+  constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0F;
+  // Nibble j of a word (in stream order) is held at bits 4j..4j+3; these give one bit per nibble.
+  auto equal = [](uint64_t v, uint64_t nibble) {
+    const uint64_t x = v ^ (nibble * kOnes);
+    return ~(x | x >> 1 | x >> 2 | x >> 3) & kOnes;
+  };
+  const uint64_t pad = mark == 0 ? 1 : 0;  // neither the mark, an escape, nor the high half of one
+  uint64_t payload_in = 0;                 // nibbles of this word that end an escape begun before it
+  bool first_is_high_half = false;
+  int count = 0;
+  for (size_t at = 0; at < length; at += 8) {
+    uint64_t w;
+    if (length - at >= 8) {
+      std::memcpy(&w, data + at, 8);
+    } else {
+      w = pad * 0x1111111111111111;
+      for (size_t k = 0; at + k < length; ++k) {
+        w &= ~(uint64_t{0xFF} << (8 * k));
+        w |= static_cast<uint64_t>(data[at + k]) << (8 * k);
+      }
+    }
+    // Bytes hold the earlier nibble high: swapped, the nibbles lie in stream order.
+    const uint64_t v = (w >> 4 & kLowNibbles) | (w & kLowNibbles) << 4;
+    const uint64_t escapes = v & v >> 1 & v >> 2 & v >> 3 & kOnes;
+    uint64_t starts = escapes & ~payload_in;
+    if (starts & (starts << 4 | starts << 8)) {  // an escape nibble inside an escape: one at a time
+      uint64_t left = starts;
+      starts = 0;
+      while (left) {
+        const uint64_t bit = left & -left;
+        starts |= bit;
+        left &= ~((bit << 9) - 1);
+      }
+    }
+    const uint64_t fourteens = equal(v, 14);
+    // An escaped character 0xE0-0xEF may be the end mark itself.
+    if ((starts & fourteens >> 4) || (first_is_high_half && (fourteens & 1)))
+      return std::min(CountMarksOneByOne(data, length, table), max_lines);
+    const uint64_t payload = starts << 4 | starts << 8 | payload_in;
+    // One bit per nibble, at most sixteen: summed a byte at a time.
+    const uint64_t marks = equal(v, static_cast<uint64_t>(mark)) & ~payload;
+    count += static_cast<int>(((marks + (marks >> 4)) & kLowNibbles) * 0x0101010101010101 >> 56);
+    payload_in = (starts >> 60 & 1) * 0x11 | (starts >> 56 & 1);
+    first_is_high_half = (starts >> 60 & 1) != 0;
+  }
+  return std::min(count, max_lines);
 }
 
 }  // namespace scv::core

@@ -33,4 +33,45 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
 // slot max_lines (790 for documents, 19 for HyperText entries): further lines are dropped.
 int ExpandLines(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines = kMaxLines);
 
+// The line count ExpandLines would give, found without storing anything.
+int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int max_lines = kMaxLines);
+
+// ExpandLines a part at a time (the lines of the first screen first, the rest later), with the same
+// result in the end. The stream and the buffer must outlive it.
+class LineExpander {
+ public:
+  LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines = kMaxLines);
+  // Expands on until at least `lines` lines are stored or the stream is used up; returns the lines stored.
+  int ExpandTo(int lines);
+  int ExpandAll() { return ExpandTo(kMaxLines + 1); }
+
+ private:
+  void Emit(uint8_t c);
+  void NextLine();
+
+  const uint8_t* next_;
+  const uint8_t* end_;
+  LineBuffer& out_;
+  int max_lines_;
+  int count_ = 0;
+  uint8_t* line_;  // the slot being filled, or scratch_ once max_lines lines are stored
+  int len_ = 0;
+  // 0: between characters; 1: the next byte's high nibble ends an escaped character whose high half
+  // is held_; 2: the next byte is an escaped character.
+  uint32_t state_ = 0;
+  uint32_t held_ = 0;
+  // What a byte gives in a state: its characters (the first in the low half), how many (with
+  // kMaybeEnd when one may be the end mark: then they are taken one by one), and the high half of an
+  // escaped character it leaves held for the next byte.
+  struct Step {
+    uint16_t chars;
+    uint8_t count;
+    uint8_t held;
+  };
+  static constexpr uint8_t kMaybeEnd = 0x80;
+  std::array<Step, 3 * 256> step_;    // per state, then per byte
+  std::array<uint8_t, 256> escapes_;  // per byte: 2 when its high nibble escapes, 4 when its low one does
+  uint8_t scratch_[kSlotSize];
+};
+
 }  // namespace scv::core

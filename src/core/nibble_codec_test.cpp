@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "core/test_util.h"
 #include "platform/testing/scratch_dir.h"
@@ -164,6 +165,104 @@ TEST(ExpandLines, BoundsOfATrustedStream) {
   const uint8_t tail[] = {0x01, 0x00, 0xF7};
   ASSERT_EQ(ExpandLines(tail, sizeof tail, table, *out), 1);
   EXPECT_EQ(out->Line(1), "a");
+}
+
+// The expansion as the format describes it, a nibble at a time: the yardstick for the fast one.
+std::vector<std::string> ReferenceExpand(const std::vector<uint8_t>& stream, const CodeTable& table, int max_lines) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool escape = false, held = false;
+  int high = 0;
+  auto emit = [&](uint8_t c) {
+    if (c != kLineEndMark) {
+      if (line.size() < kMaxSlotChars) line += static_cast<char>(c);
+      return;
+    }
+    if (static_cast<int>(lines.size()) < max_lines) lines.push_back(line);
+    line.clear();
+  };
+  for (uint8_t b : stream) {
+    for (int x : {b >> 4, b & 15}) {
+      if (escape) {
+        if (!held) {
+          high = x;
+          held = true;
+        } else {
+          emit(static_cast<uint8_t>(high << 4 | x));
+          held = escape = false;
+        }
+      } else if (x == 15) {
+        escape = true;
+      } else {
+        emit(table[x]);
+      }
+    }
+  }
+  return lines;
+}
+
+// Random streams over tables with the mark at one place, at two, or nowhere, escape nibbles bunched
+// together, over-long lines: the line count without expanding, and expanding in parts, agree with
+// the nibble-at-a-time expansion.
+TEST(ExpandLines, FastPathsAgreeWithTheNibbleByNibbleExpansion) {
+  std::mt19937 rng(7);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto out = std::make_unique<LineBuffer>();
+  for (int round = 0; round < 3000; ++round) {
+    CodeTable table{};
+    for (auto& t : table) t = static_cast<uint8_t>(pick(0, 3) == 0 ? 0 : pick(32, 255));
+    const int marks = pick(0, 2);
+    for (int m = 0; m < marks; ++m) table[static_cast<size_t>(pick(0, 14))] = kLineEndMark;
+    std::vector<uint8_t> stream(static_cast<size_t>(pick(0, 400)));
+    const int escape_odds = pick(1, 12);  // 1: mostly escapes
+    for (auto& b : stream) {
+      int hi = pick(0, escape_odds) == 0 ? 15 : pick(0, 15), lo = pick(0, escape_odds) == 0 ? 15 : pick(0, 15);
+      if (pick(0, 30) == 0) hi = 14;
+      b = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    const int max_lines = pick(0, 3) == 0 ? pick(0, 5) : kMaxLines;
+    const std::vector<std::string> want = ReferenceExpand(stream, table, max_lines);
+    const int n = static_cast<int>(want.size());
+    ASSERT_EQ(CountLines(stream.data(), stream.size(), table, max_lines), n) << "round " << round;
+
+    LineExpander expander(stream.data(), stream.size(), table, *out, max_lines);
+    for (int step = pick(0, 3); expander.ExpandTo(step) < n; step += pick(1, 5)) {
+    }
+    ASSERT_EQ(expander.ExpandAll(), n) << "round " << round;
+    for (int k = 0; k < n; ++k) ASSERT_EQ(out->Line(k + 1), want[static_cast<size_t>(k)]) << "round " << round;
+  }
+}
+
+// Documents of every length and spread of characters come back as they went in.
+TEST(NibbleCodec, RandomDocumentsRoundTrip) {
+  std::mt19937 rng(11);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 200; ++round) {
+    auto lines = std::make_unique<LineBuffer>();
+    const int count = pick(0, kMaxLines);
+    const int spread = pick(1, 255);
+    std::array<uint32_t, 256> counts{};
+    std::vector<std::string> text;
+    for (int n = 1; n <= count; ++n) {
+      std::string line;
+      for (int len = pick(0, kMaxLineChars); len > 0; --len) {
+        char c = static_cast<char>(pick(0, 4) ? 'a' + pick(0, spread % 26) : pick(0, spread));
+        if (static_cast<uint8_t>(c) == kLineEndMark) c = 'x';
+        line += c;
+      }
+      text.push_back(line);
+      for (unsigned char c : line) ++counts[c];
+      ++counts[kLineEndMark];
+      lines->SetLine(n, line + kMarkChar);
+    }
+    const CodeTable table = RankCodeTable(counts);
+    std::vector<uint8_t> stream;
+    if (!CompressLines(*lines, count, table, stream, 1 << 20)) FAIL() << "round " << round;
+    ASSERT_EQ(CountLines(stream.data(), stream.size(), table), count) << "round " << round;
+    auto back = std::make_unique<LineBuffer>();
+    ASSERT_EQ(ExpandLines(stream.data(), stream.size(), table, *back), count) << "round " << round;
+    for (int n = 1; n <= count; ++n) ASSERT_EQ(back->Line(n), text[static_cast<size_t>(n - 1)]) << "round " << round;
+  }
 }
 
 }  // namespace

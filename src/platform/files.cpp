@@ -141,6 +141,20 @@ void File::ReadExact(void* buffer, size_t n, const std::source_location& where) 
   if (Read(buffer, n, where) != n) throw IoError(100, "read past the end of " + path_, CodeLocation(where));
 }
 
+void File::ReadExactAt(void* buffer, size_t n, int64_t offset, const std::source_location& where) const {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, IoDirection::kRead, "read " + path_, where);
+    }
+    if (r == 0) throw IoError(100, "read past the end of " + path_, CodeLocation(where));
+    done += static_cast<size_t>(r);
+  }
+}
+
 void File::Write(const void* buffer, size_t n, const std::source_location& where) {
   size_t done = 0;
   auto* p = static_cast<const char*>(buffer);

@@ -44,6 +44,10 @@ class File {
   size_t Read(void* buffer, size_t n, const std::source_location& where = std::source_location::current());
   // Reads exactly n bytes; the end of the file before that is error 100.
   void ReadExact(void* buffer, size_t n, const std::source_location& where = std::source_location::current());
+  // Reads exactly n bytes from `offset` on, leaving the file position alone: several threads may read
+  // one file this way at once.
+  void ReadExactAt(void* buffer, size_t n, int64_t offset,
+                   const std::source_location& where = std::source_location::current()) const;
   void Write(const void* buffer, size_t n, const std::source_location& where = std::source_location::current());
   void Write(std::span<const uint8_t> bytes, const std::source_location& where = std::source_location::current()) {
     Write(bytes.data(), bytes.size(), where);

@@ -17,7 +17,6 @@ namespace {
 
 using namespace platform;
 
-constexpr int kDocumentRows = 24;
 constexpr int kBarRow = 25;
 constexpr int kPositionCol = 7;
 constexpr size_t kMaxFindChars = 255;
@@ -64,7 +63,7 @@ std::optional<int> ParseLineNumber(std::string_view text) {
 TextBrowser::TextBrowser(Console& con, Variant variant, const Document& doc, const BrowserActions& actions)
     : con_(con), variant_(variant), doc_(doc), actions_(actions) {}
 
-void TextBrowser::Run() {
+void TextBrowser::Run(const std::function<void()>& first_shown) {
   con_.ShowCursor(false);
   bar_line_ = 1;
   rows_ = std::min(kDocumentRows, doc_.line_count);
@@ -77,6 +76,7 @@ void TextBrowser::Run() {
   tui::ClearScreen(con_);
   DrawBar();
 
+  bool first_pass = true;
   for (;;) {
     con_.set_text_attr(doc_.settings.text_attr());
     find_line_ = top_;
@@ -87,6 +87,17 @@ void TextBrowser::Run() {
     match_col_ = 0;
     search_redraw_ = goto_redraw_ = false;
     last_top_ = top_;
+    if (first_pass && first_shown) {
+      first_pass = false;
+      con_.Present();
+      const int count = doc_.line_count;
+      first_shown();
+      if (doc_.line_count != count) {
+        rows_ = std::min(kDocumentRows, doc_.line_count);
+        last_top_ = 0;
+        continue;
+      }
+    }
     if (!Handle(con_.ReadKey())) return;
   }
 }

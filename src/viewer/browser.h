@@ -2,6 +2,7 @@
 // and jumped about in until the reader quits it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "viewer/viewer_types.h"
 
 namespace scv::viewer {
+
+// The document rows of the screen; row 25 is the InformationBar.
+inline constexpr int kDocumentRows = 24;
 
 // Where a search stopped: the line (1-based), the column of the match in it, and the characters found
 // there as the document has them.
@@ -32,8 +36,10 @@ class TextBrowser {
   TextBrowser(const TextBrowser&) = delete;
   TextBrowser& operator=(const TextBrowser&) = delete;
 
-  // Shows the document until Q, Esc or the right mouse button.
-  void Run();
+  // Shows the document until Q, Esc or the right mouse button. `first_shown` runs once the first
+  // screen is on the terminal, before the first key is read (the rest of the document is expanded
+  // then; it may correct the line count).
+  void Run(const std::function<void()>& first_shown = {});
 
   int top() const { return top_; }
   int bar_line() const { return bar_line_; }

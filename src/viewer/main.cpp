@@ -14,8 +14,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "platform/tty_terminal.h"
 #include "platform/sealed_value.h"
+#include "platform/tty_terminal.h"
 #include "viewer/startup.h"
 
 #if SCV_HYPERTEXT_VIEWER

@@ -33,17 +33,17 @@ bool EnoughMemory(int64_t largest_free_block) {
 void OpenDocument(Console& con, Variant variant, File& own_file, const core::DocEntry& entry,
                   const BrowserActions& actions) {
   auto lines = std::make_unique<core::LineBuffer>();
-  int count = 0;
-  {
-    std::optional<std::vector<uint8_t>> stream = core::ReadDocumentStream(own_file, entry);
-    if (!stream) {
-      dialogs::ErrorBox(con, kDamagedFile);
-      return;
-    }
-    count = core::ExpandLines(stream->data(), stream->size(), entry.table, *lines);
+  std::optional<std::vector<uint8_t>> stream = core::ReadDocumentStream(own_file, entry);
+  if (!stream) {
+    dialogs::ErrorBox(con, kDamagedFile);
+    return;
   }
-  const Document doc{*lines, count, SettingsOf(entry)};
-  TextBrowser(con, variant, doc, actions).Run();
+  // The first screen's lines are expanded first and shown; the rest before the first key is handled,
+  // so that searching, Goto and End find the whole document.
+  core::LineExpander expander(stream->data(), stream->size(), entry.table, *lines);
+  Document doc{*lines, core::CountLines(stream->data(), stream->size(), entry.table), SettingsOf(entry)};
+  expander.ExpandTo(kDocumentRows);
+  TextBrowser(con, variant, doc, actions).Run([&] { doc.line_count = expander.ExpandAll(); });
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // glyph and colour, lists the key codes it reads, and on a few keys exercises the other ways out.
 //   q: ends with 0   x: ends with 3   r: runs a child through the interpreter   b/n: block/normal cursor
 //   c: crashes (SIGSEGV)   f: empties the keyboard buffer
-//   e: raises SIGWINCH many times (past what the wake-up pipe holds) and shows whether errno survived
+//   k: the editor's control keys on   e: raises SIGWINCH many times (past what the wake-up pipe holds) and shows whether errno survived
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -63,6 +63,7 @@ int main() {
         case 'h': con.ShowCursor(false); break;
         case 'c': std::raise(SIGSEGV); break;
         case 'f': con.FlushKeys(); break;
+        case 'k': con.SetEditorKeys(true); break;
         case 'e': {
           int lost = 0;
           for (int i = 0; i < 70000; ++i) {

@@ -209,6 +209,20 @@ TEST(TerminalSmoke, SignalsGiveTheTerminalBack) {
   }
 }
 
+// With the editor's keys on, the control keys that otherwise stop output, stop the program or break
+// arrive as keys.
+TEST(TerminalSmoke, EditorKeysArriveAsKeys) {
+  PtyScreen s(Probe(), "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.SendText("k");
+  ASSERT_TRUE(WaitForKeyCount(s, 1));
+  s.SendRaw("\x13\x11\x1a\x03\x1c");
+  ASSERT_TRUE(WaitForKeyCount(s, 6)) << s.ScreenText();
+  EXPECT_EQ(KeysShown(s), (std::vector<int>{'k', 19, 17, 26, 3, 28}));
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
 // The screen goes to the standard output's terminal; the keys come from the standard input's. Here
 // they are two terminals, and nothing may be written to the one the keys come from.
 TEST(TerminalSmoke, DrawsOnTheOutputNotTheInput) {

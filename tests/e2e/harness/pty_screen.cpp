@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -162,6 +163,7 @@ bool PtyScreen::Pump(int timeout_ms) {
     ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got > 0) {
       bytes_received_ += static_cast<size_t>(got);
+      last_byte_ = std::chrono::steady_clock::now();
       vterm_input_write(vt_, buffer, static_cast<size_t>(got));
       got_any = true;
       continue;
@@ -176,6 +178,10 @@ bool PtyScreen::Pump(int timeout_ms) {
 
 double PtyScreen::ms_since_start() const {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count();
+}
+
+double PtyScreen::ms_to_last_byte() const {
+  return std::chrono::duration<double, std::milli>(last_byte_ - started_).count();
 }
 
 void PtyScreen::SendText(const std::string& utf8) {
@@ -336,8 +342,10 @@ std::optional<int> PtyScreen::WaitExit(int timeout_ms) {
   const uint64_t deadline = NowMs() + static_cast<uint64_t>(timeout_ms);
   for (;;) {
     int status = 0;
-    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    pid_t r = ::wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) {
+      max_rss_kb_ = usage.ru_maxrss;
       while (Pump(0)) {
       }
       exit_code_ = ExitCodeOf(status);

@@ -103,6 +103,10 @@ class PtyScreen {
   // since it was started.
   size_t bytes_received() const { return bytes_received_; }
   double ms_since_start() const;
+  // When the last byte so far arrived, counted from the start.
+  double ms_to_last_byte() const;
+  // The program's peak resident memory in kilobytes, once WaitExit has seen it end.
+  std::optional<long> max_rss_kb() const { return max_rss_kb_; }
 
  private:
   friend struct PtyCallbacks;
@@ -123,6 +127,8 @@ class PtyScreen {
   bool eof_ = false;
   size_t bytes_received_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point last_byte_;
+  std::optional<long> max_rss_kb_;
 };
 
 }  // namespace scv::e2e
