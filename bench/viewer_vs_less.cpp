@@ -10,6 +10,7 @@
 //
 //   viewer_vs_less_bench [runs]     (41 by default; the sealed PlainViewer image comes from the build's bin/;
 //                                   SCV_BENCH_KEEP=1 keeps the files made)
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
     cases.push_back({"250 documents", exe, (dir / "all.txt").string(), "Esc to Quit", Numbered(24), "\x1b", false});
   }
 
+  // The children are forked from this process: as little of it as possible to copy.
+  ::malloc_trim(0);
   std::printf("medians of %d interleaved runs, 80 x 25\n", runs);
   std::printf("%-14s %-7s %10s %8s %8s %8s %8s\n", "", "", "start ms", "ratio", "PgDn B", "Down B", "RSS KB");
   for (const Case& c : cases) {
@@ -219,6 +222,16 @@ int main(int argc, char** argv) {
                   who == 0 ? (std::to_string(ratio).substr(0, 4) + "x").c_str() : "", Median(pgdn[who]),
                   Median(down[who]), Median(rss[who]));
     }
+  }
+  // The yardstick: what starting a program on the terminal costs at all.
+  {
+    std::vector<double> floor;
+    for (int i = 0; i < runs; ++i) {
+      Run r;
+      if (Measure({SCV_FIRST_SCREEN_ONLY}, "Top= 1/790", "q", false, r)) floor.push_back(r.start_ms);
+    }
+    std::printf("%-14s %-7s %10.3f   (a program that only writes the same first screen)\n", "yardstick", "",
+                Median(floor));
   }
   CountWrites(cases[0].exe, dir);
   if (std::getenv("SCV_BENCH_KEEP") != nullptr) {  // for a look with other tools

@@ -58,14 +58,16 @@ struct CrcPart {
   std::optional<platform::IoError> error;
 };
 
+// A stretch is read through one small buffer, which stays in the cache.
 void CrcOfPart(CrcPart& part) {
+  constexpr size_t kChunk = 64 * 1024;
   try {
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kCopyChunk]);
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
     part.crc = crc32(0L, Z_NULL, 0);
     for (int64_t at = part.begin; at < part.end;) {
-      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kCopyChunk)));
+      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kChunk)));
       part.file->ReadExactAt(chunk.get(), want, at);
-      part.crc = crc32(part.crc, chunk.get(), static_cast<uInt>(want));
+      part.crc = crc32_z(part.crc, chunk.get(), want);
       at += static_cast<int64_t>(want);
     }
   } catch (const platform::IoError& e) {
@@ -78,11 +80,17 @@ void* CrcOfPartThread(void* part) {
   return nullptr;
 }
 
-// CRC-32 of the first `length` bytes of an open file, at memory speed: a large file is read in
-// stretches side by side, on the processors there are, and their CRCs joined (crc32_combine).
+// CRC-32 of the first `length` bytes of an open file, at memory speed: a small file mapped (one
+// call, no copy), a large one read in stretches side by side on up to four processors, their CRCs
+// joined (crc32_combine). Mapping does not pay for a large file: its page faults cost more than a copy.
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
   constexpr int64_t kStretch = 2 << 20;  // below this a thread costs more than it saves
-  constexpr int kMaxParts = 8;
+  constexpr int kMaxParts = 4;
+  if (length < 2 * kStretch) {
+    platform::FileView view(f, 0, static_cast<size_t>(length));
+    if (view.data() != nullptr || length == 0)
+      return static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), view.data(), view.size()));
+  }
   int processors = 1;
   cpu_set_t cpus;
   if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) processors = CPU_COUNT(&cpus);

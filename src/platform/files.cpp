@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,24 @@ void File::ReadExactAt(void* buffer, size_t n, int64_t offset, const std::source
     if (r == 0) throw IoError(100, "read past the end of " + path_, CodeLocation(where));
     done += static_cast<size_t>(r);
   }
+}
+
+FileView::FileView(const File& file, int64_t offset, size_t length) {
+  if (length == 0 || offset < 0) return;
+  static const int64_t page = ::sysconf(_SC_PAGESIZE);
+  const int64_t start = offset / page * page;
+  map_size_ = length + static_cast<size_t>(offset - start);
+  map_ = ::mmap(nullptr, map_size_, PROT_READ, MAP_PRIVATE, file.fd_, static_cast<off_t>(start));
+  if (map_ == MAP_FAILED) {
+    map_ = nullptr;
+    return;
+  }
+  data_ = static_cast<const uint8_t*>(map_) + (offset - start);
+  size_ = length;
+}
+
+FileView::~FileView() {
+  if (map_ != nullptr) ::munmap(map_, map_size_);
 }
 
 void File::Write(const void* buffer, size_t n, const std::source_location& where) {

@@ -36,6 +36,7 @@ class File {
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+  friend class FileView;
 
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
@@ -61,6 +62,24 @@ class File {
  private:
   int fd_ = -1;
   std::string path_;
+};
+
+// Bytes of an open file mapped read-only while it lives, so that they are read without a copy. Empty
+// (data() null) where the file cannot be mapped: read those bytes instead.
+class FileView {
+ public:
+  FileView(const File& file, int64_t offset, size_t length);
+  ~FileView();
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void* map_ = nullptr;
+  size_t map_size_ = 0;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
 };
 
 // Writes a new file beside `path` and puts it in place of `path` only on Commit, so that a failure part
