@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
+# libncurses-dev is for the benchmark that weighs our presenter against plain curses; the programs do
+# not use curses.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev libgmock-dev
           libbenchmark-dev libvterm-dev tmux less)
 

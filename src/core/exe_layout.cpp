@@ -122,8 +122,11 @@ uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
   return static_cast<uint32_t>(crc);
 }
 
-void Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
+// The reason a file was refused, for those who asked for it; composed only then.
+void Fail(std::string* error, const char* why, int number = -1, const char* after = "") {
+  if (error == nullptr) return;
+  *error = why;
+  if (number >= 0) *error += std::to_string(number) + after;
 }
 
 }  // namespace
@@ -309,7 +312,7 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
   ExeTextContents c;
   c.doc_count = head[0];
   if (c.doc_count < 1 || c.doc_count > kMaxDocuments) {
-    Fail(error, "the document count " + std::to_string(c.doc_count) + " is outside 1 to 250");
+    Fail(error, "the document count ", c.doc_count, " is outside 1 to 250");
     return std::nullopt;
   }
   if (hypertext_variant) {
@@ -350,7 +353,7 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
   for (size_t i = 0; i < c.docs.size(); ++i) {
     const DocEntry& e = c.docs[i];
     if (e.offset < pos || e.length > kMaxStreamBytes || static_cast<int64_t>(e.offset) + e.length > content_end) {
-      Fail(error, "document " + std::to_string(i + 1) + " lies outside the file");
+      Fail(error, "document ", static_cast<int>(i + 1), " lies outside the file");
       return std::nullopt;
     }
   }

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -10,73 +11,120 @@
 namespace scv::dialogs {
 namespace {
 
-struct ErrorEntry {
-  int code;
-  const char* text;
-};
-
-constexpr ErrorEntry kErrorTexts[] = {
-    {0, "OK"},
-    {1, "Invalid function number"},
-    {2, "File not found"},
-    {3, "Path not found"},
-    {4, "Too many open files"},
-    {5, "Access denied"},
-    {6, "Invalid file handle"},
-    {7, "Memory control blocks destroyed"},
-    {8, "Not enough memory"},
-    {9, "Invalid memory block address"},
-    {10, "Invalid DOS environment"},
-    {11, "Invalid format"},
-    {12, "Invalid file access code"},
-    {13, "Invalid access code"},
-    {15, "Invalid Drive Specificiation"},
-    {16, "Cannot remove current directory"},
-    {17, "Cannot rename across drives"},
-    {18, "No more files"},
-    {100, "Disk read error (past end of file?)"},
-    {101, "Disk write error (full?)"},
-    {102, "File not assigned"},
-    {103, "File not open"},
-    {104, "File not open for input"},
-    {105, "File not open for output"},
-    {106, "Invalid numeric format"},
-    {150, "Disk is write protected"},
-    {151, "Unknown unit"},
-    {152, "Drive not Ready"},
-    {153, "Unknown command"},
-    {154, "CRC error in data"},
-    {155, "Bad drive request structure length"},
-    {156, "Disk seek error"},
-    {157, "Unknown media type"},
-    {158, "Sector not found"},
-    {160, "Device write fault (printer off line, out of paper?)"},
-    {161, "Device read fault"},
-    {162, "Hardware failure"},
-    {200, "Division by zero"},
-    {201, "Range check error"},
-    {202, "Stack overflow error"},
-    {203, "Heap overflow error"},
-    {204, "Invalid pointer operation"},
-    {205, "Floating point overflow"},
-    {206, "Floating point underflow"},
-    {207, "Invalid floating point operation"},
-    {208, "Overlay manager not installed"},
-    {209, "Overlay file read error"},
-    {210, "Object not initialized"},
-    {211, "Call to abstract method"},
-    {212, "Stream registration error"},
-    {213, "Collection index out of range"},
-    {214, "Collection overflow error"},
-};
+// The texts in the DOS numbering (0, "OK", apart), each after its number as one byte: one string, no
+// table of pointers.
+constexpr char kErrorTexts[] =
+    "\x01"
+    "Invalid function number\0"
+    "\x02"
+    "File not found\0"
+    "\x03"
+    "Path not found\0"
+    "\x04"
+    "Too many open files\0"
+    "\x05"
+    "Access denied\0"
+    "\x06"
+    "Invalid file handle\0"
+    "\x07"
+    "Memory control blocks destroyed\0"
+    "\x08"
+    "Not enough memory\0"
+    "\x09"
+    "Invalid memory block address\0"
+    "\x0a"
+    "Invalid DOS environment\0"
+    "\x0b"
+    "Invalid format\0"
+    "\x0c"
+    "Invalid file access code\0"
+    "\x0d"
+    "Invalid access code\0"
+    "\x0f"
+    "Invalid Drive Specificiation\0"
+    "\x10"
+    "Cannot remove current directory\0"
+    "\x11"
+    "Cannot rename across drives\0"
+    "\x12"
+    "No more files\0"
+    "\x64"
+    "Disk read error (past end of file?)\0"
+    "\x65"
+    "Disk write error (full?)\0"
+    "\x66"
+    "File not assigned\0"
+    "\x67"
+    "File not open\0"
+    "\x68"
+    "File not open for input\0"
+    "\x69"
+    "File not open for output\0"
+    "\x6a"
+    "Invalid numeric format\0"
+    "\x96"
+    "Disk is write protected\0"
+    "\x97"
+    "Unknown unit\0"
+    "\x98"
+    "Drive not Ready\0"
+    "\x99"
+    "Unknown command\0"
+    "\x9a"
+    "CRC error in data\0"
+    "\x9b"
+    "Bad drive request structure length\0"
+    "\x9c"
+    "Disk seek error\0"
+    "\x9d"
+    "Unknown media type\0"
+    "\x9e"
+    "Sector not found\0"
+    "\xa0"
+    "Device write fault (printer off line, out of paper?)\0"
+    "\xa1"
+    "Device read fault\0"
+    "\xa2"
+    "Hardware failure\0"
+    "\xc8"
+    "Division by zero\0"
+    "\xc9"
+    "Range check error\0"
+    "\xca"
+    "Stack overflow error\0"
+    "\xcb"
+    "Heap overflow error\0"
+    "\xcc"
+    "Invalid pointer operation\0"
+    "\xcd"
+    "Floating point overflow\0"
+    "\xce"
+    "Floating point underflow\0"
+    "\xcf"
+    "Invalid floating point operation\0"
+    "\xd0"
+    "Overlay manager not installed\0"
+    "\xd1"
+    "Overlay file read error\0"
+    "\xd2"
+    "Object not initialized\0"
+    "\xd3"
+    "Call to abstract method\0"
+    "\xd4"
+    "Stream registration error\0"
+    "\xd5"
+    "Collection index out of range\0"
+    "\xd6"
+    "Collection overflow error\0";
 
 constexpr int kBreakKeyExit = 255;
 
 }  // namespace
 
 std::string ErrorText(int code) {
-  for (const ErrorEntry& entry : kErrorTexts)
-    if (entry.code == code) return entry.text;
+  if (code == 0) return "OK";
+  for (const char* p = kErrorTexts; p < kErrorTexts + sizeof kErrorTexts - 1; p += std::strlen(p) + 1)
+    if (static_cast<unsigned char>(*p) == code) return p + 1;
   return "Unidentified/Unknown Error Condition";
 }
 

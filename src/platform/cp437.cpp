@@ -1,8 +1,5 @@
 #include "platform/cp437.h"
 
-#include <algorithm>
-#include <utility>
-
 namespace scv::platform {
 
 const std::array<char32_t, 256> kCp437ToUnicode = {
@@ -27,28 +24,13 @@ const std::array<char32_t, 256> kCp437ToUnicode = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-namespace {
-
-// The glyphs sorted by code point, for the way back.
-using ReverseTable = std::array<std::pair<char32_t, uint8_t>, 256>;
-
-const ReverseTable& Reverse() {
-  static const ReverseTable table = [] {
-    ReverseTable t{};
-    for (int b = 0; b < 256; ++b) t[b] = {kCp437ToUnicode[b], static_cast<uint8_t>(b)};
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
-
 std::optional<uint8_t> UnicodeToCp437(char32_t code_point) {
-  const ReverseTable& t = Reverse();
-  auto it = std::lower_bound(t.begin(), t.end(), std::pair<char32_t, uint8_t>{code_point, 0});
-  if (it == t.end() || it->first != code_point) return std::nullopt;
-  return it->second;
+  // Printable ASCII is itself; the rest is looked for in the table (no second table of the glyphs
+  // sorted: it would be 2 KB of every viewer image for a lookup made once per typed key).
+  if (code_point >= 32 && code_point < 127) return static_cast<uint8_t>(code_point);
+  for (int b = 0; b < 256; ++b)
+    if (kCp437ToUnicode[b] == code_point) return static_cast<uint8_t>(b);
+  return std::nullopt;
 }
 
 std::string EncodeUtf8(char32_t cp) {

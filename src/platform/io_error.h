@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <source_location>
-#include <stdexcept>
 #include <string>
 
 namespace scv::platform {
@@ -12,14 +12,17 @@ namespace scv::platform {
 uint32_t CodeLocation(const std::source_location& where = std::source_location::current());
 
 // An error that ends the program through the exit handler (code 1..255, location of the failing step).
-class IoError : public std::runtime_error {
+// A plain std::exception with its text beside it: std::runtime_error would bring a second string
+// implementation into the viewer.
+class IoError : public std::exception {
  public:
-  IoError(int code, std::string what, uint32_t location)
-      : std::runtime_error(std::move(what)), code_(code), location_(location) {}
+  IoError(int code, std::string what, uint32_t location) : what_(std::move(what)), code_(code), location_(location) {}
+  const char* what() const noexcept override { return what_.c_str(); }
   int code() const { return code_; }
   uint32_t location() const { return location_; }
 
  private:
+  std::string what_;
   int code_;
   uint32_t location_;
 };

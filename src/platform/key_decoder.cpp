@@ -122,9 +122,10 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 std::optional<int> KeyDecoder::Next() {
-  if (keys_.empty()) return std::nullopt;
-  int key = keys_.front();
-  keys_.pop_front();
+  if (key_count_ == 0) return std::nullopt;
+  const int key = keys_[key_first_];
+  key_first_ = (key_first_ + 1) % kMaxKeys;
+  --key_count_;
   return key;
 }
 
@@ -134,7 +135,7 @@ void KeyDecoder::Timeout() {
   } else if (pending_.size() == 2 && pending_[0] == kEsc) {
     Escape(pending_[1]);
     // Escape leaves a byte it did not take as Alt for ordinary decoding.
-    if (!keys_.empty() && keys_.back() == kKeyEsc) {
+    if (key_count_ > 0 && LastKey() == kKeyEsc) {
       Emit(static_cast<unsigned char>(pending_[1]));
     }
   }
@@ -143,7 +144,7 @@ void KeyDecoder::Timeout() {
 
 void KeyDecoder::Clear() {
   pending_.clear();
-  keys_.clear();
+  key_first_ = key_count_ = 0;
 }
 
 void KeyDecoder::Escape(char next) {
@@ -216,7 +217,7 @@ KeyDecoder::Parse KeyDecoder::ParseOne() {
     }
     Escape(static_cast<char>(second));
     // An Esc that did not make an Alt key leaves its second byte to be read as typed.
-    Consume(keys_.back() == kKeyEsc ? 1 : 2);
+    Consume(LastKey() == kKeyEsc ? 1 : 2);
     return Parse::kDone;
   }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +23,7 @@ class KeyDecoder {
 
   // The next decoded key, oldest first.
   std::optional<int> Next();
-  bool HasKey() const { return !keys_.empty(); }
+  bool HasKey() const { return key_count_ > 0; }
   // A sequence has begun and waits for its remaining bytes; call Timeout when none came in time.
   bool Waiting() const { return !pending_.empty(); }
   // Decides the waiting bytes as they stand: a lone Esc is the Esc key, Esc and one character is Alt
@@ -40,14 +39,21 @@ class KeyDecoder {
   enum class Parse { kDone, kIncomplete };
   Parse ParseOne();  // decodes from the head of pending_, consuming what it used
   void Consume(size_t n) { pending_.erase(0, n); }
-  void Emit(int key) { keys_.push_back(key); }
+  // Keeps a decoded key; past kMaxKeys waiting ones (a flood of typed-ahead input) further keys go.
+  void Emit(int key) {
+    if (key_count_ < kMaxKeys) keys_[(key_first_ + key_count_++) % kMaxKeys] = key;
+  }
+  int LastKey() const { return keys_[(key_first_ + key_count_ - 1) % kMaxKeys]; }
   void CsiKey(std::string_view params, char final_byte);
   void Ss3Key(std::string_view params, char final_byte);
   void Mouse(int button, int col, int row, bool press);
   void Escape(char next);  // Esc followed by a byte that starts no sequence
 
   std::string pending_;
-  std::deque<int> keys_;
+  // More than one terminal read can bring: 512 bytes of keys, or of mouse reports that move by many cells.
+  static constexpr size_t kMaxKeys = 2048;
+  int keys_[kMaxKeys];
+  size_t key_first_ = 0, key_count_ = 0;
   bool pointer_known_ = false;
   int pointer_col_ = 0;
   int pointer_row_ = 0;

@@ -70,11 +70,18 @@ Presenter::Presenter(const TerminalTraits& traits) : traits_(traits) {
       look.swappable = fg < 8;
     }
   }
+  // The glyphs are all of the Basic Multilingual Plane: one to three bytes of UTF-8.
   for (int b = 0; b < 256; ++b) {
-    char32_t glyph = Cp437ToUnicode(static_cast<uint8_t>(b));
-    std::string utf8 = EncodeUtf8(glyph == 0 ? U' ' : glyph);
-    std::memcpy(glyphs_[b].data(), utf8.data(), utf8.size());
-    glyphs_[b][3] = static_cast<char>(utf8.size());
+    const char32_t g = b == 0 ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(b));
+    auto& out = glyphs_[b];
+    if (g < 0x80) {
+      out = {static_cast<char>(g), 0, 0, 1};
+    } else if (g < 0x800) {
+      out = {static_cast<char>(0xC0 | g >> 6), static_cast<char>(0x80 | (g & 0x3F)), 0, 2};
+    } else {
+      out = {static_cast<char>(0xE0 | g >> 12), static_cast<char>(0x80 | (g >> 6 & 0x3F)),
+             static_cast<char>(0x80 | (g & 0x3F)), 3};
+    }
   }
 }
 
@@ -107,35 +114,42 @@ void Presenter::Number(int n) {
   while (k > 0) out_->push_back(digits[--k]);
 }
 
-std::string Presenter::PenParams(const Pen& from, const Pen& to, bool from_known) {
+int Presenter::PenParams(const Pen& from, const Pen& to, bool from_known, char* out) {
   auto fg_code = [](int fg) { return fg < 0 ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8; };
   auto bg_code = [](int bg) { return bg < 0 ? 49 : 40 + bg; };
   // From a reset: only what differs from the terminal's own rendition.
-  std::string reset = "0";
-  if (to.bold) reset += ";1";
-  if (to.reverse) reset += ";7";
-  if (to.fg >= 0) reset += ";" + std::to_string(fg_code(to.fg));
-  if (to.bg >= 0) reset += ";" + std::to_string(bg_code(to.bg));
-  if (!from_known) return reset;
-  std::string change;
-  auto add = [&change](int code) {
-    if (!change.empty()) change += ';';
-    change += std::to_string(code);
+  char reset[kSequenceMax];
+  int reset_len = 0;
+  auto add = [](char* s, int& len, int code) {
+    if (len > 0) s[len++] = ';';
+    if (code >= 10) s[len++] = static_cast<char>('0' + code / 10);
+    s[len++] = static_cast<char>('0' + code % 10);
   };
-  if (from.bold != to.bold) add(to.bold ? 1 : 22);
-  if (from.reverse != to.reverse) add(to.reverse ? 7 : 27);
-  if (from.fg != to.fg) add(fg_code(to.fg));
-  if (from.bg != to.bg) add(bg_code(to.bg));
-  return change.size() < reset.size() ? change : reset;
+  add(reset, reset_len, 0);
+  if (to.bold) add(reset, reset_len, 1);
+  if (to.reverse) add(reset, reset_len, 7);
+  if (to.fg >= 0) add(reset, reset_len, fg_code(to.fg));
+  if (to.bg >= 0) add(reset, reset_len, bg_code(to.bg));
+  int len = 0;
+  if (from_known) {
+    if (from.bold != to.bold) add(out, len, to.bold ? 1 : 22);
+    if (from.reverse != to.reverse) add(out, len, to.reverse ? 7 : 27);
+    if (from.fg != to.fg) add(out, len, fg_code(to.fg));
+    if (from.bg != to.bg) add(out, len, bg_code(to.bg));
+    if (len <= reset_len) return len;
+  }
+  std::memcpy(out, reset, static_cast<size_t>(reset_len));
+  return reset_len;
 }
 
 void Presenter::SetPen(const Pen& pen) {
   if (pen_known_ && pen_ == pen) return;
   // A terminal without colours may not know the codes that turn one attribute off: it always starts
   // from a reset.
-  std::string params = PenParams(pen_, pen, pen_known_ && traits_.colors > 0);
+  char params[kSequenceMax];
+  const int len = PenParams(pen_, pen, pen_known_ && traits_.colors > 0, params);
   out_->append("\x1b[");
-  out_->append(params);
+  out_->append(params, static_cast<size_t>(len));
   out_->push_back('m');
   pen_ = pen;
   pen_known_ = true;
@@ -156,7 +170,8 @@ void Presenter::UsePenFor(uint8_t attr) {
     // The same colours as the reverse video of the swapped pen: cheaper where the current pen is the
     // reverse of this one (the information bar over a document's text).
     Pen swapped{look.pen.bg, look.pen.fg, false, true};
-    if (PenParams(pen_, swapped, true).size() < PenParams(pen_, look.pen, true).size()) {
+    char scratch[kSequenceMax];
+    if (PenParams(pen_, swapped, true, scratch) < PenParams(pen_, look.pen, true, scratch)) {
       SetPen(swapped);
       return;
     }
@@ -429,6 +444,7 @@ void Presenter::Row(const CellBuffer& cells, int row) {
 }
 
 void Presenter::Cursor(const CursorState& cursor) {
+  if (!cursor.visible) return;  // a hidden cursor's shape is told when it shows
   if (traits_.cursor_shape) {
     const int shape = cursor.shape == CursorShape::kBlock ? 1 : 0;
     if (shape != cursor_shape_) {
@@ -437,7 +453,6 @@ void Presenter::Cursor(const CursorState& cursor) {
       cursor_shape_ = shape;
     }
   }
-  if (!cursor.visible) return;
   const int col = cursor.col < 1 ? 1 : cursor.col > kCols ? kCols : cursor.col;
   const int row = cursor.row < 1 ? 1 : cursor.row > kRows ? kRows : cursor.row;
   MoveTo(left_ + col, top_ + row);

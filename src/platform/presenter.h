@@ -62,7 +62,8 @@ class Presenter {
   void Row(const CellBuffer& cells, int row);
   void Cursor(const CursorState& cursor);
   void Number(int n);
-  static std::string PenParams(const Pen& from, const Pen& to, bool from_known);
+  // The SGR parameters that take the pen `from` (if known) to `to`, the shorter way; their length.
+  static int PenParams(const Pen& from, const Pen& to, bool from_known, char* out);
 
   TerminalTraits traits_;
   std::array<Look, 256> looks_{};

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace scv::platform {
 namespace {
@@ -17,9 +17,6 @@ constexpr int kBackColorErase = 28;  // boolean bce
 constexpr int kMaxColors = 13;       // number colors
 constexpr int kCursorAddress = 10;   // string cup
 constexpr int kEnterCaMode = 28;     // string smcup
-
-// A compiled entry is small; anything larger is not one.
-constexpr size_t kMaxEntryBytes = 64 * 1024;
 
 class Reader {
  public:
@@ -47,46 +44,28 @@ class Reader {
   size_t pos_ = 0;
 };
 
-// The terminfo directories in the order curses searches them.
-std::vector<std::string> TerminfoDirectories() {
-  std::vector<std::string> dirs;
-  if (const char* t = std::getenv("TERMINFO"); t != nullptr && *t) dirs.emplace_back(t);
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home)
-    dirs.push_back(std::string(home) + "/.terminfo");
-  const char* kSystem[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
-  if (const char* list = std::getenv("TERMINFO_DIRS"); list != nullptr && *list) {
-    std::string_view rest(list);
-    for (;;) {
-      size_t colon = rest.find(':');
-      std::string_view dir = rest.substr(0, colon);
-      if (dir.empty()) {
-        dirs.insert(dirs.end(), std::begin(kSystem), std::end(kSystem));
-      } else {
-        dirs.emplace_back(dir);
-      }
-      if (colon == std::string_view::npos) break;
-      rest.remove_prefix(colon + 1);
-    }
-  }
-  dirs.insert(dirs.end(), std::begin(kSystem), std::end(kSystem));
-  return dirs;
-}
+// A compiled entry is small; anything larger is not one.
+constexpr size_t kMaxEntryBytes = 32 * 1024;
 
-std::optional<std::vector<uint8_t>> ReadEntry(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::vector<uint8_t> bytes(kMaxEntryBytes + 1);
-  size_t got = 0;
-  for (;;) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-    if (got == bytes.size()) break;
+// Reads the entry `name` (as dir/x/name, or dir/78/name where names are kept by the letter's hex
+// code) into `buffer`; its length, or 0 when there is none.
+size_t ReadEntry(const char* dir, size_t dir_len, const std::string& name, uint8_t* buffer) {
+  char path[4096];
+  for (int hex = 0; hex < 2; ++hex) {
+    const int n =
+        hex ? std::snprintf(path, sizeof path, "%.*s/%02x/%s", static_cast<int>(dir_len), dir,
+                            static_cast<unsigned char>(name[0]), name.c_str())
+            : std::snprintf(path, sizeof path, "%.*s/%c/%s", static_cast<int>(dir_len), dir, name[0], name.c_str());
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) continue;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    size_t got = 0;
+    for (ssize_t r; got <= kMaxEntryBytes && (r = ::read(fd, buffer + got, kMaxEntryBytes + 1 - got)) > 0;)
+      got += static_cast<size_t>(r);
+    ::close(fd);
+    return got <= kMaxEntryBytes ? got : 0;
   }
-  ::close(fd);
-  if (got == 0 || got > kMaxEntryBytes) return std::nullopt;
-  bytes.resize(got);
-  return bytes;
+  return 0;
 }
 
 // Emulators found everywhere whose descriptions a machine may lack (they come in an optional package):
@@ -156,35 +135,59 @@ std::optional<TerminalTraits> ParseTerminfo(std::span<const uint8_t> bytes) {
   const size_t ext_table_at = r.pos();
   if (!r.Has(static_cast<size_t>(ext_table_size))) return t;
   // The names follow the last of the values in the table.
-  size_t names_at = 0;
-  std::vector<bool> value_present(static_cast<size_t>(ext_strs));
-  for (int i = 0; i < ext_strs; ++i) {
+  auto value_of = [&](int i) -> std::optional<std::string_view> {
     int offset = r.Short(ext_offsets_at + 2 * static_cast<size_t>(i));
-    if (offset < 0 || offset >= ext_table_size) continue;
-    auto value = r.String(ext_table_at + static_cast<size_t>(offset));
-    if (!value) continue;
-    value_present[static_cast<size_t>(i)] = true;
-    names_at = std::max(names_at, static_cast<size_t>(offset) + value->size() + 1);
+    if (offset < 0 || offset >= ext_table_size) return std::nullopt;
+    return r.String(ext_table_at + static_cast<size_t>(offset));
+  };
+  size_t names_at = 0;
+  for (int i = 0; i < ext_strs; ++i) {
+    if (auto value = value_of(i))
+      names_at = std::max(
+          names_at, static_cast<size_t>(r.Short(ext_offsets_at + 2 * static_cast<size_t>(i))) + value->size() + 1);
   }
   for (int i = 0; i < ext_strs; ++i) {
     size_t index = static_cast<size_t>(ext_bools + ext_nums + i);
     int offset = r.Short(ext_offsets_at + 2 * (static_cast<size_t>(ext_strs) + index));
     if (offset < 0) continue;
     auto name = r.String(ext_table_at + names_at + static_cast<size_t>(offset));
-    if (name && *name == "Ss" && value_present[static_cast<size_t>(i)]) t.cursor_shape = true;
+    if (name && *name == "Ss" && value_of(i)) t.cursor_shape = true;
   }
   return t;
 }
 
 std::optional<TerminalTraits> LookUpTerminal(const std::string& term) {
   if (term.empty() || term.find('/') != std::string::npos || term == "." || term == "..") return std::nullopt;
-  char hex[3];
-  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
-  for (const std::string& dir : TerminfoDirectories()) {
-    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      if (auto bytes = ReadEntry(dir + "/" + sub + "/" + term)) return ParseTerminfo(*bytes);
+  // The places curses looks, in its order: $TERMINFO, ~/.terminfo, each of $TERMINFO_DIRS (an empty
+  // one standing for the system's), then the system's own.
+  static const char kSystem[] = "/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
+  const char* terminfo = std::getenv("TERMINFO");
+  const char* home = std::getenv("HOME");
+  const char* dirs = std::getenv("TERMINFO_DIRS");
+  char home_dir[4096];
+  if (home != nullptr && *home) std::snprintf(home_dir, sizeof home_dir, "%s/.terminfo", home);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kMaxEntryBytes + 1]);
+  size_t got = 0;
+  // Looks in each directory of a colon-separated list (all of it one directory when `single`).
+  auto search = [&](const char* list, bool single) {
+    for (const char* at = list; got == 0;) {
+      const char* colon = single ? nullptr : std::strchr(at, ':');
+      const size_t len = colon != nullptr ? static_cast<size_t>(colon - at) : std::strlen(at);
+      if (len > 0) got = ReadEntry(at, len, term, buffer.get());
+      if (colon == nullptr) return;
+      at = colon + 1;
     }
+  };
+  if (terminfo != nullptr && *terminfo) search(terminfo, true);
+  if (got == 0 && home != nullptr && *home) search(home_dir, true);
+  if (got == 0 && dirs != nullptr && *dirs) {
+    search(dirs, false);
+    // An empty member of the list stands for the system's places.
+    if (got == 0 && (*dirs == ':' || std::strstr(dirs, "::") != nullptr || dirs[std::strlen(dirs) - 1] == ':'))
+      search(kSystem, false);
   }
+  if (got == 0) search(kSystem, false);
+  if (got > 0) return ParseTerminfo(std::span(buffer.get(), got));
   if (IsKnownEmulator(term)) {
     TerminalTraits t;
     t.colors = 256;

@@ -131,15 +131,22 @@ uint64_t NowMs() {
 
 TerminalTraits TraitsOfTerm() {
   const char* term = std::getenv("TERM");
-  const std::string name = term != nullptr ? term : "";
-  std::optional<TerminalTraits> traits = LookUpTerminal(name);
-  if (!traits) throw std::runtime_error("the terminal type \"" + name + "\" is unknown (TERM)");
-  if (!traits->cursor_addressing)
-    throw std::runtime_error("the terminal type \"" + name + "\" cannot place the cursor (TERM)");
+  if (term == nullptr) term = "";
+  std::optional<TerminalTraits> traits = LookUpTerminal(term);
+  if (!traits) throw TerminalUnavailable("is unknown", term);
+  if (!traits->cursor_addressing) throw TerminalUnavailable("cannot place the cursor", term);
   return *traits;
 }
 
 }  // namespace
+
+TerminalUnavailable::TerminalUnavailable(const char* why, const char* term) {
+  if (term != nullptr) {
+    std::snprintf(text_, sizeof text_, "the terminal type \"%.100s\" %s (TERM)", term, why);
+  } else {
+    std::snprintf(text_, sizeof text_, "%s", why);
+  }
+}
 
 std::string TooSmallMessage(int cols, int rows) {
   char text[160];
@@ -188,10 +195,6 @@ struct TtyTerminal::State {
 void TtyTerminal::State::InstallSignals() {
   for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
     int sig = kHandledSignals[i];
-    struct sigaction current {};
-    ::sigaction(sig, nullptr, &current);
-    // A signal the user chose to ignore (nohup) stays ignored.
-    if (current.sa_handler == SIG_IGN && (sig == SIGHUP || sig == SIGINT || sig == SIGTERM)) continue;
     struct sigaction act {};
     sigemptyset(&act.sa_mask);
     if (sig == SIGINT) {
@@ -206,7 +209,13 @@ void TtyTerminal::State::InstallSignals() {
       act.sa_handler = OnCrash;
       act.sa_flags = SA_RESETHAND | SA_NODEFER;
     }
-    if (::sigaction(sig, &act, &old_actions[i]) == 0) installed[i] = true;
+    if (::sigaction(sig, &act, &old_actions[i]) != 0) continue;
+    installed[i] = true;
+    // A signal the user chose to ignore (nohup) stays ignored.
+    if (old_actions[i].sa_handler == SIG_IGN && (sig == SIGHUP || sig == SIGINT || sig == SIGTERM)) {
+      ::sigaction(sig, &old_actions[i], nullptr);
+      installed[i] = false;
+    }
   }
 }
 
@@ -365,16 +374,16 @@ void TtyTerminal::State::LeaveModes() {
 }
 
 TtyTerminal::TtyTerminal(int input_fd, int output_fd) {
-  if (g_open) throw std::runtime_error("the terminal is already open");
+  if (g_open) throw TerminalUnavailable("the terminal is already open");
   if (!::isatty(input_fd) || !::isatty(output_fd))
-    throw std::runtime_error("the standard input and output must be a terminal");
+    throw TerminalUnavailable("the standard input and output must be a terminal");
   s_ = std::make_unique<State>(TraitsOfTerm());
   g_signals.input_fd = input_fd;
   g_signals.output_fd = output_fd;
   g_signals.have_saved = ::tcgetattr(input_fd, &g_signals.saved) == 0;
 
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make a pipe");
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalUnavailable("cannot make a pipe");
   g_signals.wake_read = wake[0];
   g_signals.wake_write = wake[1];
   g_signals.interrupted = 0;

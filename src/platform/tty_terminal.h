@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +22,20 @@ inline constexpr int kMinTerminalRows = 25;
 // The line shown while the terminal is smaller than 80 x 25.
 std::string TooSmallMessage(int cols, int rows);
 
+// Why the terminal could not be taken, for the program to print before it ends.
+class TerminalUnavailable : public std::exception {
+ public:
+  explicit TerminalUnavailable(const char* why, const char* term = nullptr);
+  const char* what() const noexcept override { return text_; }
+
+ private:
+  char text_[192];
+};
+
 class TtyTerminal final : public Terminal {
  public:
   // Takes the terminal whose keys come on input_fd and whose screen is output_fd. Throws
-  // std::runtime_error when they are not a terminal, the terminal type (TERM) is unknown or cannot
+  // TerminalUnavailable when they are not a terminal, the terminal type (TERM) is unknown or cannot
   // place the cursor, or another TtyTerminal is open.
   explicit TtyTerminal(int input_fd = STDIN_FILENO, int output_fd = STDOUT_FILENO);
   ~TtyTerminal() override;

@@ -38,21 +38,6 @@ constexpr SealedValue MakeSlot(const char (&marker)[scv::platform::kSealMarkerSi
 
 }  // namespace
 
-// With the C++ runtime linked in, its own handler for an exception that nothing catches would bring the
-// name demangler along, 47 KB of every document. Nothing is meant to get this far (the exit handler
-// catches what the viewer throws); should something, the program ends as the runtime's handler would
-// end it, through SIGABRT, whose handler gives the terminal back. The exception's text is not written:
-// on the terminal it would be drawn on the alternate screen, which leaving curses mode takes away, and
-// fetching it would cost another 4 KB.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() {
-  static const char kText[] = "terminate called\n";
-  ssize_t ignored = ::write(STDERR_FILENO, kText, sizeof kText - 1);
-  (void)ignored;
-  std::abort();
-}
-}  // namespace __gnu_cxx
-
 int main() {
   using namespace scv;
   std::optional<platform::TtyTerminal> terminal;
