@@ -58,16 +58,18 @@ struct CrcPart {
   std::optional<platform::IoError> error;
 };
 
-// A stretch is read through one small buffer, which stays in the cache.
+// A stretch is read through one small buffer on the thread's stack, which stays in the cache (a buffer
+// from the heap would make the C library set up a memory arena for each thread first).
+constexpr size_t kCrcChunk = 64 * 1024;
+
 void CrcOfPart(CrcPart& part) {
-  constexpr size_t kChunk = 64 * 1024;
   try {
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
+    alignas(64) uint8_t chunk[kCrcChunk];
     part.crc = crc32(0L, Z_NULL, 0);
     for (int64_t at = part.begin; at < part.end;) {
-      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kChunk)));
-      part.file->ReadExactAt(chunk.get(), want, at);
-      part.crc = crc32_z(part.crc, chunk.get(), want);
+      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kCrcChunk)));
+      part.file->ReadExactAt(chunk, want, at);
+      part.crc = crc32_z(part.crc, chunk, want);
       at += static_cast<int64_t>(want);
     }
   } catch (const platform::IoError& e) {
@@ -99,13 +101,18 @@ uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
   CrcPart part[kMaxParts];
   pthread_t thread[kMaxParts];
   bool started[kMaxParts] = {};
+  // The helpers need little stack: their buffer and the reading.
+  pthread_attr_t attr;
+  const bool have_attr = ::pthread_attr_init(&attr) == 0;
+  if (have_attr) ::pthread_attr_setstacksize(&attr, kCrcChunk + (128 << 10));
   for (int i = 0; i < parts; ++i) {
     part[i].file = &f;
     part[i].begin = length * i / parts;
     part[i].end = length * (i + 1) / parts;
     // The first stretch is this thread's own; a thread that cannot be had leaves its stretch here too.
-    if (i > 0) started[i] = ::pthread_create(&thread[i], nullptr, CrcOfPartThread, &part[i]) == 0;
+    if (i > 0) started[i] = ::pthread_create(&thread[i], have_attr ? &attr : nullptr, CrcOfPartThread, &part[i]) == 0;
   }
+  if (have_attr) ::pthread_attr_destroy(&attr);
   CrcOfPart(part[0]);
   for (int i = 1; i < parts; ++i) {
     if (started[i]) {
