@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -70,6 +71,27 @@ TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {
   struct stat st;
   ASSERT_EQ(::stat(dir_.Path("doc.exe").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+// A file-size limit is met like a full disk: an error to report, and the old file kept.
+TEST_F(FilesTest, ReplacingFilePastTheFileSizeLimitIsADiskWriteError) {
+  dir_.Write("notes.txt", "old");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  int code = 0;
+  try {
+    ReplacingFile out(dir_.Path("notes.txt"));
+    out.file().Write(std::string(4000, 'x').data(), 4000);
+    out.Commit();
+  } catch (const IoError& e) {
+    code = e.code();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(dir_.Read("notes.txt"), "old");
 }
 
 TEST_F(FilesTest, ReplacingFileInAMissingDirectoryIsPathNotFound) {
