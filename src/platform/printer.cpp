@@ -2,19 +2,19 @@
 
 namespace scv::platform {
 
-void AppendPrinterLine(std::string& job, std::string_view line) {
+void AppendTextLine(std::string& job, std::string_view line) {
   job.append(line);
   job.append("\r\n");
 }
 
 void AppendFormFeed(std::string& job) {
-  AppendPrinterLine(job, "\f");
+  AppendTextLine(job, "\f");
 }
 
 PrintOutcome PrintTextLines(Printer& printer, const std::vector<std::string>& lines) {
   if (!printer.Ready()) return PrintOutcome::kNotReady;
   std::string job;
-  for (const std::string& line : lines) AppendPrinterLine(job, line);
+  for (const std::string& line : lines) AppendTextLine(job, line);
   AppendFormFeed(job);
   return printer.Print(job);
 }

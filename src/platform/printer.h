@@ -32,8 +32,8 @@ class Printer {
   virtual PrintOutcome Print(std::string_view bytes) = 0;
 };
 
-// One text line as the printer takes it: its bytes, then CR LF.
-void AppendPrinterLine(std::string& job, std::string_view line);
+// One text line as DOS writes it, to the printer or to a file: its bytes, then CR LF.
+void AppendTextLine(std::string& job, std::string_view line);
 // The form feed, on a line of its own.
 void AppendFormFeed(std::string& job);
 

@@ -12,10 +12,12 @@
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
+#include "viewer/printing.h"
 #include "viewer/startup.h"
 
 #if SCV_HYPERTEXT_VIEWER
@@ -64,12 +66,14 @@ int main() {
   }
   platform::SteadyClock clock;
   platform::Console con(*terminal, clock);
+  platform::CupsPrinter printer;
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
 #if SCV_HYPERTEXT_VIEWER
     runner::SetSwapHooks(runner::StandardSwapHooks());
     setup.variant = viewer::Variant::kHyperText;
 #endif
+    setup.printing = viewer::PrintingActions(setup.variant, printer);
     setup.own_path = platform::OwnExePath();
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     setup.largest_free_block = static_cast<int64_t>(std::min<uint64_t>(platform::LargestFreeBlock(), INT64_MAX));
