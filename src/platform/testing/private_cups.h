@@ -149,9 +149,10 @@ class PrivateCups {
 
   // Every job the scheduler knows of, completed or not: one line each.
   int Jobs() const { return CountLines(Run({"lpstat", "-W", "all", "-o"})); }
-  // Waits until no job is left to print, then what the queue's device received (empty if nothing).
-  std::string Printed(const std::string& queue = "scv") const {
-    Eventually([&] { return Run({"lpstat", "-o"}).empty(); });
+  // Waits until `jobs` jobs in all have been printed, then what the queue's device received last (each
+  // job replaces what the one before it left); empty when nothing came.
+  std::string Printed(const std::string& queue = "scv", int jobs = 1) const {
+    Eventually([&] { return CountLines(Run({"lpstat", "-W", "completed", "-o"})) >= jobs; });
     return dir_.Read("out/" + queue + ".prn");
   }
   bool Received(const std::string& queue = "scv") const {
