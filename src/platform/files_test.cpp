@@ -1,12 +1,12 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "platform/io_error.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/testing/scratch_dir.h"
 
 namespace scv::platform {
@@ -76,20 +76,15 @@ TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {
 // A file-size limit is met like a full disk: an error to report, and the old file kept.
 TEST_F(FilesTest, ReplacingFilePastTheFileSizeLimitIsADiskWriteError) {
   dir_.Write("notes.txt", "old");
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
   int code = 0;
   try {
+    scv::testing::FileSizeLimit limit(1000);
     ReplacingFile out(dir_.Path("notes.txt"));
     out.file().Write(std::string(4000, 'x').data(), 4000);
     out.Commit();
   } catch (const IoError& e) {
     code = e.code();
   }
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
   EXPECT_EQ(code, 101);
   EXPECT_EQ(dir_.Read("notes.txt"), "old");
 }

@@ -1,13 +1,13 @@
 #include "viewer/printing.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "platform/keys.h"
 #include "platform/scripted_printer.h"
+#include "platform/testing/file_size_limit.h"
 #include "platform/testing/scratch_dir.h"
 #include "tui/draw.h"
 #include "viewer/test_rig.h"
@@ -255,15 +255,12 @@ TEST_F(PrintToDiskTest, NamesThatAreRefused) {
 
 TEST_F(PrintToDiskTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   dir_.Write("notes.txt", "the old notes");
-  rlimit old_limit{};
-  ::getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 100;
-  ::setrlimit(RLIMIT_FSIZE, &small);
   PrintRig rig;
   rig.Numbered(50);
-  Save(rig, "notes.txt", {kKeyEsc, kKeyDown});
-  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  {
+    scv::testing::FileSizeLimit limit(100);
+    Save(rig, "notes.txt", {kKeyEsc, kKeyDown});
+  }
   EXPECT_EQ(rig.MessageAt(11), Boxed("Error writing notes.txt: Disk write error (full?)"));
   EXPECT_EQ(dir_.Read("notes.txt"), "the old notes");
   EXPECT_EQ(rig.last().Text(7, 25, 4), "2/50");
