@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/io_error.h"
-#include "platform/testing/file_size_limit.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/files.h"
 
 namespace scv::platform {
 namespace {
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  testkit::ScratchDir dir_;
 };
 
 TEST_F(FilesTest, NamesAreFoundInEitherCaseOfLetters) {
@@ -78,7 +78,7 @@ TEST_F(FilesTest, ReplacingFilePastTheFileSizeLimitIsADiskWriteError) {
   dir_.Write("notes.txt", "old");
   int code = 0;
   try {
-    scv::testing::FileSizeLimit limit(1000);
+    testkit::FileSizeLimit limit(1000);
     ReplacingFile out(dir_.Path("notes.txt"));
     out.file().Write(std::string(4000, 'x').data(), 4000);
     out.Commit();

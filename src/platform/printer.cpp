@@ -2,6 +2,21 @@
 
 namespace scv::platform {
 
+namespace {
+
+class Absent final : public Printer {
+ public:
+  bool Ready() override { return false; }
+  PrintOutcome Print(std::string_view) override { return PrintOutcome::kNotReady; }
+};
+
+}  // namespace
+
+Printer& NoPrinter() {
+  static Absent none;
+  return none;
+}
+
 void AppendTextLine(std::string& job, std::string_view line) {
   job.append(line);
   job.append("\r\n");

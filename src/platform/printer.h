@@ -32,6 +32,9 @@ class Printer {
   virtual PrintOutcome Print(std::string_view bytes) = 0;
 };
 
+// The printer of a program that has none: never ready.
+Printer& NoPrinter();
+
 // One text line as DOS writes it, to the printer or to a file: its bytes, then CR LF.
 void AppendTextLine(std::string& job, std::string_view line);
 // The form feed, on a line of its own.

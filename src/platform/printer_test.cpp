@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include "platform/cups_printer.h"
-#include "platform/scripted_printer.h"
-#include "platform/testing/private_cups.h"
+#include "testkit/private_cups.h"
+#include "testkit/scripted_printer.h"
 
 namespace scv::platform {
 namespace {
 
-using scv::testing::PrivateCups;
+using testkit::PrivateCups;
+using testkit::ScriptedPrinter;
 
 TEST(PrintTextLines, LinesEndInCrLfAndTheJobInAFormFeed) {
   ScriptedPrinter printer;
@@ -30,6 +31,9 @@ TEST(PrintTextLines, LinesEndInCrLfAndTheJobInAFormFeed) {
   EXPECT_EQ(PrintTextLines(printer, {"first"}), PrintOutcome::kFailed);
   EXPECT_EQ(printer.jobs().back(), "fir");
   EXPECT_STREQ(PrintFailureText(PrintOutcome::kNotReady), "Printer not ready");
+
+  // A program that set up no printer has one that is never ready.
+  EXPECT_EQ(PrintTextLines(NoPrinter(), {"first"}), PrintOutcome::kNotReady);
 }
 
 class CupsPrinterTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/printer.h"
 #include "tui/draw.h"
 #include "tui/line_input.h"
 #include "tui/window.h"
@@ -67,8 +68,9 @@ std::string OutputLine(Variant variant, std::string_view line) {
   return out;
 }
 
-void PrintScreen(Console& con, Variant variant, platform::Printer& printer, const Document& doc, int first, int last) {
+void PrintScreen(Console& con, Variant variant, const Document& doc, int first, int last) {
   if (!doc.settings.print_allowed) return;
+  platform::Printer& printer = *con.services().printer;
   if (!printer.Ready()) {
     dialogs::ErrorBox(con, platform::kPrinterNotReady);
     return;
@@ -76,8 +78,9 @@ void PrintScreen(Console& con, Variant variant, platform::Printer& printer, cons
   ReportUnlessPrinted(con, printer.Print(PrinterJob(variant, doc, first, last, 0)));
 }
 
-void PrintAll(Console& con, Variant variant, platform::Printer& printer, const Document& doc) {
+void PrintAll(Console& con, Variant variant, const Document& doc) {
   if (!doc.settings.print_allowed) return;
+  platform::Printer& printer = *con.services().printer;
   if (!printer.Ready()) {
     dialogs::ErrorBox(con, platform::kPrinterNotReady);
     return;
@@ -123,12 +126,12 @@ void PrintToDisk(Console& con, Variant variant, const Document& doc) {
   }
 }
 
-BrowserActions PrintingActions(Variant variant, platform::Printer& printer) {
+BrowserActions PrintingActions(Variant variant) {
   BrowserActions actions;
-  actions.print_screen = [variant, &printer](Console& con, const Document& doc, int first, int last) {
-    PrintScreen(con, variant, printer, doc, first, last);
+  actions.print_screen = [variant](Console& con, const Document& doc, int first, int last) {
+    PrintScreen(con, variant, doc, first, last);
   };
-  actions.print_all = [variant, &printer](Console& con, const Document& doc) { PrintAll(con, variant, printer, doc); };
+  actions.print_all = [variant](Console& con, const Document& doc) { PrintAll(con, variant, doc); };
   actions.print_to_disk = [variant](Console& con, const Document& doc) { PrintToDisk(con, variant, doc); };
   return actions;
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
 #include "viewer/viewer_types.h"
 
 namespace scv::viewer {
@@ -17,11 +16,12 @@ inline constexpr size_t kDiskNameChars = 16;
 // A document line as it is printed and saved: as stored, except that the HyperText viewer drops its bars.
 std::string OutputLine(Variant variant, std::string_view line);
 
-void PrintScreen(Console& con, Variant variant, platform::Printer& printer, const Document& doc, int first, int last);
-void PrintAll(Console& con, Variant variant, platform::Printer& printer, const Document& doc);
+// P and Alt-P print on the services' printer.
+void PrintScreen(Console& con, Variant variant, const Document& doc, int first, int last);
+void PrintAll(Console& con, Variant variant, const Document& doc);
 void PrintToDisk(Console& con, Variant variant, const Document& doc);
 
-// The browser's three print keys, printing on `printer`.
-BrowserActions PrintingActions(Variant variant, platform::Printer& printer);
+// The browser's three print keys.
+BrowserActions PrintingActions(Variant variant);
 
 }  // namespace scv::viewer

@@ -6,17 +6,17 @@
 #include <filesystem>
 
 #include "platform/keys.h"
-#include "platform/scripted_printer.h"
-#include "platform/testing/file_size_limit.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/browser_rig.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/files.h"
+#include "testkit/scripted_printer.h"
 #include "tui/draw.h"
-#include "viewer/test_rig.h"
 
 namespace scv::viewer {
 namespace {
 
 using namespace platform;
-using testing::BrowserRig;
+using testkit::BrowserRig;
 
 const uint8_t kErrorAttr = Attr(kYellow, kRed);
 
@@ -34,9 +34,12 @@ std::vector<std::string> NumberedLines(int first, int last) {
 const std::string kFormFeed = "\f\r\n";
 
 struct PrintRig : BrowserRig {
-  ScriptedPrinter printer;
-  PrintRig() { settings.print_allowed = true; }
-  void Run(Variant variant = Variant::kPlain) { BrowserRig::Run(variant, PrintingActions(variant, printer)); }
+  testkit::ScriptedPrinter printer;
+  PrintRig() {
+    settings.print_allowed = true;
+    services.printer = &printer;
+  }
+  void Run(Variant variant = Variant::kPlain) { BrowserRig::Run(variant, PrintingActions(variant)); }
   // The row of an ErrorBox message, as the screen showed it when the box waited for its key.
   std::string MessageAt(size_t read) const { return term.at_reads()[read].RowText(19); }
 };
@@ -162,15 +165,15 @@ TEST(Printing, APrinterNotReadyOrFailingShowsWhyAndTheReaderCarriesOn) {
 }
 
 TEST(Printing, WithoutThePrintFlagNothingHappens) {
-  ScriptedPrinter printer;
-  BrowserRig rig;
+  PrintRig rig;
+  rig.settings.print_allowed = false;
   rig.Numbered(10);
   const Document doc{*rig.lines, rig.line_count, rig.settings};
-  PrintScreen(rig.con, Variant::kPlain, printer, doc, 1, 10);
-  PrintAll(rig.con, Variant::kPlain, printer, doc);
+  PrintScreen(rig.con, Variant::kPlain, doc, 1, 10);
+  PrintAll(rig.con, Variant::kPlain, doc);
   PrintToDisk(rig.con, Variant::kPlain, doc);  // would wait for a name: the script has no keys
-  EXPECT_TRUE(printer.jobs().empty());
-  EXPECT_EQ(printer.ready_checks(), 0);
+  EXPECT_TRUE(rig.printer.jobs().empty());
+  EXPECT_EQ(rig.printer.ready_checks(), 0);
   EXPECT_EQ(rig.term.presents(), 0);
 }
 
@@ -187,8 +190,8 @@ class PrintToDiskTest : public ::testing::Test {
     rig.term.Keys({'q'});
     rig.Run(variant);
   }
-  scv::testing::ScratchDir dir_;
-  scv::testing::InDirectory here_;
+  testkit::ScratchDir dir_;
+  testkit::InDirectory here_;
 };
 
 TEST_F(PrintToDiskTest, ThePromptAndTheFileItWrites) {
@@ -258,7 +261,7 @@ TEST_F(PrintToDiskTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   PrintRig rig;
   rig.Numbered(50);
   {
-    scv::testing::FileSizeLimit limit(100);
+    testkit::FileSizeLimit limit(100);
     Save(rig, "notes.txt", {kKeyEsc, kKeyDown});
   }
   EXPECT_EQ(rig.MessageAt(11), Boxed("Error writing notes.txt: Disk write error (full?)"));

@@ -15,15 +15,15 @@
 #include "core/exe_layout.h"
 #include "harness/pty_screen.h"
 #include "platform/files.h"
-#include "platform/testing/private_cups.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/private_cups.h"
 
 namespace {
 
 using scv::e2e::PtyKey;
 using scv::e2e::PtyScreen;
-using scv::testing::PrivateCups;
-using scv::testing::ScratchDir;
+using scv::testkit::PrivateCups;
+using scv::testkit::ScratchDir;
 
 constexpr int kWaitMs = 10000;
 
@@ -225,7 +225,7 @@ TEST(PrintToDiskE2E, AFailedSaveKeepsTheOldFile) {
   ScratchDir docs;
   const std::string exe = Build(docs, "scvview-plain", Numbered(1, 200));
   const std::string locked = docs.MakeDirectory("locked");
-  scv::testing::WriteFile(locked + "/notes.txt", "the old notes");
+  scv::testkit::WriteFile(locked + "/notes.txt", "the old notes");
   ::chmod(locked.c_str(), 0555);
   docs.Write("notes.txt", "the old notes");
 
@@ -258,7 +258,7 @@ TEST(PrintToDiskE2E, AFailedSaveKeepsTheOldFile) {
     run.SendKey(PtyKey::kDown);
     EXPECT_TRUE(Shown(run, 25, "Top= 2/200")) << run.RowText(25);
     Quit(run);
-    EXPECT_EQ(scv::testing::ReadFile(c.dir + "/notes.txt"), "the old notes");
+    EXPECT_EQ(scv::testkit::ReadFile(c.dir + "/notes.txt"), "the old notes");
     for (const auto& entry : std::filesystem::directory_iterator(c.dir))
       EXPECT_NE(entry.path().filename().string().rfind(".notes.txt", 0), 0u) << "a half-written file stayed";
   }

@@ -1,8 +1,10 @@
-#include "platform/scripted_printer.h"
+#include "testkit/scripted_printer.h"
 
-namespace scv::platform {
+namespace scv::testkit {
 
-PrintOutcome ScriptedPrinter::Print(std::string_view bytes) {
+using platform::PrintOutcome;
+
+platform::PrintOutcome ScriptedPrinter::Print(std::string_view bytes) {
   if (!ready) return PrintOutcome::kNotReady;
   const bool breaks = fail_after && *fail_after < bytes.size();
   jobs_.emplace_back(breaks ? bytes.substr(0, *fail_after) : bytes);
@@ -10,4 +12,4 @@ PrintOutcome ScriptedPrinter::Print(std::string_view bytes) {
   return breaks ? PrintOutcome::kFailed : PrintOutcome::kPrinted;
 }
 
-}  // namespace scv::platform
+}  // namespace scv::testkit

@@ -3,7 +3,7 @@
 
 #include <sys/resource.h>
 
-namespace scv::testing {
+namespace scv::testkit {
 
 class FileSizeLimit {
  public:
@@ -21,4 +21,4 @@ class FileSizeLimit {
   rlimit old_{};
 };
 
-}  // namespace scv::testing
+}  // namespace scv::testkit

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
-namespace scv::testing {
+namespace scv::testkit {
 
 class PrivateCups {
  public:
@@ -189,4 +189,4 @@ class PrivateCups {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
-}  // namespace scv::testing
+}  // namespace scv::testkit

@@ -10,9 +10,9 @@
 
 #include "platform/printer.h"
 
-namespace scv::platform {
+namespace scv::testkit {
 
-class ScriptedPrinter final : public Printer {
+class ScriptedPrinter final : public platform::Printer {
  public:
   bool ready = true;
   // A job breaks off after this many bytes: the printer keeps those and reports the failure.
@@ -24,7 +24,7 @@ class ScriptedPrinter final : public Printer {
     ++ready_checks_;
     return ready;
   }
-  PrintOutcome Print(std::string_view bytes) override;
+  platform::PrintOutcome Print(std::string_view bytes) override;
 
   // Every job, as far as the printer took it.
   const std::vector<std::string>& jobs() const { return jobs_; }
@@ -35,4 +35,4 @@ class ScriptedPrinter final : public Printer {
   int ready_checks_ = 0;
 };
 
-}  // namespace scv::platform
+}  // namespace scv::testkit
