@@ -4,6 +4,7 @@
 
 #include "compile/compile_one.h"
 #include "dialogs/dialogs.h"
+#include "hyperutil/utility.h"
 #include "platform/files.h"
 #include "runner/runner.h"
 #include "tui/draw.h"
@@ -81,12 +82,12 @@ PickActions StandardPickActions() {
   at(Pick::kInformation) = InformationPick;
   at(Pick::kCompileOne) = CompileOnePick;
   at(Pick::kViewExecutable) = ViewExecutablePick;
-  // Editing, compiling several files or a file list, and the HyperText utility are not part of this
-  // build yet: their picks come straight back to the menu.
+  at(Pick::kHyperTextUtilities) = hyperutil::HyperTextUtility;
+  // Editing and compiling several files or a file list are not part of this build yet: their picks come
+  // straight back to the menu.
   at(Pick::kEditText) = nullptr;
   at(Pick::kCompileMultiple) = nullptr;
   at(Pick::kCompileList) = nullptr;
-  at(Pick::kHyperTextUtilities) = nullptr;
   return actions;
 }
 

@@ -222,15 +222,25 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   ScriptedScreen rig;
-  rig.term.Keys({'e', 'm', 'l', 'h', 'q'});
+  rig.term.Keys({'e', 'm', 'l', 'q'});
   const PickActions actions = StandardPickActions();
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
-  ASSERT_EQ(reads.size(), 5u);
+  ASSERT_EQ(reads.size(), 4u);
   EXPECT_EQ(Highlighted(reads[1]), 2);
   EXPECT_EQ(Highlighted(reads[2]), 4);
   EXPECT_EQ(Highlighted(reads[3]), 5);
-  EXPECT_EQ(Highlighted(reads[4]), 7);
+}
+
+TEST(MainMenu, HyperTextUtilitiesAsksForTheDatabase) {
+  ScriptedScreen rig;
+  rig.term.Keys({'h', platform::kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_NE(reads[1].RowText(2).find("* * *   HYPERTEXT  Utility   * * *"), std::string::npos);
+  EXPECT_NE(reads[1].RowText(15).find("Enter name of HYPERTEXT file. "), std::string::npos);
+  EXPECT_EQ(Highlighted(reads[2]), 7);
 }
 
 // The standard picks with the child programs recorded instead of started.
