@@ -75,8 +75,9 @@ template <typename Shown>
               Padded(want, width) + " | " + Padded(got, width) + "\n";
   }
   if (same) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << what << " of rows " << row << " to " << row + static_cast<int>(expected.size()) - 1
-                                       << " from column " << col << " differ (expected | shown):\n"
+  return ::testing::AssertionFailure() << what << " of rows " << row << " to "
+                                       << row + static_cast<int>(expected.size()) - 1 << " from column " << col
+                                       << " differ (expected | shown):\n"
                                        << report;
 }
 
@@ -86,12 +87,11 @@ template <typename Shown>
                                          std::string_view glyphs) {
   std::vector<std::vector<std::string>> expected;
   for (std::string_view line : LinesOf(glyphs)) expected.push_back(GlyphsOf(line));
-  return CompareBlock(expected, " ", col, row, "The glyphs",
-                      [&](int c, int r) { return GlyphOf(screen.at(c, r).ch); });
+  return CompareBlock(expected, " ", col, row, "The glyphs", [&](int c, int r) { return GlyphOf(screen.at(c, r).ch); });
 }
 
-::testing::AssertionResult ScreenBlockIs(const platform::CellBuffer& screen, int col, int row,
-                                         std::string_view glyphs, std::string_view attrs, const AttrLegend& legend) {
+::testing::AssertionResult ScreenBlockIs(const platform::CellBuffer& screen, int col, int row, std::string_view glyphs,
+                                         std::string_view attrs, const AttrLegend& legend) {
   ::testing::AssertionResult glyph_result = ScreenBlockIs(screen, col, row, glyphs);
   std::vector<std::vector<std::string>> expected;
   for (std::string_view line : LinesOf(attrs)) {

@@ -22,9 +22,8 @@ using AttrLegend = std::map<char, uint8_t>;
 //   EXPECT_TRUE(ScreenBlockIs(screen, 12, 10, R"(
 //   ╔═══════╗
 //   ║ Menu  ║)"));
-::testing::AssertionResult ScreenBlockIs(const platform::CellBuffer& screen, int col, int row,
-                                         std::string_view glyphs);
-::testing::AssertionResult ScreenBlockIs(const platform::CellBuffer& screen, int col, int row,
-                                         std::string_view glyphs, std::string_view attrs, const AttrLegend& legend);
+::testing::AssertionResult ScreenBlockIs(const platform::CellBuffer& screen, int col, int row, std::string_view glyphs);
+::testing::AssertionResult ScreenBlockIs(const platform::CellBuffer& screen, int col, int row, std::string_view glyphs,
+                                         std::string_view attrs, const AttrLegend& legend);
 
 }  // namespace scv::testkit
