@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/keys.h"
 #include "testkit/browser_rig.h"
 #include "tui/draw.h"
@@ -247,6 +249,25 @@ TEST(Browser, FindHighlightsTheLinesOwnCharactersAndNextGoesOn) {
   const CellBuffer& none = rig.last();
   EXPECT_EQ(none.Text(7, 25, 6), "77/100");
   EXPECT_EQ(none.at(9, 14).attr, Attr(kLightGray, kBlack));
+}
+
+TEST(Browser, KeepsItsOwnCopyOfTheActions) {
+  BrowserRig rig;
+  rig.Numbered(30);
+  rig.settings.print_allowed = true;
+  const Document doc{*rig.lines, rig.line_count, rig.settings};
+  int printed = 0;
+  auto actions = std::make_unique<BrowserActions>();
+  actions->print_screen = [&](Console&, const Document&, int, int) { ++printed; };
+  // Both browsers outlive the actions they were built with.
+  TextBrowser given(rig.con, Variant::kPlain, doc, *actions);
+  actions.reset();
+  TextBrowser defaulted(rig.con, Variant::kPlain, doc);
+  rig.term.Keys({'p', 'q', 'p', 'q'});
+  given.Run();
+  defaulted.Run();
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(rig.term.keys_left(), 0u);
 }
 
 TEST(Browser, NextWithoutAFindTextAsksForOne) {
