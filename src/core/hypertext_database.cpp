@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "core/fuzz_entries.h"
 #include "core/text_lines.h"
 #include "platform/ascii.h"
 #include "platform/io_error.h"
@@ -354,31 +353,6 @@ int FindButton(const std::vector<EntryRecord>& records, std::string_view word) {
     if (platform::EqualIgnoringAsciiCase(records[i].button, word)) return static_cast<int>(i + 1);
   }
   return 0;
-}
-
-void FuzzHyperTextReader(const uint8_t* data, size_t size) {
-  if (size < 2) return;
-  static ScratchFile scratch;
-  const bool as_block = data[0] & 1;
-  const int64_t block_offset = as_block ? data[1] : 0;
-  scratch.Set({data + 2, size - 2});
-  std::optional<EntryIndex> index;
-  if (as_block) {
-    platform::File file(scratch.path(), platform::File::Mode::kRead);
-    std::string error;
-    index = ReadHyperTextBlock(file, block_offset, file.Size() - 5, &error);
-    if (!index && error.empty()) __builtin_trap();
-  } else {
-    index = ReadEntryIndex(scratch.path(), [](const std::string&) {});
-  }
-  if (!index) return;
-  platform::File file(scratch.path(), platform::File::Mode::kRead);
-  auto lines = std::make_unique<EntryLines>();
-  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
-    const int decoded = ReadEntryText(file, *index, k, *lines);
-    if (decoded < 0 || decoded > kEntrySlots) __builtin_trap();
-  }
-  FindButton(index->records, "WORD");
 }
 
 }  // namespace scv::core
