@@ -108,8 +108,8 @@ bool EnoughCompileMemory(uint64_t largest_free_block) {
   return largest_free_block >= kCompileMemoryNeeded;
 }
 
-bool CheckCompileMemory(Console& con, uint64_t largest_free_block) {
-  if (EnoughCompileMemory(largest_free_block)) return true;
+bool CheckCompileMemory(Console& con) {
+  if (EnoughCompileMemory(con.services().largest_free_block())) return true;
   dialogs::ErrorBox(con, "Insufficient memory to execute");
   return false;
 }
@@ -221,7 +221,7 @@ void CompileOneText(Console& con, const ViewerSource& viewers) {
 }
 
 void CompileOneText(Console& con) {
-  CompileOneText(con, OwnViewerSource());
+  CompileOneText(con, OwnViewerSource(con.services().own_path));
 }
 
 }  // namespace scv::compile

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::hypertext {
 namespace {
 
-using scv::testing::ReadFileBytes;
-using scv::testing::ScratchDir;
+using testkit::ReadFileBytes;
+using testkit::ScratchDir;
 
 // A work file: each entry a button word, its text lines (given without the leading space), a blank line.
 std::string WorkText(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {

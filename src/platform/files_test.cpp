@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/io_error.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::platform {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  testing::ScratchDir dir_;
+  testkit::ScratchDir dir_;
 };
 
 TEST_F(FilesTest, NamesAreFoundInEitherCaseOfLetters) {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "platform/io_error.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/audio_fakes.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/audio_fakes.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::sound {
 namespace {
 
-using testing::RecordingSpeaker;
+using testkit::RecordingSpeaker;
 
 // A note as the speaker hears it: sound, its time, silence, the rest of its length.
 std::vector<std::string> Note(int hz, int on_ms, int off_ms) {
@@ -111,9 +111,9 @@ TEST(MusicStringTest, TheLastTwoOfAFullLineAreNotPlayed) {
 
 class MusicFileTest : public ::testing::Test {
  protected:
-  testing::ScratchDir dir;
-  testing::InDirectory in{dir.path()};
-  platform::ScriptedScreen s;
+  testkit::ScratchDir dir;
+  testkit::InDirectory in{dir.path()};
+  testkit::ScriptedScreen s;
   RecordingSpeaker speaker;
 
   // The text of the error box the player waited in, or empty.

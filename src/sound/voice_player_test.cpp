@@ -13,16 +13,16 @@
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/audio_fakes.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/audio_fakes.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::sound {
 namespace {
 
 using platform::Attr;
-using testing::RecordingAudioOutput;
-using testing::RecordingSpeaker;
+using testkit::RecordingAudioOutput;
+using testkit::RecordingSpeaker;
 
 // Writes each command tail it gets as a line of driver.log, and answers with the next line of codes
 // (1 when there is none left).
@@ -32,7 +32,7 @@ if [ -s codes ]; then code=$(head -n 1 codes); sed -i 1d codes; fi
 exit $code
 )";
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -41,9 +41,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class VoiceTest : public ::testing::Test {
  protected:
-  testing::ScratchDir dir;
-  testing::InDirectory in{dir.path()};
-  platform::ScriptedScreen s;
+  testkit::ScratchDir dir;
+  testkit::InDirectory in{dir.path()};
+  testkit::ScriptedScreen s;
   RecordingAudioOutput audio;
   RecordingSpeaker speaker;
   VoicePlayer player{audio, speaker};
@@ -52,7 +52,7 @@ class VoiceTest : public ::testing::Test {
     dir.WriteScript("fsspeak.exe", kFakeDriver);
     dir.Write("codes", codes);
   }
-  std::vector<std::string> DriverLog() const { return Lines(dir.Read("driver.log")); }
+  std::vector<std::string> DriverLog() const { return SplitLines(dir.Read("driver.log")); }
 
   // The messages of the error boxes the player waited in, in order.
   std::vector<std::string> Messages() const {
@@ -362,10 +362,10 @@ TEST_F(VoiceTest, ASlowDriverIsOnlyReportedWhenItsFilesAreThere) {
 // A terminal on which a key is typed once the driver has run `runs` times.
 class KeyAfterRuns final : public platform::Terminal {
  public:
-  KeyAfterRuns(const testing::ScratchDir& dir, size_t runs) : dir_(dir), runs_(runs) {}
+  KeyAfterRuns(const testkit::ScratchDir& dir, size_t runs) : dir_(dir), runs_(runs) {}
   void Present(const platform::CellBuffer&, const platform::CursorState&) override {}
   std::optional<int> ReadKey(int) override {
-    if (typed_ || Lines(dir_.Read("driver.log")).size() < runs_) return std::nullopt;
+    if (typed_ || SplitLines(dir_.Read("driver.log")).size() < runs_) return std::nullopt;
     typed_ = true;
     return 'q';
   }
@@ -374,7 +374,7 @@ class KeyAfterRuns final : public platform::Terminal {
   void Resume() override {}
 
  private:
-  const testing::ScratchDir& dir_;
+  const testkit::ScratchDir& dir_;
   size_t runs_;
   bool typed_ = false;
 };
@@ -384,7 +384,7 @@ TEST_F(VoiceTest, RepeatRunsTheDriverUntilAKeyWaitsAndLeavesTheKey) {
   dir.Write("one.unc", "x");
   player.VoiceSetup(s.con);
   KeyAfterRuns term(dir, 2 + 3);
-  platform::Console con(term, s.clock);
+  platform::Console con(term, s.services);
   player.PlayVoice(con, "one /R");
   const auto log = DriverLog();
   ASSERT_EQ(log.size(), 5u);

@@ -16,15 +16,15 @@
 #include "core/exe_layout.h"
 #include "hypertext/database.h"
 #include "platform/console.h"
-#include "platform/scripted_terminal.h"
 #include "platform/sealed_value.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::e2e {
 namespace {
 
-using scv::testing::ReadFileBytes;
-using scv::testing::ScratchDir;
+using testkit::ReadFileBytes;
+using testkit::ScratchDir;
 using Bytes = std::vector<uint8_t>;
 
 const std::string kBin = SCV_BIN_DIR;
@@ -109,9 +109,10 @@ class LayoutE2eTest : public ::testing::Test {
 
   ScratchDir dir_;
   compile::ViewerSource source_ = ScvViewerSource();
-  platform::ScriptedClock clock_;
-  platform::ScriptedTerminal term_{clock_};
-  platform::Console con_{term_, clock_};
+  testkit::ScriptedClock clock_;
+  platform::Services services_ = testkit::ScriptedServices(clock_);
+  testkit::ScriptedTerminal term_{clock_};
+  platform::Console con_{term_, services_};
 };
 
 TEST_F(LayoutE2eTest, CopiedImagesAreTheSealedViewers) {

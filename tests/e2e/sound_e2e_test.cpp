@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "platform/alsa_audio.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/scratch_dir.h"
 #include "sound/music_player.h"
 #include "sound/voice_player.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv {
 namespace {
@@ -40,7 +40,7 @@ struct Wave {
 
 // A 16-bit mono WAV file as the file route writes it; no file (nothing was ever opened) reads as empty.
 Wave ReadWave(const std::string& path) {
-  const std::string b = testing::ReadFile(path);
+  const std::string b = testkit::ReadFile(path);
   Wave wave;
   for (size_t at = 12; at + 8 <= b.size();) {
     const std::string id = b.substr(at, 4);
@@ -117,11 +117,11 @@ class SoundE2eTest : public ::testing::Test {
     return wave;
   }
 
-  testing::ScratchDir alsa_;
+  testkit::ScratchDir alsa_;
   std::string out_ = alsa_.Path("out.wav");
-  testing::ScratchDir dir;
-  testing::InDirectory in{dir.path()};
-  platform::ScriptedScreen s;
+  testkit::ScratchDir dir;
+  testkit::InDirectory in{dir.path()};
+  testkit::ScriptedScreen s;
   std::unique_ptr<platform::AudioOutput> audio = platform::MakeAlsaAudioOutput();
   std::unique_ptr<platform::Speaker> speaker = platform::MakeAlsaSpeaker();
 };
@@ -226,7 +226,7 @@ TEST_F(SoundE2eTest, AKeyDuringTheFirstFileEndsTheList) {
   sound::VoicePlayer player(*audio, *speaker);
   player.VoiceSetup(s.con);
   KeyAtThirdLook term;
-  platform::Console con(term, s.clock);
+  platform::Console con(term, s.services);
   player.PlayVoice(con, "a /M b c");
   // The output holds the beginning of the first file and nothing after it.
   const Wave out = Output();

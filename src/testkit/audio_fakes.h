@@ -10,7 +10,7 @@
 
 #include "platform/audio.h"
 
-namespace scv::testing {
+namespace scv::testkit {
 
 // Calls come out as "Initialise", "Detect", "Configure 5 544", "Start a.wav", "Stop", "Shutdown"; the
 // service steps are counted, not written down.
@@ -90,4 +90,4 @@ class RecordingSpeaker final : public platform::Speaker {
   void Release() override { calls.push_back("Release"); }
 };
 
-}  // namespace scv::testing
+}  // namespace scv::testkit
