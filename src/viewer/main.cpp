@@ -11,9 +11,11 @@
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
+#include "viewer/printing.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -58,12 +60,15 @@ int main() {
   }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
+  platform::CupsPrinter printer;
+  services.printer = &printer;
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
 #if SCV_HYPERTEXT_VIEWER
     setup.variant = viewer::Variant::kHyperText;
 #endif
+    setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     return viewer::RunViewer(con, setup);
   });
