@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "testkit/files.h"
+#include "testkit/golden.h"
 #include "testkit/screen.h"
 #include "tui/draw.h"
 
@@ -120,29 +121,51 @@ TEST_F(ListScreenTest, TheFrameOfTwentyEntries) {
   EXPECT_EQ(Run(ListMode::kShow), 0);
   const platform::CellBuffer& screen = First();
   EXPECT_EQ(screen.Text(2, 2, 78), tui::CenterIn("* * *  VIEW  A  HYPERTEXT  ENTRY  * * *", 78));
-  // The frame, columns 23 to 58 and rows 4 to 22, with its rules.
-  const std::string top = "\xc9" + std::string(34, '\xcd') + "\xbb";
-  const std::string rule = "\xcc" + std::string(32, '\xcd') + "\xcb\xcd\xb9";
-  const std::string bottom = "\xc8" + std::string(32, '\xcd') + "\xca\xcd\xbc";
-  EXPECT_EQ(screen.Text(23, 4, 36), top);
-  EXPECT_EQ(screen.Text(23, 5, 36), "\xba" + tui::CenterIn("Hypertext List", 34) + "\xba");
-  EXPECT_EQ(screen.Text(23, 6, 36), rule);
-  EXPECT_EQ(screen.Text(23, 22, 36), bottom);
-  EXPECT_EQ(screen.at(23, 4).attr, kFrame);
-  EXPECT_EQ(screen.at(35, 5).attr, Attr(platform::kWhite, platform::kBlue));
-  for (int row = 7; row <= 21; ++row) {
-    const std::string word = "Entry " + std::to_string(row - 6);
-    EXPECT_EQ(screen.Text(23, row, 36), "\xba " + tui::PadTo(word, 30) + " \xba" + screen.Text(57, row, 1) + "\xba")
-        << row;
-    EXPECT_EQ(screen.at(25, row).attr, row == 7 ? kCurrent : kItem) << row;
-    EXPECT_EQ(screen.at(54, row).attr, row == 7 ? kCurrent : kItem) << row;
-  }
-  EXPECT_EQ(screen.at(22, 7).ch, 178) << "the shade left of the frame";
-  EXPECT_EQ(screen.at(59, 7).ch, 178) << "and right of it";
-  // The scroll column: the block on the first row, the down arrow on the last, no up arrow.
-  std::string column;
-  for (int row = 7; row <= 21; ++row) column += static_cast<char>(screen.at(57, row).ch);
-  EXPECT_EQ(column, "\xb2" + std::string(13, ' ') + "\x19");
+  // The title and the words are white on blue (I), the current word blue on light grey (C), the frame
+  // and the shade around it light grey on blue (F).
+  // The frame, columns 23 to 58 and rows 4 to 22, with its rules, on the shade of the title screen; the
+  // scroll column shows the block on the first row and the down arrow on the last.
+  EXPECT_TRUE(testkit::ScreenBlockIs(screen, 22, 4, R"(
+▓╔══════════════════════════════════╗▓
+▓║          Hypertext List          ║▓
+▓╠════════════════════════════════╦═╣▓
+▓║ Entry 1                        ║▓║▓
+▓║ Entry 2                        ║ ║▓
+▓║ Entry 3                        ║ ║▓
+▓║ Entry 4                        ║ ║▓
+▓║ Entry 5                        ║ ║▓
+▓║ Entry 6                        ║ ║▓
+▓║ Entry 7                        ║ ║▓
+▓║ Entry 8                        ║ ║▓
+▓║ Entry 9                        ║ ║▓
+▓║ Entry 10                       ║ ║▓
+▓║ Entry 11                       ║ ║▓
+▓║ Entry 12                       ║ ║▓
+▓║ Entry 13                       ║ ║▓
+▓║ Entry 14                       ║ ║▓
+▓║ Entry 15                       ║↓║▓
+▓╚════════════════════════════════╩═╝▓)",
+                                     R"(
+FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
+FFFFFFFFFFFFIIIIIIIIIIIIIIFFFFFFFFFFFF
+FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF
+FFFCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFIIIIIIIIIIIIIIIIIIIIIIIIIIIIIIFFFFF
+FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF)",
+                                     {{'F', kFrame}, {'I', kItem}, {'C', kCurrent}}));
   // The bar on rows 24 and 25.
   EXPECT_EQ(screen.RowText(24),
             tui::CenterIn("\x18 \x19 PgUp PgDn Home End Mouse or First Letter to move Highlight.", 80));
