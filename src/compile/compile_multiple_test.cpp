@@ -233,7 +233,11 @@ TEST_F(CompileMultipleTest, TheQuestionsStandInTheirBoxes) {
     int col;
   };
   const Question questions[] = {
-      {kAddAnother, 50}, {kAbortEntry, 50}, {kCompileCurrent, 42}, {kContinueEntries, 42}, {kCreateFileList, 10},
+      {" Add Another ?  (Y/N) ", 50},
+      {" Abort Entry ?  (Y/N) ", 50},
+      {" Compile Current Entries ?  (Y/N) ", 42},
+      {" Continue with Entries ?  (Y/N) ", 42},
+      {" Do you want to create a FILELIST for later editing?  (Y/N) ", 10},
   };
   for (const Question& q : questions) {
     SCOPED_TRACE(q.text);
