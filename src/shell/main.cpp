@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/ncurses_terminal.h"
@@ -13,6 +14,10 @@ int main() {
   try {
     platform::SteadyClock clock;
     platform::Services services = platform::SystemServices(clock);
+    const auto audio = platform::MakeAlsaAudioOutput();
+    const auto speaker = platform::MakeAlsaSpeaker();
+    services.audio = audio.get();
+    services.speaker = speaker.get();
     platform::NcursesTerminal terminal;
     platform::Console con(terminal, services);
     return shell::RunScv(con, shell::StandardPickActions());

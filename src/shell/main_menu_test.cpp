@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "runner/runner.h"
 #include "testkit/files.h"
 #include "testkit/program_files.h"
 #include "testkit/screen.h"

@@ -14,6 +14,7 @@
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
+#include "viewer/printing.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -64,6 +65,7 @@ int main() {
 #if SCV_HYPERTEXT_VIEWER
     setup.variant = viewer::Variant::kHyperText;
 #endif
+    setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     return viewer::RunViewer(con, setup);
   });
