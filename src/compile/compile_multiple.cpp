@@ -42,12 +42,9 @@ void ShowHotKeyNote(Console& con) {
 bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
   if (key != platform::kKeyF1) return false;
   switch (field) {
-    case kText:
-      form.field(kText).text = dialogs::PickFile(con, "*.*");
-      form.Redraw(con);
-      break;
+    case kText: PickIntoField(con, form, kText, "*.*"); break;
     case kPick: ShowHotKeyNote(con); break;
-    case kPrint: ShowNote(con, "Enter Y if the reader is allowed to print the Text file."); break;
+    case kPrint: ShowNote(con, kPrintNote); break;
     default: dialogs::ColorChart(con); break;
   }
   return true;

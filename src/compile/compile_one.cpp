@@ -1,7 +1,5 @@
 #include "compile/compile_one.h"
 
-#include <array>
-
 #include "compile/form_parts.h"
 #include "compile/write_exe.h"
 #include "core/hypertext_database.h"
@@ -10,11 +8,8 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "tui/form.h"
-#include "tui/window.h"
 
 namespace scv::compile {
-
-using platform::Attr;
 
 namespace {
 
@@ -35,16 +30,10 @@ constexpr FormLabel kLabels[] = {
 bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
   if (key != platform::kKeyF1) return false;
   switch (field) {
-    case kExe: ShowNote(con, "The extension .EXE will be added automatically."); break;
-    case kText:
-      form.field(kText).text = dialogs::PickFile(con, "*.*");
-      form.Redraw(con);
-      break;
-    case kPrint: ShowNote(con, "Enter Y if the reader is allowed to print the Text file."); break;
-    case kHyperText:
-      form.field(kHyperText).text = dialogs::PickFile(con, "*.hyp");
-      form.Redraw(con);
-      break;
+    case kExe: ShowNote(con, kExeNote); break;
+    case kText: PickIntoField(con, form, kText, "*.*"); break;
+    case kPrint: ShowNote(con, kPrintNote); break;
+    case kHyperText: PickIntoField(con, form, kHyperText, "*.hyp"); break;
     default: dialogs::ColorChart(con); break;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "compile/form_parts.h"
 
+#include <algorithm>
+
 #include "compile/compile_one.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
@@ -63,6 +65,11 @@ void ShowNote(Console& con, const std::string& note) {
   tui::WriteAt(con, 2, 23, note, kNoteAttr);
   dialogs::WaitAnyKey(con);
   saved.Restore();
+}
+
+void PickIntoField(Console& con, tui::Form& form, int field, const std::string& mask) {
+  form.field(field).text = dialogs::PickFile(con, mask);
+  form.Redraw(con);
 }
 
 bool AskYesNo(Console& con, int col, const std::string& question) {

@@ -34,6 +34,13 @@ std::string Trimmed(const std::string& text);
 // the row is given back afterwards.
 void ShowNote(Console& con, const std::string& note);
 
+// The two row-23 notes that several forms give.
+inline constexpr char kExeNote[] = "The extension .EXE will be added automatically.";
+inline constexpr char kPrintNote[] = "Enter Y if the reader is allowed to print the Text file.";
+
+// F1 in a name field: the picker with `mask`; the field takes the path chosen, or empty, and is redrawn.
+void PickIntoField(Console& con, tui::Form& form, int field, const std::string& mask);
+
 // A box with a double border in yellow on blue, its top-left corner at column `col` of row 20, three rows
 // high and two columns wider than the question, which stands in its middle row. One key is read (mouse
 // movement is no answer); only Y or y means yes.

@@ -25,13 +25,10 @@ constexpr FormLabel kLabels[] = {
 bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
   if (key != platform::kKeyF1) return false;
   switch (field) {
-    case kExe: ShowNote(con, "The extension .EXE will be added automatically."); break;
+    case kExe: ShowNote(con, kExeNote); break;
     case kTitle: ShowNote(con, "Title will be in a box at the top of the Menu Screen."); break;
     case kFill: dialogs::AsciiChart(con); break;
-    case kHyperText:
-      form.field(kHyperText).text = dialogs::PickFile(con, "*.hyp");
-      form.Redraw(con);
-      break;
+    case kHyperText: PickIntoField(con, form, kHyperText, "*.hyp"); break;
     default: dialogs::ColorChart(con); break;
   }
   return true;
