@@ -61,8 +61,8 @@ std::string BuildCommandLine(std::string_view parameter) {
 }
 
 int32_t DelayMilliseconds(std::string_view text) {
-  // Written out rather than taken from the library's number parsing, which would weigh more in the
-  // viewer than everything else here.
+  // Digits with a fraction and an exponent, and nothing else: the library's parsing would also take
+  // hexadecimal, "inf" and "nan".
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;

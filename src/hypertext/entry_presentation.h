@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/hypertext_database.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "tui/draw.h"
 
 namespace scv::hypertext {
@@ -67,6 +69,16 @@ inline void ShowEntry(Console& con, const Entry& entry, EntryForm form) {
     RunEntryCommands(con, entry.lines, entry.line_count, form);
   else
     EntryTextBox(con, entry);
+}
+
+// Entry `entry` (1-based) of a database read from `file` and shown in the database's colours.
+inline void ShowIndexedEntry(Console& con, platform::File& file, const core::EntryIndex& index, int entry,
+                             EntryForm form) {
+  auto lines = std::make_unique<core::EntryLines>();
+  core::ReadEntryText(file, index, entry, *lines);
+  const core::EntryRecord& record = index.records[static_cast<size_t>(entry - 1)];
+  ShowEntry(con, {*lines, record.line_count, record.width, index.header.text_color, index.header.background_color},
+            form);
 }
 
 }  // namespace scv::hypertext

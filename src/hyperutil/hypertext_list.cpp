@@ -1,7 +1,6 @@
 #include "hyperutil/hypertext_list.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "dialogs/dialogs.h"
@@ -93,18 +92,6 @@ class ListScreen {
   int rows_;
 };
 
-void PresentEntry(Console& con, const std::string& name, const core::EntryIndex& index, int entry) {
-  auto lines = std::make_unique<core::EntryLines>();
-  {
-    platform::File db(name, platform::File::Mode::kRead);
-    core::ReadEntryText(db, index, entry, *lines);
-  }
-  const core::EntryRecord& record = index.records[static_cast<size_t>(entry - 1)];
-  hypertext::ShowEntry(
-      con, {*lines, record.line_count, record.width, index.header.text_color, index.header.background_color},
-      hypertext::EntryForm::kAuthoring);
-}
-
 }  // namespace
 
 int VisibleRows(int count) {
@@ -181,7 +168,10 @@ int HyperTextList(Console& con, const std::string& name, ListMode mode) {
         chosen = at.current;
         break;
       }
-      PresentEntry(con, name, *index, at.current);
+      {
+        platform::File db(name, platform::File::Mode::kRead);
+        hypertext::ShowIndexedEntry(con, db, *index, at.current, hypertext::EntryForm::kAuthoring);
+      }
       con.ShowCursor(false);
       continue;
     }

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "compile/compile_multiple.h"
 #include "compile/compile_one.h"
+#include "compile/file_list.h"
 #include "dialogs/dialogs.h"
 #include "hyperutil/utility.h"
 #include "platform/files.h"
@@ -76,18 +78,21 @@ void CompileOnePick(Console& con) {
   if (compile::CheckCompileMemory(con)) compile::CompileOneText(con);
 }
 
+void CompileMultiplePick(Console& con) {
+  if (compile::CheckCompileMemory(con)) compile::CompileMultiple(con);
+}
+
 PickActions StandardPickActions() {
   PickActions actions;
   auto at = [&](Pick pick) -> PickAction& { return actions[static_cast<size_t>(pick) - 1]; };
   at(Pick::kInformation) = InformationPick;
   at(Pick::kCompileOne) = CompileOnePick;
+  at(Pick::kCompileMultiple) = CompileMultiplePick;
+  at(Pick::kCompileList) = [](Console& con) { compile::CompileFileList(con); };
   at(Pick::kViewExecutable) = ViewExecutablePick;
   at(Pick::kHyperTextUtilities) = hyperutil::HyperTextUtility;
-  // Editing and compiling several files or a file list are not part of this build yet: their picks come
-  // straight back to the menu.
+  // Editing is not part of this build yet: its pick comes straight back to the menu.
   at(Pick::kEditText) = nullptr;
-  at(Pick::kCompileMultiple) = nullptr;
-  at(Pick::kCompileList) = nullptr;
   return actions;
 }
 

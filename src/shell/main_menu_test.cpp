@@ -207,14 +207,12 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   ScriptedScreen rig;
-  rig.term.Keys({'e', 'm', 'l', 'q'});
+  rig.term.Keys({'e', 'q'});
   const PickActions actions = StandardPickActions();
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
-  ASSERT_EQ(reads.size(), 4u);
+  ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(Highlighted(reads[1]), 2);
-  EXPECT_EQ(Highlighted(reads[2]), 4);
-  EXPECT_EQ(Highlighted(reads[3]), 5);
 }
 
 TEST(MainMenu, HyperTextUtilitiesAsksForTheDatabase) {
@@ -226,6 +224,24 @@ TEST(MainMenu, HyperTextUtilitiesAsksForTheDatabase) {
   EXPECT_NE(reads[1].RowText(2).find("* * *   HYPERTEXT  Utility   * * *"), std::string::npos);
   EXPECT_NE(reads[1].RowText(15).find("Enter name of HYPERTEXT file. "), std::string::npos);
   EXPECT_EQ(Highlighted(reads[2]), 7);
+}
+
+TEST(MainMenu, TheListCompilersOpenTheirFirstScreensAndComeBack) {
+  ScriptedScreen rig;
+  // "compile Multiple Files " opens the menu-definition form; "compile a file List" asks for the list.
+  rig.term.Keys({'m', kKeyEsc, 'l', kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  DEFINE  THE  MENU  SCREEN  * * *"), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  RETRIEVE  A  FILELIST  * * *"), nullptr);
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 5);
+
+  // Several files want the compile memory first.
+  ScriptedScreen low;
+  low.services.largest_free_block = [] { return 59999; };
+  low.term.Keys({'m', kKeyEnter, 'q'});
+  MainMenu(low.con, StandardPickActions());
+  EXPECT_NE(FindScreen(low.term, 19, "Insufficient memory to execute"), nullptr);
+  EXPECT_EQ(FindScreen(low.term, 2, "DEFINE  THE  MENU  SCREEN"), nullptr);
 }
 
 // The standard picks with the child programs recorded instead of started.

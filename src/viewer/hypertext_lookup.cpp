@@ -1,7 +1,6 @@
 #include "viewer/hypertext_lookup.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 #include "core/exe_layout.h"
@@ -21,12 +20,7 @@ bool ShowWord(Console& con, platform::File& own, const core::EntryIndex& index, 
     dialogs::ErrorBox(con, kWordNotDefined);
     return false;
   }
-  auto lines = std::make_unique<core::EntryLines>();
-  core::ReadEntryText(own, index, k, *lines);
-  const core::EntryRecord& record = index.records[static_cast<size_t>(k - 1)];
-  const hypertext::Entry entry{*lines, record.line_count, record.width, index.header.text_color,
-                               index.header.background_color};
-  hypertext::ShowEntry(con, entry, hypertext::EntryForm::kViewer);
+  hypertext::ShowIndexedEntry(con, own, index, k, hypertext::EntryForm::kViewer);
   return true;
 }
 
