@@ -52,11 +52,9 @@ tui::Rect EntryBoxRect(int shown_lines, int width) {
 }
 
 std::string BuildCommandLine(std::string_view parameter) {
-  const size_t comma = parameter.find(',');
-  if (comma == std::string_view::npos) return std::string(parameter);
-  std::string line(parameter.substr(0, comma));
-  line += ' ';
-  line += parameter.substr(comma + 1);
+  // The part before the first comma, a blank, the part after it: the comma becomes the blank.
+  std::string line(parameter);
+  if (const size_t comma = line.find(','); comma != std::string::npos) line[comma] = ' ';
   return line;
 }
 
