@@ -101,8 +101,8 @@ enum class BuildResult { kBuilt, kNoEntries, kRefused };
 // Builds DatabaseName(work_name) (or the existing file that name finds when a-z are folded) from the
 // work file with the two box colours. A line over 71 characters, a 1501st entry or an entry of more
 // than 17 stored lines is reported and stops the build; a work file without any button word gives no
-// database (kNoEntries, no message). The new database
-// replaces the old one only once complete: a refused build leaves the previous database as it was.
+// database (kNoEntries, no message). The new database replaces the old one only once complete: a
+// refused build leaves the previous database as it was.
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
                           const Report& report);
 

@@ -130,15 +130,12 @@ void RunAuthoringCommands(Console& con, const core::EntryLines& lines, int line_
     const platform::Services& services = con.services();
     switch (letter) {
       case 'Z':
-      case 'U':
-        if (const std::string command_line = BuildCommandLine(parameter); command_line.empty())
-          ;  // nothing to start
-        else if (letter == 'Z')
-          runner::RunCommandSwapped(con, command_line);
-        else
-          runner::RunCommand(con, command_line);
+      case 'U': {
+        const std::string command_line = BuildCommandLine(parameter);
+        if (!command_line.empty()) (letter == 'Z' ? runner::RunCommandSwapped : runner::RunCommand)(con, command_line);
         con.FlushKeys();
         break;
+      }
       case 'V':
         if (services.play_voice) services.play_voice(con, parameter);
         break;

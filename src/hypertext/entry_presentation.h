@@ -17,9 +17,9 @@ namespace scv::hypertext {
 
 using platform::Console;
 
-// Which program presents: the authoring program acts on each command letter (Z, U, V, P, D); the viewer
-// starts a program for every command line, whatever its letter.
-enum class EntryForm { kAuthoring, kViewer };
+// Which program presents the entry: the authoring program acts on each command letter (Z, U, V, P, D);
+// the viewer starts a program for every command line, whatever its letter.
+enum class ShownBy { kAuthoring, kViewer };
 
 // One decoded entry as the index describes it.
 struct Entry {
@@ -55,8 +55,8 @@ void RunAuthoringCommands(Console& con, const core::EntryLines& lines, int line_
 void RunViewerCommands(Console& con, const core::EntryLines& lines, int line_count);
 
 // Inline, so that a program naming its form takes only that form's commands into its image.
-inline void RunEntryCommands(Console& con, const core::EntryLines& lines, int line_count, EntryForm form) {
-  if (form == EntryForm::kViewer)
+inline void RunEntryCommands(Console& con, const core::EntryLines& lines, int line_count, ShownBy form) {
+  if (form == ShownBy::kViewer)
     RunViewerCommands(con, lines, line_count);
   else
     RunAuthoringCommands(con, lines, line_count);
@@ -64,7 +64,7 @@ inline void RunEntryCommands(Console& con, const core::EntryLines& lines, int li
 
 // Shows the entry's box, or runs its commands; returns when the reader has dismissed the box or the last
 // command has ended.
-inline void ShowEntry(Console& con, const Entry& entry, EntryForm form) {
+inline void ShowEntry(Console& con, const Entry& entry, ShownBy form) {
   if (IsCommandEntry(entry.lines, entry.line_count))
     RunEntryCommands(con, entry.lines, entry.line_count, form);
   else
@@ -73,7 +73,7 @@ inline void ShowEntry(Console& con, const Entry& entry, EntryForm form) {
 
 // Entry `entry` (1-based) of a database read from `file` and shown in the database's colours.
 inline void ShowIndexedEntry(Console& con, platform::File& file, const core::EntryIndex& index, int entry,
-                             EntryForm form) {
+                             ShownBy form) {
   auto lines = std::make_unique<core::EntryLines>();
   core::ReadEntryText(file, index, entry, *lines);
   const core::EntryRecord& record = index.records[static_cast<size_t>(entry - 1)];

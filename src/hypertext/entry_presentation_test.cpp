@@ -34,7 +34,7 @@ int WidthOf(const std::vector<std::string>& stored) {
 
 class EntryPresentationTest : public ::testing::Test {
  protected:
-  void Show(const std::vector<std::string>& stored, int line_count, EntryForm form = EntryForm::kAuthoring) {
+  void Show(const std::vector<std::string>& stored, int line_count, ShownBy form = ShownBy::kAuthoring) {
     lines_ = LinesOf(stored);
     ShowEntry(s_.con, Entry{*lines_, line_count, WidthOf(stored), platform::kYellow, platform::kBlue}, form);
   }
@@ -195,7 +195,7 @@ TEST_F(EntryCommandsTest, TheAuthoringFormActsOnEachCapitalLetter) {
 TEST_F(EntryCommandsTest, TheViewerFormStartsAProgramForEveryCommandLine) {
   s_.Pattern();
   const platform::CellBuffer before = s_.con.screen();
-  Show(kMixed, 8, EntryForm::kViewer);
+  Show(kMixed, 8, ShownBy::kViewer);
   // The lone "#Q" leaves nothing to run; the indented line is no command line.
   EXPECT_EQ(Log(), "run demo.exe /a,/b\nrun other prog\nrun  hello\nrun music\nrun  small\n");
   EXPECT_EQ(s_.con.screen(), before);

@@ -170,7 +170,7 @@ int HyperTextList(Console& con, const std::string& name, ListMode mode) {
       }
       {
         platform::File db(name, platform::File::Mode::kRead);
-        hypertext::ShowIndexedEntry(con, db, *index, at.current, hypertext::EntryForm::kAuthoring);
+        hypertext::ShowIndexedEntry(con, db, *index, at.current, hypertext::ShownBy::kAuthoring);
       }
       con.ShowCursor(false);
       continue;

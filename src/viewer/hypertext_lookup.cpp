@@ -20,7 +20,7 @@ bool ShowWord(Console& con, platform::File& own, const core::EntryIndex& index, 
     dialogs::ErrorBox(con, kWordNotDefined);
     return false;
   }
-  hypertext::ShowIndexedEntry(con, own, index, k, hypertext::EntryForm::kViewer);
+  hypertext::ShowIndexedEntry(con, own, index, k, hypertext::ShownBy::kViewer);
   return true;
 }
 
