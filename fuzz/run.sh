@@ -15,7 +15,7 @@ common=(
   "$root/src/platform/files.cpp" "$root/src/platform/io_error.cpp"
   "$root/src/core/exe_layout.cpp" "$root/src/core/fuzz_entries.cpp" "$root/src/core/line_buffer.cpp"
   "$root/src/core/nibble_codec.cpp" "$root/src/core/text_lines.cpp"
-  "$root/src/hypertext/database.cpp"
+  "$root/src/core/hypertext_database.cpp"
 )
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I"$root/src" -include "$root/fuzz/source_location_shim.h")

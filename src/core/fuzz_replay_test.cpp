@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/fuzz_entries.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::core {
 namespace {
@@ -16,7 +16,7 @@ void Replay(const std::string& target, void (*entry)(const uint8_t*, size_t)) {
   int replayed = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
-    auto bytes = scv::testing::ReadFileBytes(e.path().string());
+    auto bytes = testkit::ReadFileBytes(e.path().string());
     entry(bytes.data(), bytes.size());
     ++replayed;
   }

@@ -8,29 +8,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ignored_signal.h"
+
 namespace scv::platform {
 namespace {
 
 // Lets the child own the break and quit keys while we wait for it, as a shell does.
-class IgnoreBreakWhileWaiting {
- public:
-  IgnoreBreakWhileWaiting() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
-  }
-  ~IgnoreBreakWhileWaiting() {
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  IgnoreBreakWhileWaiting(const IgnoreBreakWhileWaiting&) = delete;
-  IgnoreBreakWhileWaiting& operator=(const IgnoreBreakWhileWaiting&) = delete;
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_quit_ {};
+struct IgnoreBreakWhileWaiting {
+  IgnoredSignal break_key{SIGINT};
+  IgnoredSignal quit_key{SIGQUIT};
 };
 
 // Runs in the child between fork and exec: async-signal-safe calls only.

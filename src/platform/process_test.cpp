@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::platform {
 namespace {
@@ -22,7 +22,7 @@ class ProcessTest : public ::testing::Test {
     ChangeDirectory(home_);
     unsetenv("COMSPEC");
   }
-  testing::ScratchDir scratch_;
+  testkit::ScratchDir scratch_;
   std::string dir_ = scratch_.path().string();
   std::string home_;
 };

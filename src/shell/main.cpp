@@ -4,17 +4,18 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/ncurses_terminal.h"
+#include "platform/services.h"
 #include "shell/startup.h"
 
 int main() {
   using namespace scv;
   try {
     platform::SteadyClock clock;
+    platform::Services services = platform::SystemServices(clock);
     platform::NcursesTerminal terminal;
-    platform::Console con(terminal, clock);
-    return shell::RunScv(con, platform::OwnExePath(), shell::StandardPickActions());
+    platform::Console con(terminal, services);
+    return shell::RunScv(con, shell::StandardPickActions());
   } catch (const std::exception& e) {
     // Only reached when the terminal itself could not be taken or given back.
     std::fprintf(stderr, "scv: %s\n", e.what());

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/testing/scratch_dir.h"
-#include "runner/runner.h"
-#include "shell/shell_test_util.h"
+#include "testkit/files.h"
+#include "testkit/program_files.h"
+#include "testkit/screen.h"
 #include "tui/draw.h"
 
 namespace scv::shell {
 namespace {
 
 using namespace platform;
-using scv::testing::InDirectory;
-using scv::testing::ScratchDir;
-using testing::FindScreen;
-using testing::ScreenRig;
+using testkit::FindScreen;
+using testkit::InDirectory;
+using testkit::ScratchDir;
+using testkit::ScriptedScreen;
 
 // Actions that note which pick ran and leave a mess on the screen for the next turn to clear.
 struct RecordingActions {
@@ -53,7 +53,7 @@ int Highlighted(const CellBuffer& s) {
 }
 
 TEST(MainMenu, DrawnAsDefined) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   RecordingActions rec;
   rig.term.Keys({'q'});
   int current = 1;
@@ -158,7 +158,7 @@ TEST(MainMenu, KeyRules) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScreenRig rig;
+    ScriptedScreen rig;
     RecordingActions rec;
     for (int key : c.keys) rig.term.Keys({key});
     int current = 1;
@@ -166,7 +166,7 @@ TEST(MainMenu, KeyRules) {
     bool ran_out = false;
     try {
       more = MainMenuTurn(rig.con, current, rec.actions);
-    } catch (const ScriptExhausted&) {
+    } catch (const testkit::ScriptExhausted&) {
       ran_out = true;
     }
     if (c.chosen == 0) {
@@ -187,7 +187,7 @@ TEST(MainMenu, KeyRules) {
 }
 
 TEST(MainMenu, EscLeavesTheHighlightOnQuitAndTheMenuOpen) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   RecordingActions rec;
   rig.term.Keys({kKeyDown, kKeyEsc, kMouseRightButton, 'q'});
   int current = 1;
@@ -203,7 +203,7 @@ TEST(MainMenu, EscLeavesTheHighlightOnQuitAndTheMenuOpen) {
 }
 
 TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   RecordingActions rec;
   rig.term.Keys({'o', kKeyRight, kKeyEnter, 'q'});
   MainMenu(rig.con, rec.actions);
@@ -221,7 +221,7 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 }
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   rig.term.Keys({'e', 'm', 'l', 'h', 'q'});
   const PickActions actions = StandardPickActions();
   MainMenu(rig.con, actions);
@@ -233,34 +233,27 @@ TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   EXPECT_EQ(Highlighted(reads[4]), 7);
 }
 
-// Runs the standard picks with the child programs recorded instead of started.
-class RecordedRuns : public ::testing::Test {
- protected:
-  void SetUp() override {
-    runner::SwapHooks hooks;
-    hooks.prepare = [](const std::string&) { return true; };
-    hooks.run = [this](const std::vector<std::string>& argv) {
-      runs_.push_back(argv);
+// The standard picks with the child programs recorded instead of started.
+struct RecordingRig : ScriptedScreen {
+  std::vector<std::vector<std::string>> runs;
+  RecordingRig() {
+    services.swap_hooks.run = [this](const std::vector<std::string>& argv) {
+      runs.push_back(argv);
       return 0;
     };
-    hooks.release = [] {};
-    runner::SetSwapHooks(hooks);
   }
-  void TearDown() override { runner::SetSwapHooks(runner::StandardSwapHooks()); }
-
-  std::vector<std::vector<std::string>> runs_;
 };
 
-TEST_F(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
+TEST(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  ScreenRig rig;
+  RecordingRig rig;
   rig.term.Keys({'v'});
   rig.term.Type("NAME");
   rig.term.Keys({kKeyEnter, ' ', 'q'});
   MainMenu(rig.con, StandardPickActions());
 
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(rig.runs.empty());
   const CellBuffer* title = FindScreen(rig.term, 2, "* * *  VIEW  AN  EXECUTABLE  TEXT  FILE  * * *");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->at(40, 2).attr, Attr(kWhite, kBlue));
@@ -272,7 +265,7 @@ TEST_F(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
   EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 6);
 }
 
-TEST_F(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
+TEST(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
   ScratchDir dir;
   InDirectory here(dir.path());
   const std::string report = dir.Write("REPORT.EXE", {'#', '!'});
@@ -280,43 +273,52 @@ TEST_F(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
   const std::vector<std::string> typed = {"REPORT", "report", "report.txt", "REPORT.EXE"};
   for (const std::string& name : typed) {
     SCOPED_TRACE(name);
-    runs_.clear();
-    ScreenRig rig;
+    RecordingRig rig;
     rig.term.Keys({'v'});
     rig.term.Type(name);
     rig.term.Keys({kKeyEnter, 'q'});
     MainMenu(rig.con, StandardPickActions());
-    ASSERT_EQ(runs_.size(), 1u);
-    ASSERT_FALSE(runs_[0].empty());
-    EXPECT_EQ(runs_[0][0], "./REPORT.EXE");
+    ASSERT_EQ(rig.runs.size(), 1u);
+    ASSERT_FALSE(rig.runs[0].empty());
+    EXPECT_EQ(rig.runs[0][0], "./REPORT.EXE");
     EXPECT_EQ(FindScreen(rig.term, 19, "was not found"), nullptr);
   }
 }
 
-TEST_F(RecordedRuns, ViewExecutableFileWithAnEmptyAnswerRunsNothing) {
+TEST(RecordedRuns, ViewExecutableFileWithAnEmptyAnswerRunsNothing) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  ScreenRig rig;
+  RecordingRig rig;
   rig.term.Keys({'v'});
   rig.term.Type("SOMETHING");
   rig.term.Keys({kKeyEsc, 'q'});
   MainMenu(rig.con, StandardPickActions());
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(rig.runs.empty());
   EXPECT_EQ(FindScreen(rig.term, 19, "was not found"), nullptr);
 }
 
-TEST_F(RecordedRuns, InformationWithoutItsFileDoesNothing) {
-  ScreenRig rig;
+TEST(RecordedRuns, InformationStartsTheProgramBesideTheOwnFile) {
+  ScratchDir dir;
+  const std::string info = dir.Write("scvinfo.exe", {'#', '!'});
+  RecordingRig rig;
+  rig.services.own_path = dir.Path("scv");
   rig.term.Keys({'i', 'q'});
   MainMenu(rig.con, StandardPickActions());
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(rig.runs, (std::vector<std::vector<std::string>>{{info}}));
+}
+
+TEST(RecordedRuns, InformationWithoutItsFileDoesNothing) {
+  RecordingRig rig;
+  rig.term.Keys({'i', 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_TRUE(rig.runs.empty());
   const auto& reads = rig.term.at_reads();
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[0], reads[1]);
 }
 
 TEST(MainMenu, CompileOneTextFileOpensTheCompileFormAndComesBack) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   rig.term.Keys({'o', kKeyEsc, 'q'});
   MainMenu(rig.con, StandardPickActions());
   EXPECT_NE(FindScreen(rig.term, 2, "* * *  COMPILE  A  TEXT  FILE  * * *"), nullptr);

@@ -5,8 +5,9 @@
 #include <map>
 
 #include "platform/keys.h"
-#include "platform/testing/scratch_dir.h"
-#include "shell/shell_test_util.h"
+#include "testkit/files.h"
+#include "testkit/program_files.h"
+#include "testkit/screen.h"
 
 namespace scv::shell {
 namespace {
@@ -14,11 +15,11 @@ namespace {
 using platform::Attr;
 using platform::CellBuffer;
 using namespace platform;  // colours
-using scv::testing::ScratchDir;
-using testing::DamagedBytes;
-using testing::FindScreen;
-using testing::ScreenRig;
-using testing::SealedBytes;
+using testkit::DamagedBytes;
+using testkit::FindScreen;
+using testkit::ScratchDir;
+using testkit::ScriptedScreen;
+using testkit::SealedBytes;
 
 TEST(ProgramBaseName, DropsDirectoryAndExtension) {
   const std::map<std::string, std::string> cases = {
@@ -29,7 +30,7 @@ TEST(ProgramBaseName, DropsDirectoryAndExtension) {
 }
 
 TEST(SelfVerification, ShowsTheCheckWindowAndPassesASoundFile) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   ScratchDir dir;
   const std::string path = dir.Write("authoring.exe", SealedBytes());
   rig.con.ShowCursor(false);
@@ -65,7 +66,7 @@ TEST(SelfVerification, ShowsTheCheckWindowAndPassesASoundFile) {
 }
 
 TEST(SelfVerification, ADamagedFileGetsTheWarningUntilAKey) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   ScratchDir dir;
   const std::string path = dir.Write("scvcopy", DamagedBytes());
   rig.term.Pause(2500);  // through the check window's second
@@ -106,7 +107,7 @@ TEST(SelfVerification, ADamagedFileGetsTheWarningUntilAKey) {
 }
 
 TEST(SelfVerification, TheWarningGivesUpWaitingAfterTenSeconds) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   ScratchDir dir;
   const std::string path = dir.Write("scv", DamagedBytes());
   ASSERT_FALSE(SelfVerification(rig.con, path));
@@ -114,7 +115,7 @@ TEST(SelfVerification, TheWarningGivesUpWaitingAfterTenSeconds) {
 }
 
 TEST(SelfVerification, ALongNameStaysInsideTheWindows) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   ScratchDir dir;
   const std::string path = dir.Write(std::string(60, 'n'), DamagedBytes());
   ASSERT_FALSE(SelfVerification(rig.con, path));
@@ -127,14 +128,14 @@ TEST(SelfVerification, ALongNameStaysInsideTheWindows) {
 }
 
 TEST(SelfVerification, AFileTooShortForATrailerFails) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   ScratchDir dir;
   const std::string path = dir.Write("stub", {156, 1, 2});
   EXPECT_FALSE(SelfVerification(rig.con, path));
 }
 
 TEST(MakerLogoScreen, PanelsShadowsAndLettering) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   MakerLogoScreen(rig.con);
   const CellBuffer& s = rig.con.screen();
   const uint8_t backdrop = Attr(kBlue, kBlack), black = Attr(kBlack, kBlack);
@@ -192,7 +193,7 @@ TEST(MakerLogoScreen, PanelsShadowsAndLettering) {
 }
 
 TEST(TitleLogoScreen, SlidesInFromTheRightInEightySteps) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   rig.con.screen().Fill({'x', Attr(kGreen, kBlack)});
   rig.term.Keys({'k'});
   const CellBuffer page = TitlePage();
@@ -223,7 +224,7 @@ TEST(TitleLogoScreen, SlidesInFromTheRightInEightySteps) {
 }
 
 TEST(TitleLogoScreen, WaitsTenSecondsWithoutAKey) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   const uint64_t start = rig.clock.NowMs();
   TitleLogoScreen(rig.con);
   EXPECT_GE(rig.clock.NowMs() - start, 400u + 10000u);

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
+#include "testkit/browser_rig.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 #include "viewer/help_box.h"
 #include "viewer/information_bar.h"
 #include "viewer/line_drawing.h"
-#include "viewer/test_rig.h"
 
 namespace scv::viewer {
 namespace {
 
 using namespace platform;
-using testing::BrowserRig;
+using testkit::BrowserRig;
 
 const std::string kTop16 = std::string(" Top=        ") + "\x18 \x19";
 

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/terminal.h"
 
-namespace scv::platform {
+namespace scv::testkit {
 
-class ScriptedClock final : public Clock {
+class ScriptedClock final : public platform::Clock {
  public:
   uint64_t NowMs() override { return now_; }
   void SleepMs(int ms) override {
@@ -37,7 +36,7 @@ class ScriptExhausted : public std::runtime_error {
   ScriptExhausted() : std::runtime_error("the key script ran out while the program waited for a key") {}
 };
 
-class ScriptedTerminal final : public Terminal {
+class ScriptedTerminal final : public platform::Terminal {
  public:
   explicit ScriptedTerminal(ScriptedClock& clock) : clock_(clock) {}
 
@@ -46,17 +45,17 @@ class ScriptedTerminal final : public Terminal {
   void Type(std::string_view text);  // each byte as its key (bytes above 127 as HighCharKey)
   void Pause(int ms);
 
-  void Present(const CellBuffer& cells, const CursorState& cursor) override;
+  void Present(const platform::CellBuffer& cells, const platform::CursorState& cursor) override;
   std::optional<int> ReadKey(int timeout_ms) override;
   void FlushInput() override { ++flushes_; }
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
 
   // What the terminal shows now.
-  const CellBuffer& shown() const { return shown_; }
-  const CursorState& cursor() const { return cursor_; }
+  const platform::CellBuffer& shown() const { return shown_; }
+  const platform::CursorState& cursor() const { return cursor_; }
   // The screen as it was each time the program asked for a key, in order.
-  const std::vector<CellBuffer>& at_reads() const { return at_reads_; }
+  const std::vector<platform::CellBuffer>& at_reads() const { return at_reads_; }
   int presents() const { return presents_; }
   int flushes() const { return flushes_; }
   int suspends() const { return suspends_; }
@@ -70,17 +69,10 @@ class ScriptedTerminal final : public Terminal {
   };
   ScriptedClock& clock_;
   std::deque<Step> script_;
-  CellBuffer shown_;
-  CursorState cursor_;
-  std::vector<CellBuffer> at_reads_;
+  platform::CellBuffer shown_;
+  platform::CursorState cursor_;
+  std::vector<platform::CellBuffer> at_reads_;
   int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
 };
 
-// A console over a scripted terminal and a virtual clock: what every screen test starts from.
-struct ScriptedScreen {
-  ScriptedClock clock;
-  ScriptedTerminal term{clock};
-  Console con{term, clock};
-};
-
-}  // namespace scv::platform
+}  // namespace scv::testkit

@@ -1,5 +1,6 @@
 // What every folder's tests need from the file system: a private directory that is gone afterwards,
-// files written into it and read back, small shell scripts to run, and a stay in another directory.
+// files written into it and read back, small shell scripts to run, a stay in another directory, and the
+// text and bytes to fill files with.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,7 +16,18 @@
 #include <system_error>
 #include <vector>
 
-namespace scv::testing {
+namespace scv::testkit {
+
+// n copies of a line, each ended by CR LF.
+inline std::string Lines(int n, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line + "\r\n";
+  return s;
+}
+
+inline std::vector<uint8_t> Bytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 // Writes `bytes` to `path` as they are, replacing what was there.
 inline void WriteFile(const std::string& path, std::string_view bytes) {
@@ -102,4 +114,4 @@ class InDirectory {
   std::filesystem::path previous_;
 };
 
-}  // namespace scv::testing
+}  // namespace scv::testkit

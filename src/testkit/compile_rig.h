@@ -12,16 +12,10 @@
 
 #include "compile/viewer_images.h"
 #include "platform/console.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
-namespace scv::compile::testing {
-
-namespace fs = std::filesystem;
-
-inline std::vector<uint8_t> Bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
+namespace scv::testkit {
 
 // A compiled HyperText database as far as the checks look: the signature string, then filler.
 inline std::string HyperTextFile(size_t size) {
@@ -38,33 +32,29 @@ class CompileTest : public ::testing::Test {
   const std::string kHyperImage = "HYPERTEXT-VIEWER-IMAGE-LONGER";
 
   void SetUp() override {
-    scv::testing::WriteFile(program_, kOwnImage + kPlainImage + kHyperImage + '\x9c' + "abcd");
+    WriteFile(program_, kOwnImage + kPlainImage + kHyperImage + '\x9c' + "abcd");
     viewers_ = {program_, static_cast<uint32_t>(kOwnImage.size()), static_cast<uint32_t>(kPlainImage.size())};
   }
 
   // Every screen the program showed while it waited for a key.
-  bool EverShown(const std::string& text) const {
-    for (const platform::CellBuffer& screen : term_.at_reads())
-      for (int row = 1; row <= platform::kRows; ++row)
-        if (screen.RowText(row).find(text) != std::string::npos) return true;
-    return false;
-  }
+  bool EverShown(const std::string& text) const { return testkit::EverShown(term_, text); }
   // What the working directory holds.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  scv::testing::ScratchDir root_;                  // holds the fake program and the working directory
+  ScratchDir root_;                                // holds the fake program and the working directory
   std::string dir_ = root_.MakeDirectory("work");  // the current directory during the test
-  scv::testing::InDirectory in_dir_{dir_};
+  InDirectory in_dir_{dir_};
   std::string program_ = root_.Path("scv");
-  ViewerSource viewers_;
-  platform::ScriptedClock clock_;
-  platform::ScriptedTerminal term_{clock_};
-  platform::Console con_{term_, clock_};
+  compile::ViewerSource viewers_;
+  ScriptedClock clock_;
+  platform::Services services_ = ScriptedServices(clock_);
+  ScriptedTerminal term_{clock_};
+  platform::Console con_{term_, services_};
 };
 
-}  // namespace scv::compile::testing
+}  // namespace scv::testkit

@@ -1,22 +1,22 @@
-#include "platform/scripted_terminal.h"
+#include "testkit/scripted_terminal.h"
 
 #include "platform/keys.h"
 
-namespace scv::platform {
+namespace scv::testkit {
 
 void ScriptedTerminal::Keys(std::initializer_list<int> keys) {
   for (int key : keys) script_.push_back({key, 0});
 }
 
 void ScriptedTerminal::Type(std::string_view text) {
-  for (char c : text) script_.push_back({HighCharKey(static_cast<unsigned char>(c)), 0});
+  for (char c : text) script_.push_back({platform::HighCharKey(static_cast<unsigned char>(c)), 0});
 }
 
 void ScriptedTerminal::Pause(int ms) {
   script_.push_back({0, ms});
 }
 
-void ScriptedTerminal::Present(const CellBuffer& cells, const CursorState& cursor) {
+void ScriptedTerminal::Present(const platform::CellBuffer& cells, const platform::CursorState& cursor) {
   shown_ = cells;
   cursor_ = cursor;
   ++presents_;
@@ -46,4 +46,4 @@ std::optional<int> ScriptedTerminal::ReadKey(int timeout_ms) {
   }
 }
 
-}  // namespace scv::platform
+}  // namespace scv::testkit

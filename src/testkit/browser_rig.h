@@ -7,15 +7,15 @@
 
 #include "core/line_buffer.h"
 #include "platform/console.h"
-#include "platform/scripted_terminal.h"
+#include "testkit/screen.h"
 #include "viewer/browser.h"
 
-namespace scv::viewer::testing {
+namespace scv::testkit {
 
-struct BrowserRig : platform::ScriptedScreen {
+struct BrowserRig : ScriptedScreen {
   std::unique_ptr<core::LineBuffer> lines = std::make_unique<core::LineBuffer>();
   int line_count = 0;
-  DocumentSettings settings;
+  viewer::DocumentSettings settings;
 
   // Lines reading "Line 1", "Line 2", ...
   void Numbered(int count) {
@@ -27,12 +27,12 @@ struct BrowserRig : platform::ScriptedScreen {
     for (int n = 1; n <= line_count; ++n) lines->SetLine(n, text[static_cast<size_t>(n - 1)]);
   }
   // Runs the browser through the scripted keys; the script must end with a quit key.
-  void Run(Variant variant, const BrowserActions& actions = {}) {
-    const Document doc{*lines, line_count, settings};
-    TextBrowser(con, variant, doc, actions).Run();
+  void Run(viewer::Variant variant, const viewer::BrowserActions& actions = {}) {
+    const viewer::Document doc{*lines, line_count, settings};
+    viewer::TextBrowser(con, variant, doc, actions).Run();
   }
   // The screen as it was when the browser read its last key (the quit key).
   const platform::CellBuffer& last() const { return term.at_reads().back(); }
 };
 
-}  // namespace scv::viewer::testing
+}  // namespace scv::testkit

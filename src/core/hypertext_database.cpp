@@ -1,4 +1,4 @@
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include "core/text_lines.h"
 #include "platform/io_error.h"
 
-namespace scv::hypertext {
+namespace scv::core {
 
 namespace {
 
-constexpr char kLineEnd = static_cast<char>(core::kLineEndMark);
+constexpr char kLineEnd = static_cast<char>(kLineEndMark);
 
 void PutU32(uint8_t* at, uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -33,33 +33,34 @@ std::string Damaged(const std::string& name) {
 // Reads the header and index of a database lying in [base, end) of the file; every offset and count is
 // held against that range before anything is read.
 std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_t end, std::string* error) {
-  if (base < 0 || base + kHeaderSize > end) {
+  if (base < 0 || base + kHyperTextHeaderSize > end) {
     Fail(error, "the header lies past the end");
     return std::nullopt;
   }
-  uint8_t head[kHeaderSize];
+  uint8_t head[kHyperTextHeaderSize];
   file.Seek(base);
   file.ReadExact(head, sizeof head);
   EntryIndex index;
   index.base = base;
-  index.header = DecodeHeader(head);
+  index.header = DecodeHyperTextHeader(head);
   const int count = index.header.entry_count;
   const int64_t index_at = base + index.header.index_offset;
-  if (count < 0 || count > kMaxEntries) {
+  if (count < 0 || count > kMaxHyperTextEntries) {
     Fail(error, "the entry count " + std::to_string(count) + " is outside 0 to 1500");
     return std::nullopt;
   }
-  if (index.header.index_offset < kHeaderSize || index_at + static_cast<int64_t>(count) * kRecordSize > end) {
+  if (index.header.index_offset < kHyperTextHeaderSize ||
+      index_at + static_cast<int64_t>(count) * kEntryRecordSize > end) {
     Fail(error, "the index lies outside the database");
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kRecordSize);
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kEntryRecordSize);
   file.Seek(index_at);
   file.ReadExact(bytes.data(), bytes.size());
   index.records.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    EntryRecord r = DecodeRecord(bytes.data() + static_cast<size_t>(i) * kRecordSize);
-    if (r.length > kMaxEntryBlock || r.offset < kHeaderSize ||
+    EntryRecord r = DecodeEntryRecord(bytes.data() + static_cast<size_t>(i) * kEntryRecordSize);
+    if (r.length > kMaxEntryBlock || r.offset < kHyperTextHeaderSize ||
         static_cast<int64_t>(r.offset) + r.length > index.header.index_offset) {
       Fail(error, "entry " + std::to_string(i + 1) + " lies outside the database's texts");
       return std::nullopt;
@@ -70,11 +71,11 @@ std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_
 }
 
 bool HasSignature(platform::File& file) {
-  if (file.Size() < static_cast<int64_t>(kSignature.size())) return false;
+  if (file.Size() < static_cast<int64_t>(kHyperTextSignature.size())) return false;
   uint8_t sig[4];
   file.Seek(0);
   file.ReadExact(sig, sizeof sig);
-  return std::equal(kSignature.begin(), kSignature.end(), sig);
+  return std::equal(kHyperTextSignature.begin(), kHyperTextSignature.end(), sig);
 }
 
 std::string WithExtension(const std::string& name, const char* extension) {
@@ -101,9 +102,9 @@ uint8_t Fold(uint8_t c) {
 
 }  // namespace
 
-std::array<uint8_t, kHeaderSize> EncodeHeader(const HyperTextHeader& h) {
-  std::array<uint8_t, kHeaderSize> b{};
-  std::copy(kSignature.begin(), kSignature.end(), b.begin());
+std::array<uint8_t, kHyperTextHeaderSize> EncodeHyperTextHeader(const HyperTextHeader& h) {
+  std::array<uint8_t, kHyperTextHeaderSize> b{};
+  std::copy(kHyperTextSignature.begin(), kHyperTextSignature.end(), b.begin());
   const auto count = static_cast<uint16_t>(h.entry_count);
   b[4] = static_cast<uint8_t>(count);
   b[5] = static_cast<uint8_t>(count >> 8);
@@ -114,7 +115,7 @@ std::array<uint8_t, kHeaderSize> EncodeHeader(const HyperTextHeader& h) {
   return b;
 }
 
-HyperTextHeader DecodeHeader(const uint8_t* b) {
+HyperTextHeader DecodeHyperTextHeader(const uint8_t* b) {
   HyperTextHeader h;
   h.entry_count = static_cast<int16_t>(static_cast<uint16_t>(b[4] | b[5] << 8));
   std::copy(b + 6, b + 21, h.table.begin());
@@ -124,8 +125,8 @@ HyperTextHeader DecodeHeader(const uint8_t* b) {
   return h;
 }
 
-std::array<uint8_t, kRecordSize> EncodeRecord(const EntryRecord& r) {
-  std::array<uint8_t, kRecordSize> b{};
+std::array<uint8_t, kEntryRecordSize> EncodeEntryRecord(const EntryRecord& r) {
+  std::array<uint8_t, kEntryRecordSize> b{};
   const size_t len = std::min<size_t>(r.button.size(), kMaxButtonChars);
   b[0] = static_cast<uint8_t>(len);
   std::memcpy(b.data() + 1, r.button.data(), len);
@@ -137,7 +138,7 @@ std::array<uint8_t, kRecordSize> EncodeRecord(const EntryRecord& r) {
   return b;
 }
 
-EntryRecord DecodeRecord(const uint8_t* b) {
+EntryRecord DecodeEntryRecord(const uint8_t* b) {
   EntryRecord r;
   r.button.assign(reinterpret_cast<const char*>(b + 1), std::min<size_t>(b[0], kMaxButtonChars));
   r.offset = static_cast<int32_t>(GetU32(b + 31));
@@ -154,7 +155,16 @@ std::string WorkFileName(const std::string& database_name) {
   return WithExtension(database_name, ".HYS");
 }
 
-std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const core::Report& report) {
+std::optional<HyperTextHeader> ReadHyperTextHeader(const std::string& name) {
+  platform::File file(name, platform::File::Mode::kRead);
+  if (file.Size() < kHyperTextHeaderSize || !HasSignature(file)) return std::nullopt;
+  uint8_t head[kHyperTextHeaderSize];
+  file.Seek(0);
+  file.ReadExact(head, sizeof head);
+  return DecodeHyperTextHeader(head);
+}
+
+std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const Report& report) {
   platform::File file(name, platform::File::Mode::kRead);
   if (!HasSignature(file)) {
     report(name + " is not a Hypertext file.");
@@ -172,17 +182,17 @@ std::optional<EntryIndex> ReadHyperTextBlock(platform::File& file, int64_t block
 }
 
 int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryLines& lines) {
-  std::memset(lines.Slot(1), 0, static_cast<size_t>(kEntrySlots) * core::kSlotSize);
+  std::memset(lines.Slot(1), 0, static_cast<size_t>(kEntrySlots) * kSlotSize);
   if (entry < 1 || entry > static_cast<int>(index.records.size())) return 0;
   const EntryRecord& r = index.records[static_cast<size_t>(entry - 1)];
   const size_t length = std::min<size_t>(r.length, kMaxEntryBlock);
   uint8_t block[kMaxEntryBlock];
   db.Seek(index.base + r.offset);
   db.ReadExact(block, length);
-  return core::ExpandLines(block, length, index.header.table, lines, kEntrySlots);
+  return ExpandLines(block, length, index.header.table, lines, kEntrySlots);
 }
 
-bool ExtractWorkFile(const std::string& name, const core::Report& report) {
+bool ExtractWorkFile(const std::string& name, const Report& report) {
   auto index = ReadEntryIndex(name, report);
   if (!index) return false;
   platform::File db(name, platform::File::Mode::kRead);
@@ -202,39 +212,39 @@ bool ExtractWorkFile(const std::string& name, const core::Report& report) {
 }
 
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
-                          const core::Report& report) {
+                          const Report& report) {
   HyperTextHeader header;
   header.text_color = text_color;
   header.background_color = background_color;
-  header.table = core::BuildCodeTable(work_name);
+  header.table = BuildCodeTable(work_name);
 
   platform::ReplacingFile out(DatabaseName(work_name));
   platform::File& db = out.file();
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
 
   std::vector<EntryRecord> records;
   std::vector<std::string> stored;  // the entry being collected
   bool collecting = false;
-  auto coded = std::make_unique<core::LineBuffer>();
+  auto coded = std::make_unique<LineBuffer>();
   std::vector<uint8_t> block;
   auto finish = [&]() {
     coded->Clear();
     for (size_t i = 0; i < stored.size(); ++i) coded->SetLine(static_cast<int>(i + 1), stored[i] + kLineEnd);
     // Lines of at most 71 characters, at most 18 of them: the block always fits.
-    core::CompressLines(*coded, static_cast<int>(stored.size()), header.table, block);
+    CompressLines(*coded, static_cast<int>(stored.size()), header.table, block);
     db.Write(block);
     EntryRecord& r = records.back();
     r.length = static_cast<uint16_t>(db.Tell() - r.offset);
   };
 
-  core::TextLineReader reader(work_name);
+  TextLineReader reader(work_name);
   std::string line;
   while (reader.Next(line)) {
     const bool starts_entry = !line.empty() && line[0] != ' ';
     const char* refusal = nullptr;
     if (line.size() > static_cast<size_t>(kMaxWorkLine))
       refusal = "Line is more that 70 characters.";
-    else if (starts_entry && records.size() == static_cast<size_t>(kMaxEntries))
+    else if (starts_entry && records.size() == static_cast<size_t>(kMaxHyperTextEntries))
       refusal = "Hypertext has over 1500 entries.";
     else if (collecting && stored.size() > static_cast<size_t>(kMaxStoredLines))
       refusal = "Entry has more than 16 lines.";
@@ -264,9 +274,9 @@ BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint
   finish();
   header.entry_count = static_cast<int16_t>(records.size());
   header.index_offset = static_cast<int32_t>(db.Tell());
-  for (const auto& r : records) db.Write(EncodeRecord(r));
+  for (const auto& r : records) db.Write(EncodeEntryRecord(r));
   db.Seek(0);
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
   out.Commit();
   return BuildResult::kBuilt;
 }
@@ -284,13 +294,13 @@ bool CopyFileRange(platform::File& source, platform::File& destination, int64_t 
   return true;
 }
 
-bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const core::Report& report) {
+bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const Report& report) {
   const auto& records = index.records;
   const int n = static_cast<int>(records.size());
   if (entry < 1 || entry > n) return false;
   // The blocks must lie back to back from the header to the index, or cutting one out would shift the
   // wrong bytes.
-  int64_t expected = kHeaderSize;
+  int64_t expected = kHyperTextHeaderSize;
   for (const auto& r : records) {
     if (r.offset != expected) {
       report(Damaged(name));
@@ -318,11 +328,11 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
   platform::ReplacingFile out(platform::ResolveName(name));
   platform::File& db = out.file();
   HyperTextHeader header = index.header;
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
 
   const EntryRecord& removed = records[static_cast<size_t>(entry - 1)];
   const int64_t removed_end = removed.offset + static_cast<int64_t>(removed.length);
-  bool complete = CopyFileRange(copy, db, kHeaderSize, removed.offset - kHeaderSize);
+  bool complete = CopyFileRange(copy, db, kHyperTextHeaderSize, removed.offset - kHyperTextHeaderSize);
   complete = complete && CopyFileRange(copy, db, removed_end, index.header.index_offset - removed_end);
   if (!complete) {
     report(Damaged(name));
@@ -337,10 +347,10 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
     if (k == entry) continue;
     EntryRecord r = records[static_cast<size_t>(k - 1)];
     if (k > entry) r.offset -= removed.length;
-    db.Write(EncodeRecord(r));
+    db.Write(EncodeEntryRecord(r));
   }
   db.Seek(0);
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
   out.Commit();
   copy = platform::File();
   platform::RemoveFile(copy_name);
@@ -361,7 +371,7 @@ int FindButton(const std::vector<EntryRecord>& records, std::string_view word) {
 
 void FuzzHyperTextReader(const uint8_t* data, size_t size) {
   if (size < 2) return;
-  static core::ScratchFile scratch;
+  static ScratchFile scratch;
   const bool as_block = data[0] & 1;
   const int64_t block_offset = as_block ? data[1] : 0;
   scratch.Set({data + 2, size - 2});
@@ -384,4 +394,4 @@ void FuzzHyperTextReader(const uint8_t* data, size_t size) {
   FindButton(index->records, "WORD");
 }
 
-}  // namespace scv::hypertext
+}  // namespace scv::core
