@@ -705,15 +705,19 @@ void Editor::WriteBlock(const std::string& name) {
 
 void Editor::PrintBlock() {
   if (!BlockShown()) return;
-  std::string bytes = WithDosLineEnds(BlockText());
-  if (!bytes.ends_with("\r\n")) bytes += "\r\n";
-  bytes += "\f\r\n";  // the page comes out, as the viewer's prints do
+  std::vector<std::string> lines;
+  const std::string block = BlockText();
+  for (size_t start = 0; start < block.size();) {
+    const size_t end = std::min(block.find('\n', start), block.size());
+    lines.push_back(block.substr(start, end - start));
+    start = end + 1;
+  }
   notice_ = "Printing";
   if (hooks_.show_now) hooks_.show_now();
-  const PrintResult result = hooks_.print ? hooks_.print(bytes) : PrintResult::kNotReady;
+  const platform::PrintOutcome outcome =
+      platform::PrintTextLines(hooks_.printer ? *hooks_.printer : platform::NoPrinter(), lines);
   notice_.clear();
-  if (result == PrintResult::kNotReady) Error("Printer not ready");
-  if (result == PrintResult::kFailed) Error("Printing failed");
+  if (outcome != platform::PrintOutcome::kPrinted) Error(platform::PrintFailureText(outcome));
 }
 
 // ---------------------------------------------------------------------------------------------------

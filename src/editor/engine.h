@@ -16,6 +16,7 @@
 
 #include "editor/gap_text.h"
 #include "platform/cells.h"
+#include "platform/printer.h"
 #include "platform/terminal.h"
 
 namespace scv::editor {
@@ -26,8 +27,6 @@ inline constexpr int kLongestLine = 255;
 // Below this many free bytes every change is followed by a warning.
 inline constexpr size_t kLowSpace = 500;
 
-enum class PrintResult { kDone, kNotReady, kFailed };
-
 struct BlockRead {
   enum class Status { kOk, kNotFound, kError };
   Status status = Status::kError;
@@ -37,12 +36,12 @@ struct BlockRead {
 enum class BlockWrite { kOk, kCannotCreate, kDiskFull };
 
 // The engine's way to the world. A missing function makes its command fail gently: a file is not
-// found or cannot be created, the printer is not ready, no key ever waits.
+// found or cannot be created, no key ever waits; without a printer, the printer is not ready.
 struct EditorHooks {
   std::function<bool(const std::string& name)> file_exists;
   std::function<BlockRead(const std::string& name)> read_block;
   std::function<BlockWrite(const std::string& name, std::string_view text)> write_block;
-  std::function<PrintResult(std::string_view bytes)> print;
+  platform::Printer* printer = nullptr;
   // True when a key is waiting: a long command stops ("*** INTERRUPTED").
   std::function<bool()> key_waiting;
   // Draw and present the window now, for a message shown while a command runs ("Printing").

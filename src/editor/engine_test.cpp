@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "testkit/scripted_printer.h"
 
 namespace scv::editor {
 namespace {
@@ -333,8 +334,7 @@ TEST(EngineTest, PromptsQuestionsAndErrorsOnTheStatusRow) {
 // The block files and the printer through the hooks.
 struct FakeWorld {
   std::map<std::string, std::string> files;
-  std::vector<std::string> printed;
-  PrintResult printer = PrintResult::kDone;
+  testkit::ScriptedPrinter printer;
   BlockWrite write_result = BlockWrite::kOk;
   bool read_error = false;
   int shown_printing = 0;
@@ -352,10 +352,7 @@ struct FakeWorld {
       if (write_result == BlockWrite::kOk) files[name] = std::string(text);
       return write_result;
     };
-    h.print = [this](std::string_view bytes) {
-      if (printer == PrintResult::kDone) printed.emplace_back(bytes);
-      return printer;
-    };
+    h.printer = &printer;
     h.show_now = [this, &editor] {
       if (editor && editor->StatusText().find("Printing") != std::string::npos) ++shown_printing;
     };
@@ -425,13 +422,19 @@ TEST(EngineTest, PrintBlock) {
   self = &ed;
   ASSERT_TRUE(ed.SetText("one\ntwo\n"));
   FeedAll(ed, Keys(kCtrlK, 'P'));
-  EXPECT_TRUE(world.printed.empty()) << "no block, nothing printed";
+  EXPECT_TRUE(world.printer.jobs().empty()) << "no block, nothing printed";
   FeedAll(ed, Keys(kCtrlK, 'B', k::kKeyCtrlPgDn, kCtrlK, 'K', kCtrlK, 'P'));
-  ASSERT_EQ(world.printed.size(), 1u);
-  EXPECT_EQ(world.printed[0], "one\r\ntwo\r\n\f\r\n");
+  ASSERT_EQ(world.printer.jobs().size(), 1u);
+  EXPECT_EQ(world.printer.jobs()[0], "one\r\ntwo\r\n\f\r\n");
   EXPECT_EQ(world.shown_printing, 1) << "\"Printing\" is on the status row while the block prints";
   EXPECT_EQ(ed.StatusText().find("Printing"), std::string::npos);
-  world.printer = PrintResult::kNotReady;
+  FeedAll(ed, Keys(k::kKeyUp, k::kKeyEnd, k::kKeyLeft, kCtrlK, 'K', kCtrlK, 'P'));
+  EXPECT_EQ(world.printer.jobs().back(), "one\r\ntw\r\n\f\r\n") << "a last line without its end";
+  world.printer.fail_after = 3;
+  FeedAll(ed, Keys(kCtrlK, 'P'));
+  EXPECT_EQ(ed.error(), "Printer error - the printout is not complete");
+  ed.Feed(k::kKeyEsc);
+  world.printer.ready = false;
   FeedAll(ed, Keys(kCtrlK, 'P'));
   EXPECT_EQ(ed.error(), "Printer not ready");
   FeedAll(ed, Keys(k::kKeyEsc, kCtrlK, 'H', kCtrlK, 'P'));
