@@ -693,6 +693,7 @@ void Editor::ReadBlock(const std::string& name) {
   switch (read.status) {
     case BlockRead::Status::kNotFound: Error("File " + name + " not found"); break;
     case BlockRead::Status::kError: Error("Error reading file " + name); break;
+    case BlockRead::Status::kTooLarge: Error("ERROR: Out of space"); break;
     case BlockRead::Status::kOk: InsertAsBlock(read.text); break;
   }
 }

@@ -28,7 +28,7 @@ inline constexpr int kLongestLine = 255;
 inline constexpr size_t kLowSpace = 500;
 
 struct BlockRead {
-  enum class Status { kOk, kNotFound, kError };
+  enum class Status { kOk, kNotFound, kTooLarge, kError };
   Status status = Status::kError;
   std::string text;  // code page 437, lines ending in '\n'
 };
@@ -105,6 +105,9 @@ class Editor {
   // CR LF). The text's size is its size on disk, so a text that fits the buffer can always be saved and
   // opened again.
   void set_file_bytes(const std::array<uint8_t, 256>& bytes);
+
+  // The name the status row shows.
+  void set_name(std::string name) { config_.name = std::move(name); }
 
   EditorHooks& hooks() { return hooks_; }
   const EditorConfig& config() const { return config_; }

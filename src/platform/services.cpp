@@ -2,6 +2,7 @@
 
 #include "platform/cups_printer.h"
 #include "platform/files.h"
+#include "platform/keyboard_leds.h"
 #include "platform/memory.h"
 
 namespace scv::platform {
@@ -12,6 +13,7 @@ Services SystemServices(Clock& clock) {
   services.largest_free_block = LargestFreeBlock;
   static CupsPrinter cups;  // holds nothing of its own: the library is opened once, when first printing
   services.printer = &cups;
+  services.lock_keys = KeyboardLockState;
   return services;
 }
 

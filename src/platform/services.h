@@ -45,6 +45,9 @@ struct Services {
   // Where every print command goes: the viewer's print keys and the editor's block print. Unless a
   // program sets one, there is no printer, and it is never ready.
   Printer* printer = &NoPrinter();
+  // The keyboard's lock keys as the PC's shift-state byte: Caps Lock bit 6, Num Lock bit 5, Scroll Lock
+  // bit 4. Empty, or 0 where the terminal cannot tell: no lock is shown as on.
+  std::function<uint8_t()> lock_keys;
   // The audio output and the speaker join these fields as the programs gain them.
 };
 

@@ -1,0 +1,265 @@
+// The editor's screen: rows 1 and 25, the status callback, the editing loop's results, saving, the
+// refusals and the help menu, on a scripted console.
+#include "editor/front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "editor/engine.h"
+#include "platform/keys.h"
+#include "testkit/file_size_limit.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
+#include "tui/draw.h"
+
+namespace scv::editor {
+namespace {
+
+namespace k = platform;
+using platform::Attr;
+using testkit::ScriptedScreen;
+
+constexpr uint8_t kYellowOnBlue = Attr(k::kYellow, k::kBlue);
+constexpr uint8_t kYellowOnRed = Attr(k::kYellow, k::kRed);
+constexpr uint8_t kYellowOnBlack = Attr(k::kYellow, k::kBlack);
+constexpr uint8_t kBlackOnGray = Attr(k::kBlack, k::kLightGray);
+constexpr int kCtrlK = 11;
+
+const std::string kKeyLine = "  F2-Save F3-Indent F4-HideBlk F5-Copy F6-Move F7-Beg F8-End F9-Abort F10-Quit  ";
+
+class EditTextFileTest : public ::testing::Test {
+ protected:
+  // Runs the editor on `name` in the scratch directory with these keys, the last of which must leave it.
+  void Edit(const std::string& name, std::initializer_list<int> keys) {
+    s_.term.Keys(keys);
+    EditTextFile(s_.con, dir_.Path(name), clock_);
+    EXPECT_EQ(s_.term.keys_left(), 0u);
+  }
+  void Type(const std::string& text) { s_.term.Type(text); }
+  const platform::CellBuffer* Shown(int row, const std::string& text) const {
+    return testkit::FindScreen(s_.term, row, text);
+  }
+
+  testkit::ScratchDir dir_;
+  ScriptedScreen s_;
+  StatusClock clock_;
+};
+
+// Row 1 and row 25 as the editor draws them, every cell with its colour.
+TEST_F(EditTextFileTest, RowsOneAndTwentyFiveCellByCell) {
+  s_.clock.set_time_of_day(7, 3);
+  Edit("new.txt", {k::kKeyF9});
+  const platform::CellBuffer& shown = s_.term.at_reads().front();
+  std::string row1(80, ' ');
+  row1.replace(1, 7, "F1-Help");
+  row1.replace(27, 22, "* * *   EDITOR   * * *");
+  row1.replace(64, 7, " 07:03 ");
+  EXPECT_EQ(shown.RowText(1), row1);
+  for (int col = 1; col <= 80; ++col) {
+    const uint8_t want = (col == 2 || col == 3)     ? kYellowOnRed
+                         : (col >= 28 && col <= 49) ? Attr(k::kWhite, k::kBlue)
+                                                    : kYellowOnBlue;
+    EXPECT_EQ(shown.at(col, 1).attr, want) << "row 1, column " << col;
+  }
+  EXPECT_EQ(shown.RowText(25), kKeyLine);
+  for (int col = 1; col <= 80; ++col) {
+    bool name = false;
+    for (auto [at, len] : {std::pair{3, 2}, {11, 2}, {21, 2}, {32, 2}, {40, 2}, {48, 2}, {55, 2}, {62, 2}, {71, 3}})
+      name = name || (col >= at && col < at + len);
+    EXPECT_EQ(shown.at(col, 25).attr, name ? kYellowOnRed : kYellowOnBlack) << "row 25, column " << col;
+  }
+  // The editor's window between them: its status row first.
+  EXPECT_EQ(shown.RowText(2).substr(0, 39), " Line 1       Col 1     Insert  Indent ");
+  EXPECT_EQ(s_.term.cursor().col, 1);
+  EXPECT_EQ(s_.term.cursor().row, 3);
+  EXPECT_TRUE(s_.term.cursor().visible);
+}
+
+TEST_F(EditTextFileTest, LockIndicators) {
+  struct Case {
+    uint8_t shift;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0x40, "CL      "}, Case{0x20, "   NL   "}, Case{0x10, "      SL"}, Case{0x70, "CL NL SL"},
+                        Case{0x8F, "        "}}) {
+    ScriptedScreen s;
+    s.services.lock_keys = [&c] { return c.shift; };
+    s.term.Keys({k::kKeyF9});
+    StatusClock clock;
+    EditTextFile(s.con, dir_.Path("x.txt"), clock);
+    EXPECT_EQ(s.term.at_reads().front().Text(72, 1, 8), c.shown);
+    EXPECT_EQ(s.term.at_reads().front().at(72, 1).attr, kYellowOnBlue);
+  }
+}
+
+// The clock is read at the first call of the program's run, then at every 2501st.
+TEST(StatusClockTest, TheClockAtTheFirstCallAndThenEvery2501st) {
+  ScriptedScreen s;
+  StatusClock clock;
+  s.clock.set_time_of_day(23, 59);
+  clock.Call(s.con, 0, 0x40);
+  EXPECT_EQ(s.Text(65, 1, 7), " 23:59 ");
+  EXPECT_EQ(s.AttrAt(65, 1), kYellowOnBlue);
+  EXPECT_EQ(s.Text(72, 1, 8), std::string(8, ' ')) << "kind 0 leaves the lock indicators alone";
+  EXPECT_EQ(s.AttrAt(72, 1), Attr(k::kLightGray, k::kBlack));
+  s.clock.set_time_of_day(0, 1);
+  for (int call = 2; call <= 2501; ++call) clock.Call(s.con, 1, 0);
+  EXPECT_EQ(s.Text(65, 1, 7), " 23:59 ");
+  clock.Call(s.con, 1, 0x40);
+  EXPECT_EQ(s.Text(65, 1, 7), " 00:01 ");
+  EXPECT_EQ(s.Text(72, 1, 8), "CL      ");
+  EXPECT_EQ(clock.counter(), 0);
+}
+
+TEST_F(EditTextFileTest, SaveStaysAndRedrawsTheKeyLine) {
+  Type("first");
+  s_.term.Keys({k::kKeyF2});
+  Type(" more");
+  Edit("doc.txt", {k::kKeyF9});
+  EXPECT_EQ(dir_.Read("doc.txt"), "first") << "F9 leaves without saving what came after F2";
+  const platform::CellBuffer* after = Shown(2, "Col 6 ");
+  ASSERT_NE(after, nullptr);
+  const auto& reads = s_.term.at_reads();
+  const platform::CellBuffer& next = reads[static_cast<size_t>(after - reads.data()) + 1];
+  EXPECT_EQ(next.RowText(25), kKeyLine) << "the key line is back over \"Saving File...\"";
+}
+
+TEST_F(EditTextFileTest, TenAndCtrlKDSaveAndLeave) {
+  Type("ten");
+  Edit("ten.txt", {k::kKeyEnter, 'x', k::kKeyF10});
+  EXPECT_EQ(dir_.Read("ten.txt"), "ten\r\nx");
+  Type("kd");
+  Edit("kd.txt", {kCtrlK, 'd'});
+  EXPECT_EQ(dir_.Read("kd.txt"), "kd");
+}
+
+TEST_F(EditTextFileTest, NineLeavesAtOnceAndWritesNothing) {
+  dir_.Write("keep.txt", "kept\r\n");
+  Type("changed");
+  Edit("keep.txt", {k::kKeyF9});
+  EXPECT_EQ(dir_.Read("keep.txt"), "kept\r\n");
+  Edit("never.txt", {'x', k::kKeyF9});
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "never.txt")) << "a new file is written only when saved";
+}
+
+TEST_F(EditTextFileTest, AFailedSaveKeepsTheOldFileAndTheText) {
+  dir_.Write("notes.txt", "old\r\n");
+  testkit::FileSizeLimit limit(20);
+  Type(std::string(40, 'n'));
+  Edit("notes.txt", {k::kKeyF2, ' ', k::kKeyF10, ' ', 'z', k::kKeyF9});
+  const platform::CellBuffer* failed = Shown(19, "Error - Unable to save file.");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->RowText(25), tui::CenterIn("Saving File...", 80));
+  EXPECT_EQ(failed->at(1, 25).attr, kYellowOnRed);
+  // F10 did not leave: the text was still there to type into.
+  EXPECT_NE(Shown(3, std::string(40, 'n') + "z"), nullptr);
+  EXPECT_EQ(dir_.Read("notes.txt"), "old\r\n");
+}
+
+TEST_F(EditTextFileTest, RefusalsLeaveTheFileAlone) {
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  dir_.Write("big.txt", std::string(kTextBufferSize + 1, 'b'));
+  dir_.Write("lf.txt", std::string(kTextBufferSize / 2 + 1, '\n'));  // fits on disk, not with CR LF ends
+  dir_.Write("wide.txt", "\xE4\xB8\xAD");
+  for (const Case& c :
+       {Case{"big.txt", "Insufficient text buffer size"}, Case{"lf.txt", "Insufficient text buffer size"},
+        Case{"no/such/dir.txt", "Illegal file name " + dir_.Path("no/such/dir.txt")},
+        Case{"wide.txt", "wide.txt, line 1, column 1: a character"}}) {
+    ScriptedScreen s;
+    s.term.Keys({' '});
+    StatusClock clock;
+    const std::string before = testkit::ReadFile(dir_.Path(c.name));
+    EditTextFile(s.con, dir_.Path(c.name), clock);
+    ASSERT_NE(testkit::FindScreen(s.term, 19, c.message), nullptr) << c.name;
+    EXPECT_EQ(s.term.keys_left(), 0u);
+    EXPECT_EQ(testkit::ReadFile(dir_.Path(c.name)), before);
+  }
+  ScriptedScreen s;
+  s.services.largest_free_block = [] { return uint64_t{kTextBufferSize - 1}; };
+  s.term.Keys({' '});
+  StatusClock clock;
+  EditTextFile(s.con, dir_.Path("x.txt"), clock);
+  EXPECT_NE(testkit::FindScreen(s.term, 19, "Insufficient heap space for text buffer"), nullptr);
+}
+
+TEST_F(EditTextFileTest, Utf8ComesBackAsUtf8) {
+  dir_.Write("utf8.txt", "Caf\xC3\xA9\n");
+  Edit("utf8.txt", {k::kKeyEnd, k::HighCharKey(0x82), k::kKeyF10});
+  EXPECT_EQ(dir_.Read("utf8.txt"), "Caf\xC3\xA9\xC3\xA9\r\n");
+  EXPECT_NE(Shown(3, "Caf\x82"), nullptr) << "shown as the PC character";
+  dir_.Write("pc.txt", "Caf\x82\r\n");
+  Edit("pc.txt", {k::kKeyEnd, k::HighCharKey(0x82), k::kKeyF10});
+  EXPECT_EQ(dir_.Read("pc.txt"), "Caf\x82\x82\r\n");
+}
+
+// F3 to F8 hand the editor their command for the next pass.
+TEST_F(EditTextFileTest, FunctionKeysLeaveTheirCommands) {
+  Type("abc");
+  Edit("f.txt", {k::kKeyHome, k::kKeyF7, k::kKeyEnd, k::kKeyF8, k::kKeyF5, k::kKeyF4, k::kKeyF3, k::kKeyF2, k::kKeyF9});
+  EXPECT_EQ(dir_.Read("f.txt"), "abcabc");
+  const platform::CellBuffer& last = s_.term.at_reads().back();
+  EXPECT_EQ(last.RowText(2).substr(24, 14), "Insert        ") << "F3 turned auto-indent off";
+  EXPECT_EQ(last.at(4, 3).attr, Attr(k::kYellow, k::kBlue)) << "F4 hid the block";
+  const platform::CellBuffer* marked = Shown(3, "abcabc");
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(marked->at(4, 3).attr, Attr(k::kBlue, k::kLightGray)) << "the copy is the block";
+  // F6 moves it.
+  Type("one two");
+  Edit("g.txt", {k::kKeyHome, k::kKeyF7, k::kKeyCtrlRight, k::kKeyF8, k::kKeyEnd, k::kKeyF6, k::kKeyF10});
+  EXPECT_EQ(dir_.Read("g.txt"), "twoone ");
+}
+
+// F1: the help menu, its nested menus in their colours, a page, and back to the text.
+TEST_F(EditTextFileTest, HelpMenu) {
+  Type("text");
+  Edit("h.txt", {k::kKeyF1, k::kKeyEnter, 'b', 'x', k::kKeyEnter, k::kKeyEsc, k::kKeyDown, k::kKeyEnter, k::kKeyEnter,
+                 k::kKeyEsc, k::kKeyEsc, k::kKeyEsc, k::kKeyF9});
+  const auto& reads = s_.term.at_reads();
+  const platform::CellBuffer* menu = Shown(5, " Help Menu ");
+  ASSERT_NE(menu, nullptr);
+  // The outer menu, columns 28 to 43, rows 5 to 9.
+  EXPECT_EQ(menu->Text(28, 5, 16), "\xDA\xC4 Help Menu \xC4\xC4\xBF");
+  EXPECT_EQ(menu->Text(28, 6, 16), "\xB3 Editor Help \x10\xB3");
+  EXPECT_EQ(menu->Text(28, 7, 16), "\xC3" + std::string(14, '\xC4') + "\xB4");
+  EXPECT_EQ(menu->Text(28, 8, 16), "\xB3 Scrivona    \x10\xB3");
+  EXPECT_EQ(menu->Text(28, 9, 16), "\xC0" + std::string(14, '\xC4') + "\xD9");
+  for (int col = 28; col <= 43; ++col) {
+    EXPECT_EQ(menu->at(col, 5).attr, kBlackOnGray) << col;
+    EXPECT_EQ(menu->at(col, 7).attr, Attr(k::kBlue, k::kLightGray)) << col;
+    EXPECT_EQ(menu->at(col, 9).attr, kBlackOnGray) << col;
+  }
+  for (int col = 29; col <= 42; ++col) EXPECT_EQ(menu->at(col, 6).attr, Attr(k::kLightGray, k::kBlue)) << col;
+  EXPECT_EQ(menu->at(30, 8).attr, Attr(k::kWhite, k::kLightGray)) << "the hot letter S";
+  EXPECT_EQ(menu->at(31, 8).attr, kBlackOnGray);
+  // "Editor Commands" beside it: a separator, then the five pages.
+  const platform::CellBuffer* commands = Shown(7, " Editor Commands ");
+  ASSERT_NE(commands, nullptr);
+  EXPECT_EQ(commands->Text(31, 7, 22), "\xDA\xC4 Editor Commands \xC4\xC4\xBF");
+  EXPECT_EQ(commands->Text(31, 8, 22), "\xC3" + std::string(20, '\xC4') + "\xB4");
+  const char* pages[] = {"F Key Commands", "Movement Commands", "Editing Commands", "Block Commands", "ASCII Codes"};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(commands->Text(33, 9 + i, 17), tui::PadTo(pages[i], 17));
+  EXPECT_EQ(commands->at(33, 9).attr, Attr(k::kLightGray, k::kBlue)) << "the bar on the first page";
+  EXPECT_EQ(commands->at(33, 12).attr, Attr(k::kWhite, k::kLightGray)) << "the hot letter B";
+  // B opened page 4, which only Enter, Esc or a button closes.
+  const platform::CellBuffer* block_page = Shown(8, "Mark block beginning             Ctrl-K B  or  F7");
+  ASSERT_NE(block_page, nullptr);
+  // The Scrivona menu.
+  const platform::CellBuffer* scrivona = Shown(9, " Scrivona ");
+  ASSERT_NE(scrivona, nullptr);
+  EXPECT_EQ(scrivona->Text(33, 11, 18), "Adding Text Files ");
+  EXPECT_EQ(scrivona->Text(33, 12, 18), "Adding HyperText  ");
+  EXPECT_EQ(scrivona->Text(33, 13, 18), "Editing a FileList");
+  EXPECT_EQ(scrivona->at(40, 12).attr, Attr(k::kWhite, k::kLightGray)) << "the hot letter H";
+  // Its first page is topic 21, and backing out at the top gives the editor its screen again.
+  EXPECT_NE(Shown(7, "From 1 to 250 text files can be combined"), nullptr);
+  EXPECT_EQ(reads.back().RowText(3).substr(0, 10), "text      ");
+  EXPECT_EQ(reads.back().RowText(5), std::string(80, ' '));
+}
+
+}  // namespace
+}  // namespace scv::editor
