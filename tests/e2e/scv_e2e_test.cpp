@@ -311,8 +311,8 @@ TEST(ScvE2e, EditADocument) {
   s.SendText("story.txt");
   s.SendKey(PtyKey::kEnter);
   ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the story.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRow(24, "Line 21 of the story.", kWait)) << s.ScreenText();
   EXPECT_NE(s.RowText(4).find("Line 01 of the story."), std::string::npos) << s.ScreenText();
-  EXPECT_NE(s.RowText(24).find("Line 21 of the story."), std::string::npos) << s.ScreenText();
   s.SendText("changed ");
   s.SendRaw("\x19");  // Ctrl-Y
   ASSERT_TRUE(s.WaitForRow(3, "Line 01 of the story.", kWait)) << s.ScreenText();
