@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
 
@@ -42,17 +43,21 @@ struct Services {
   bool picker_may_change_directory = true;
   SoundHook play_voice;
   SoundHook play_music;
-  // Where every print command goes: the viewer's print keys and the editor's block print. Unless a
-  // program sets one, there is no printer, and it is never ready.
+  // Where every print command goes: the viewer's print keys and the editor's block print. Owned by the
+  // program's main (a CupsPrinter); unless a program sets one, there is no printer, and it is never ready.
   Printer* printer = &NoPrinter();
+  // The sound devices, owned by the program's main: only the authoring program has them (the viewer
+  // has no sound). Absent: the sound hooks stay empty.
+  AudioOutput* audio = nullptr;
+  Speaker* speaker = nullptr;
   // The keyboard's lock keys as the PC's shift-state byte: Caps Lock bit 6, Num Lock bit 5, Scroll Lock
   // bit 4. Empty, or 0 where the terminal cannot tell: no lock is shown as on.
   std::function<uint8_t()> lock_keys;
-  // The audio output and the speaker join these fields as the programs gain them.
 };
 
 // The running system's services on `clock`: the own file from /proc/self/exe, the live memory probe, the
-// standard swap steps, the CUPS printer.
+// standard swap steps, the lock keys. The devices (the CUPS printer, the sound) are the program's main's to own
+// and set.
 Services SystemServices(Clock& clock);
 
 }  // namespace scv::platform

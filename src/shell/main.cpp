@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/services.h"
 #include "shell/startup.h"
@@ -13,6 +15,12 @@ int main() {
   try {
     platform::SteadyClock clock;
     platform::Services services = platform::SystemServices(clock);
+    platform::CupsPrinter printer;
+    services.printer = &printer;
+    const auto audio = platform::MakeAlsaAudioOutput();
+    const auto speaker = platform::MakeAlsaSpeaker();
+    services.audio = audio.get();
+    services.speaker = speaker.get();
     platform::NcursesTerminal terminal;
     platform::Console con(terminal, services);
     return shell::RunScv(con, shell::StandardPickActions());
