@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 
 namespace scv::editor {
@@ -14,16 +15,12 @@ constexpr int Ctrl(char letter) {
   return letter - 'A' + 1;
 }
 
-char FoldCase(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 // The letter or digit of a command's second key: the letter in either case or with Ctrl held.
 int CommandLetter(int key) {
   if (key >= 1 && key <= 26) return 'A' + key - 1;
-  if (key >= 'a' && key <= 'z') return key - 32;
-  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
-  return 0;
+  if (key < 0 || key > 127) return 0;
+  const char c = platform::AsciiUpper(static_cast<char>(key));
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : 0;
 }
 
 bool IsEscape(int key) {
@@ -46,12 +43,12 @@ bool IsWordChar(char c) {
 SearchOptions ParseSearchOptions(std::string_view text) {
   SearchOptions o;
   for (char c : text) {
-    switch (FoldCase(c)) {
-      case 'u': o.ignore_case = true; break;
-      case 'w': o.whole_words = true; break;
-      case 'b': o.backwards = true; break;
-      case 'g': o.whole_file = true; break;
-      case 'n': o.no_ask = true; break;
+    switch (platform::AsciiUpper(c)) {
+      case 'U': o.ignore_case = true; break;
+      case 'W': o.whole_words = true; break;
+      case 'B': o.backwards = true; break;
+      case 'G': o.whole_file = true; break;
+      case 'N': o.no_ask = true; break;
       default:
         if (c >= '0' && c <= '9') o.count = std::min(o.count * 10 + (c - '0'), 65535);
         break;
@@ -828,7 +825,7 @@ std::optional<size_t> Editor::FindFrom(size_t from, const Search& search) {
   const auto same = [&](std::string_view view, size_t at) {
     if (!o.ignore_case) return view.compare(at, n, needle) == 0;
     for (size_t i = 0; i < n; ++i)
-      if (FoldCase(view[at + i]) != FoldCase(needle[i])) return false;
+      if (platform::AsciiUpper(view[at + i]) != platform::AsciiUpper(needle[i])) return false;
     return true;
   };
   const auto whole = [&](size_t at) {  // at: a position in the text
@@ -843,10 +840,10 @@ std::optional<size_t> Editor::FindFrom(size_t from, const Search& search) {
     return std::nullopt;
   }
   const std::string_view view = text_.After(from);
-  const char first = FoldCase(needle[0]);
+  const char first = platform::AsciiUpper(needle[0]);
   for (size_t at = 0; at + n <= view.size();) {
     if (o.ignore_case) {
-      while (at + n <= view.size() && FoldCase(view[at]) != first) ++at;
+      while (at + n <= view.size() && platform::AsciiUpper(view[at]) != first) ++at;
     } else {
       at = view.find(needle, at);
       if (at == std::string_view::npos) break;

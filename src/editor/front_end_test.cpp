@@ -11,6 +11,7 @@
 #include "platform/keys.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/files.h"
+#include "testkit/golden.h"
 #include "testkit/screen.h"
 #include "tui/draw.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 namespace k = platform;
 using platform::Attr;
+using testkit::ScreenBlockIs;
 using testkit::ScriptedScreen;
 
 constexpr uint8_t kYellowOnBlue = Attr(k::kYellow, k::kBlue);
@@ -52,24 +54,14 @@ TEST_F(EditTextFileTest, RowsOneAndTwentyFiveCellByCell) {
   s_.clock.set_time_of_day(7, 3);
   Edit("new.txt", {k::kKeyF9});
   const platform::CellBuffer& shown = s_.term.at_reads().front();
-  std::string row1(80, ' ');
-  row1.replace(1, 7, "F1-Help");
-  row1.replace(27, 22, "* * *   EDITOR   * * *");
-  row1.replace(64, 7, " 07:03 ");
-  EXPECT_EQ(shown.RowText(1), row1);
-  for (int col = 1; col <= 80; ++col) {
-    const uint8_t want = (col == 2 || col == 3)     ? kYellowOnRed
-                         : (col >= 28 && col <= 49) ? Attr(k::kWhite, k::kBlue)
-                                                    : kYellowOnBlue;
-    EXPECT_EQ(shown.at(col, 1).attr, want) << "row 1, column " << col;
-  }
-  EXPECT_EQ(shown.RowText(25), kKeyLine);
-  for (int col = 1; col <= 80; ++col) {
-    bool name = false;
-    for (auto [at, len] : {std::pair{3, 2}, {11, 2}, {21, 2}, {32, 2}, {40, 2}, {48, 2}, {55, 2}, {62, 2}, {71, 3}})
-      name = name || (col >= at && col < at + len);
-    EXPECT_EQ(shown.at(col, 25).attr, name ? kYellowOnRed : kYellowOnBlack) << "row 25, column " << col;
-  }
+  const testkit::AttrLegend legend = {
+      {'y', kYellowOnBlue}, {'r', kYellowOnRed}, {'w', Attr(k::kWhite, k::kBlue)}, {'k', kYellowOnBlack}};
+  EXPECT_TRUE(
+      ScreenBlockIs(shown, 1, 1, " F1-Help                   * * *   EDITOR   * * *                07:03          ",
+                    "yrryyyyyyyyyyyyyyyyyyyyyyyywwwwwwwwwwwwwwwwwwwwwwyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", legend));
+  EXPECT_TRUE(
+      ScreenBlockIs(shown, 1, 25, "  F2-Save F3-Indent F4-HideBlk F5-Copy F6-Move F7-Beg F8-End F9-Abort F10-Quit  ",
+                    "kkrrkkkkkkrrkkkkkkkkrrkkkkkkkkkrrkkkkkkrrkkkkkkrrkkkkkrrkkkkkrrkkkkkkkrrrkkkkkkk", legend));
   // The editor's window between them: its status row first.
   EXPECT_EQ(shown.RowText(2).substr(0, 39), " Line 1       Col 1     Insert  Indent ");
   EXPECT_EQ(s_.term.cursor().col, 1);
@@ -220,41 +212,68 @@ TEST_F(EditTextFileTest, HelpMenu) {
   Edit("h.txt", {k::kKeyF1, k::kKeyEnter, 'b', 'x', k::kKeyEnter, k::kKeyEsc, k::kKeyDown, k::kKeyEnter, k::kKeyEnter,
                  k::kKeyEsc, k::kKeyEsc, k::kKeyEsc, k::kKeyF9});
   const auto& reads = s_.term.at_reads();
+  const testkit::AttrLegend legend = {{'f', kBlackOnGray},
+                                      {'b', Attr(k::kLightGray, k::kBlue)},
+                                      {'s', Attr(k::kBlue, k::kLightGray)},
+                                      {'h', Attr(k::kWhite, k::kLightGray)}};
   const platform::CellBuffer* menu = Shown(5, " Help Menu ");
   ASSERT_NE(menu, nullptr);
-  // The outer menu, columns 28 to 43, rows 5 to 9.
-  EXPECT_EQ(menu->Text(28, 5, 16), "\xDA\xC4 Help Menu \xC4\xC4\xBF");
-  EXPECT_EQ(menu->Text(28, 6, 16), "\xB3 Editor Help \x10\xB3");
-  EXPECT_EQ(menu->Text(28, 7, 16), "\xC3" + std::string(14, '\xC4') + "\xB4");
-  EXPECT_EQ(menu->Text(28, 8, 16), "\xB3 Scrivona    \x10\xB3");
-  EXPECT_EQ(menu->Text(28, 9, 16), "\xC0" + std::string(14, '\xC4') + "\xD9");
-  for (int col = 28; col <= 43; ++col) {
-    EXPECT_EQ(menu->at(col, 5).attr, kBlackOnGray) << col;
-    EXPECT_EQ(menu->at(col, 7).attr, Attr(k::kBlue, k::kLightGray)) << col;
-    EXPECT_EQ(menu->at(col, 9).attr, kBlackOnGray) << col;
-  }
-  for (int col = 29; col <= 42; ++col) EXPECT_EQ(menu->at(col, 6).attr, Attr(k::kLightGray, k::kBlue)) << col;
-  EXPECT_EQ(menu->at(30, 8).attr, Attr(k::kWhite, k::kLightGray)) << "the hot letter S";
-  EXPECT_EQ(menu->at(31, 8).attr, kBlackOnGray);
+  EXPECT_TRUE(ScreenBlockIs(*menu, 28, 5, R"(
+┌─ Help Menu ──┐
+│ Editor Help ►│
+├──────────────┤
+│ Scrivona    ►│
+└──────────────┘)",
+                            R"(
+ffffffffffffffff
+fbbbbbbbbbbbbbbf
+ssssssssssssssss
+ffhfffffffffffff
+ffffffffffffffff)",
+                            legend));
   // "Editor Commands" beside it: a separator, then the five pages.
   const platform::CellBuffer* commands = Shown(7, " Editor Commands ");
   ASSERT_NE(commands, nullptr);
-  EXPECT_EQ(commands->Text(31, 7, 22), "\xDA\xC4 Editor Commands \xC4\xC4\xBF");
-  EXPECT_EQ(commands->Text(31, 8, 22), "\xC3" + std::string(20, '\xC4') + "\xB4");
-  const char* pages[] = {"F Key Commands", "Movement Commands", "Editing Commands", "Block Commands", "ASCII Codes"};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(commands->Text(33, 9 + i, 17), tui::PadTo(pages[i], 17));
-  EXPECT_EQ(commands->at(33, 9).attr, Attr(k::kLightGray, k::kBlue)) << "the bar on the first page";
-  EXPECT_EQ(commands->at(33, 12).attr, Attr(k::kWhite, k::kLightGray)) << "the hot letter B";
+  EXPECT_TRUE(ScreenBlockIs(*commands, 31, 7, R"(
+┌─ Editor Commands ──┐
+├────────────────────┤
+│ F Key Commands     │
+│ Movement Commands  │
+│ Editing Commands   │
+│ Block Commands     │
+│ ASCII Codes        │
+└────────────────────┘)",
+                            R"(
+ffffffffffffffffffffff
+ssssssssssssssssssssss
+fbbbbbbbbbbbbbbbbbbbbf
+ffhfffffffffffffffffff
+ffhfffffffffffffffffff
+ffhfffffffffffffffffff
+ffhfffffffffffffffffff
+ffffffffffffffffffffff)",
+                            legend));
   // B opened page 4, which only Enter, Esc or a button closes.
   const platform::CellBuffer* block_page = Shown(8, "Mark block beginning             Ctrl-K B  or  F7");
   ASSERT_NE(block_page, nullptr);
   // The Scrivona menu.
   const platform::CellBuffer* scrivona = Shown(9, " Scrivona ");
   ASSERT_NE(scrivona, nullptr);
-  EXPECT_EQ(scrivona->Text(33, 11, 18), "Adding Text Files ");
-  EXPECT_EQ(scrivona->Text(33, 12, 18), "Adding HyperText  ");
-  EXPECT_EQ(scrivona->Text(33, 13, 18), "Editing a FileList");
-  EXPECT_EQ(scrivona->at(40, 12).attr, Attr(k::kWhite, k::kLightGray)) << "the hot letter H";
+  EXPECT_TRUE(ScreenBlockIs(*scrivona, 31, 9, R"(
+┌───── Scrivona ──────┐
+├─────────────────────┤
+│ Adding Text Files   │
+│ Adding HyperText    │
+│ Editing a FileList  │
+└─────────────────────┘)",
+                            R"(
+fffffffffffffffffffffff
+sssssssssssssssssssssss
+fbbbbbbbbbbbbbbbbbbbbbf
+fffffffffhfffffffffffff
+ffhffffffffffffffffffff
+fffffffffffffffffffffff)",
+                            legend));
   // Its first page is topic 21, and backing out at the top gives the editor its screen again.
   EXPECT_NE(Shown(7, "From 1 to 250 text files can be combined"), nullptr);
   EXPECT_EQ(reads.back().RowText(3).substr(0, 10), "text      ");
