@@ -52,6 +52,14 @@ void Feed(Editor& ed, scv::platform::CellBuffer& cells, int key) {
   benchmark::DoNotOptimize(ed.Cursor());
 }
 
+// Keys per second, and the time of one key.
+void CountKeys(benchmark::State& state, int64_t keys_per_iteration) {
+  const int64_t keys = state.iterations() * keys_per_iteration;
+  state.SetItemsProcessed(keys);
+  state.counters["per_key_us"] =
+      benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Typing in the middle of the text, a word and its deletion, so that the text keeps its size: each key
 // handled and the window drawn.
 void BM_TypeInTheMiddle(benchmark::State& state) {
@@ -64,9 +72,7 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
     for (const char* c = word; *c; ++c) Feed(ed, cells, *c);
     for (const char* c = word; *c; ++c) Feed(ed, cells, k::kKeyBackspace);
   }
-  state.SetItemsProcessed(state.iterations() * 12);
-  state.counters["per_key_us"] = benchmark::Counter(static_cast<double>(state.iterations() * 12),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountKeys(state, 12);
 }
 BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMicrosecond);
 
@@ -80,9 +86,7 @@ void BM_TypeAtTheEnd(benchmark::State& state) {
     Feed(ed, cells, 'a');
     Feed(ed, cells, k::kKeyBackspace);
   }
-  state.SetItemsProcessed(state.iterations() * 2);
-  state.counters["per_key_us"] = benchmark::Counter(static_cast<double>(state.iterations() * 2),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountKeys(state, 2);
 }
 BENCHMARK(BM_TypeAtTheEnd)->Unit(benchmark::kMicrosecond);
 
@@ -96,9 +100,7 @@ void BM_CursorMovement(benchmark::State& state) {
                       k::kKeyCtrlPgDn, k::kKeyPgUp,     k::kKeyCtrlPgUp, k::kKeyPgDn,      k::kKeyDown};
   for (auto _ : state)
     for (int key : keys) Feed(ed, cells, key);
-  const auto count = static_cast<double>(state.iterations() * static_cast<int64_t>(sizeof keys / sizeof *keys));
-  state.SetItemsProcessed(static_cast<int64_t>(count));
-  state.counters["per_key_us"] = benchmark::Counter(count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  CountKeys(state, static_cast<int64_t>(sizeof keys / sizeof *keys));
 }
 BENCHMARK(BM_CursorMovement)->Unit(benchmark::kMicrosecond);
 
@@ -131,7 +133,7 @@ void BM_ReplaceAll(benchmark::State& state, const char* find, const char* with, 
 }
 BENCHMARK_CAPTURE(BM_ReplaceAll, the_to_THE, "the", "THE", "gn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReplaceAll, a_to_nothing_ignoring_case, "A", "", "gnu")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ReplaceAll, whole_word_is_to_was, "is", "be", "gnw")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReplaceAll, whole_word_is_to_be, "is", "be", "gnw")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
