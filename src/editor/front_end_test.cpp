@@ -189,6 +189,22 @@ TEST_F(EditTextFileTest, Utf8ComesBackAsUtf8) {
   EXPECT_EQ(dir_.Read("pc.txt"), "Caf\x82\x82\r\n");
 }
 
+// A file of any bytes opens and shows them as their glyphs; lines longer than the editor keeps are
+// broken, with the message, and nothing is written unless the author saves.
+TEST_F(EditTextFileTest, ABinaryFileOpensAsGlyphs) {
+  std::string bytes;
+  for (int round = 0; round < 200; ++round)
+    for (int b = 0; b < 256; ++b)
+      if (b != 26 && b != '\n') bytes += static_cast<char>(b);
+  dir_.Write("prog.bin", bytes);
+  Edit("prog.bin", {k::kKeyEsc, k::kKeyF9});
+  EXPECT_NE(Shown(2, "Line too long - CR inserted. Press <ESC>"), nullptr);
+  const platform::CellBuffer& shown = s_.term.at_reads().back();
+  EXPECT_EQ(shown.at(2, 3).ch, 1);
+  EXPECT_EQ(shown.at(80, 3).ch, 81);  // 0 to 81 without the line end and Ctrl-Z
+  EXPECT_EQ(dir_.Read("prog.bin"), bytes);
+}
+
 // F3 to F8 hand the editor their command for the next pass.
 TEST_F(EditTextFileTest, FunctionKeysLeaveTheirCommands) {
   Type("abc");
