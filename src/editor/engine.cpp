@@ -99,7 +99,6 @@ bool Editor::SetText(std::string_view text) {
   const bool fits = cost <= config_.capacity;
   text_.Assign(fits ? std::string_view(kept) : std::string_view());
   used_ = fits ? cost : 0;
-  modified_ = false;
   line_start_ = top_ = 0;
   col_ = left_ = 0;
   block_begin_.reset();
@@ -446,7 +445,6 @@ void Editor::InsertAt(size_t pos, std::string_view bytes) {
   if (bytes.empty()) return;
   text_.Insert(pos, bytes);
   used_ += Cost(bytes);
-  modified_ = true;
   ++changes_;
   const size_t n = bytes.size();
   // Text typed where the block begins lies before it, text typed where it ends after it; an empty
@@ -466,7 +464,6 @@ void Editor::EraseAt(size_t pos, size_t count) {
   if (count == 0) return;
   used_ -= CostAt(pos, count);
   text_.Erase(pos, count);
-  modified_ = true;
   ++changes_;
   const auto pull = [&](size_t p) { return p >= pos + count ? p - count : std::min(p, pos); };
   for (auto* kept : {&block_begin_, &block_end_, &previous_, &markers_[0], &markers_[1], &markers_[2], &markers_[3]})
@@ -643,9 +640,10 @@ void Editor::CopyBlock() {
 
 void Editor::MoveBlock() {
   if (!BlockShown()) return;
-  const size_t b = *block_begin_, e = *block_end_;
-  if (CursorPos() > b && CursorPos() < e) return;  // not into itself
+  if (CursorPos() > *block_begin_ && CursorPos() < *block_end_) return;  // not into itself
+  // The blanks up to the cursor come first: the block's ends move with them when it starts there.
   if (!PadToCursor()) return;
+  const size_t b = *block_begin_, e = *block_end_;
   const std::string text = BlockText();
   size_t pos = CursorPos();
   if (pos >= e) pos -= e - b;

@@ -122,8 +122,6 @@ class Editor {
   bool indent_mode() const { return indent_; }
   size_t used() const { return used_; }
   size_t free_bytes() const { return config_.capacity - used_; }
-  bool modified() const { return modified_; }
-  void set_modified(bool modified) { modified_ = modified; }
   std::optional<size_t> block_begin() const { return block_begin_; }
   std::optional<size_t> block_end() const { return block_end_; }
   bool block_hidden() const { return block_hidden_; }
@@ -251,7 +249,6 @@ class Editor {
   GapText text_;
   std::array<uint8_t, 256> costs_{};
   size_t used_ = 0;
-  bool modified_ = false;
   uint64_t changes_ = 0;
 
   size_t line_start_ = 0;

@@ -213,7 +213,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"MarkWordThenCopy", "one t@wo", Keys(kCtrlK, 't', k::kKeyHome, kCtrlK, 'c'), "@twoone two"},
         Case{"MarkWordJustAfterIt", "one two@ x", Keys(kCtrlK, 'T', k::kKeyHome, kCtrlK, 'C'), "@twoone two x"},
         Case{"MarkWordOnBlanksMarksNothing", "one @ two", Keys(kCtrlK, 'T', kCtrlK, 'C'), "one @ two"},
-        Case{"CopyPastTheEndPads", "ab@", Keys(kCtrlK, 'T', k::kKeyRight, k::kKeyRight, kCtrlK, 'C'), "ab  @ab"}));
+        Case{"CopyPastTheEndPads", "ab@", Keys(kCtrlK, 'T', k::kKeyRight, k::kKeyRight, kCtrlK, 'C'), "ab  @ab"},
+        Case{
+            "MoveFromPastTheEndOfALine", "ab@\ncd",
+            Keys(kCtrlK, 'B', k::kKeyDown, k::kKeyEnd, kCtrlK, 'K', k::kKeyUp, k::kKeyRight, k::kKeyRight, kCtrlK, 'V'),
+            "ab  @\ncd"}));
 
 // Finding and replacing through the prompts.
 INSTANTIATE_TEST_SUITE_P(

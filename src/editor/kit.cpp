@@ -61,7 +61,6 @@ int EditorKit::Save() {
   } catch (const platform::IoError&) {
     return 1;
   }
-  editor_->set_modified(false);
   return 0;
 }
 

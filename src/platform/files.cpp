@@ -69,6 +69,16 @@ void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, IoDirection::kWrite, "remove " + path);
 }
 
+CreateProbe ProbeCreate(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return CreateProbe::kCreatable;
+  }
+  return errno == EEXIST ? CreateProbe::kExists : CreateProbe::kRefused;
+}
+
 File::File(const std::string& path, Mode mode, const std::source_location& where) {
   int flags = O_CLOEXEC;
   std::string real = path;
@@ -178,16 +188,6 @@ ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_
   file_ = File(temp_path_, File::Mode::kCreate, where);
 }
 
-CreateProbe ProbeCreate(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return CreateProbe::kCreatable;
-  }
-  return errno == EEXIST ? CreateProbe::kExists : CreateProbe::kRefused;
-}
-
 namespace {
 
 // The file a name stands for: the end of a chain of symbolic links, or the name itself.
@@ -220,17 +220,18 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit(const std::source_location& where) {
   file_.Close(where);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  mode_t mode = static_cast<mode_t>(mode_bits_);
   if (keep_old_) {
-    mask = 0;
     // Giving the file away needs privileges the program may not have; the bits matter more, so a refusal
     // is let be.
     const int given = ::chown(temp_path_.c_str(), static_cast<uid_t>(old_owner_), static_cast<gid_t>(old_group_));
     (void)given;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
   }
-  if (::chmod(temp_path_.c_str(), static_cast<mode_t>(mode_bits_) & ~mask) != 0)
-    ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
+  if (::chmod(temp_path_.c_str(), mode) != 0) ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
     ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
   committed_ = true;
