@@ -9,6 +9,11 @@ bool CheckFileName(Console& con, const std::string& name) {
     ErrorBox(con, "Wild cards are not supported.");
     return false;
   }
+  // A NUL byte (from a file list) would end the name early for the system, naming another file.
+  if (name.find('\0') != std::string::npos) {
+    ErrorBox(con, "Illegal file name " + name);
+    return false;
+  }
   // Whatever appears under the name meanwhile counts as an existing entry.
   if (platform::EntryExists(name) || platform::ProbeCreate(name) != platform::CreateProbe::kRefused) return true;
   ErrorBox(con, "Illegal file name " + name);

@@ -47,6 +47,7 @@ void ViewExecutablePick(Console& con);
 // "create/Edit Text File": the title, the name, its check, then the editor.
 void EditTextPick(Console& con, editor::StatusClock& clock);
 void CompileOnePick(Console& con);
+void CompileMultiplePick(Console& con);
 
 // The path a file name is started under: a bare name is taken from the current directory, never looked
 // up along the search path.

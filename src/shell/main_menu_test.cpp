@@ -207,14 +207,12 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   ScriptedScreen rig;
-  rig.term.Keys({'m', 'l', 'h', 'q'});
+  rig.term.Keys({'h', 'q'});
   const PickActions actions = StandardPickActions();
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
-  ASSERT_EQ(reads.size(), 4u);
-  EXPECT_EQ(Highlighted(reads[1]), 4);
-  EXPECT_EQ(Highlighted(reads[2]), 5);
-  EXPECT_EQ(Highlighted(reads[3]), 7);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(Highlighted(reads[1]), 7);
 }
 
 TEST(MainMenu, EditTextFileAsksForTheNameAndOpensTheEditor) {
@@ -251,6 +249,24 @@ TEST(MainMenu, EditTextFileEndsOnAnEmptyOrRefusedName) {
   EXPECT_NE(FindScreen(rig.term, 19, "Wild cards are not supported."), nullptr);
   EXPECT_FALSE(testkit::EverShown(rig.term, "* * *   EDITOR   * * *"));
   EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 2);
+}
+
+TEST(MainMenu, TheListCompilersOpenTheirFirstScreensAndComeBack) {
+  ScriptedScreen rig;
+  // "compile Multiple Files " opens the menu-definition form; "compile a file List" asks for the list.
+  rig.term.Keys({'m', kKeyEsc, 'l', kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  DEFINE  THE  MENU  SCREEN  * * *"), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  RETRIEVE  A  FILELIST  * * *"), nullptr);
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 5);
+
+  // Several files want the compile memory first.
+  ScriptedScreen low;
+  low.services.largest_free_block = [] { return 59999; };
+  low.term.Keys({'m', kKeyEnter, 'q'});
+  MainMenu(low.con, StandardPickActions());
+  EXPECT_NE(FindScreen(low.term, 19, "Insufficient memory to execute"), nullptr);
+  EXPECT_EQ(FindScreen(low.term, 2, "DEFINE  THE  MENU  SCREEN"), nullptr);
 }
 
 // The standard picks with the child programs recorded instead of started.
