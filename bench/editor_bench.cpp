@@ -110,7 +110,6 @@ void BM_ReplaceAll(benchmark::State& state, const char* find, const char* with, 
   const std::string text = LongText();
   Editor ed(Config());
   scv::platform::CellBuffer cells;
-  size_t replaced = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ed.SetText(text);
@@ -124,12 +123,21 @@ void BM_ReplaceAll(benchmark::State& state, const char* find, const char* with, 
     for (const char* c = options; *c; ++c) ed.Feed(*c);
     ed.Feed(k::kKeyEnter);
     ed.Draw(cells);
-    state.PauseTiming();
-    replaced = (text.size() - ed.Text().size());
-    state.ResumeTiming();
+  }
+  // How many were replaced: the bytes gone, or the bytes changed, a word's worth each.
+  const std::string after = ed.Text();
+  const std::string_view f(find), w(with);
+  size_t replaced = 0;
+  if (f.size() > w.size()) {
+    replaced = (text.size() - after.size()) / (f.size() - w.size());
+  } else {
+    size_t changed = 0, per_word = 0;
+    for (size_t i = 0; i < text.size(); ++i) changed += text[i] != after[i];
+    for (size_t i = 0; i < f.size(); ++i) per_word += f[i] != w[i];
+    replaced = changed / per_word;
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
-  state.counters["bytes_removed"] = static_cast<double>(replaced);
+  state.counters["replaced"] = static_cast<double>(replaced);
 }
 BENCHMARK_CAPTURE(BM_ReplaceAll, the_to_THE, "the", "THE", "gn")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ReplaceAll, a_to_nothing_ignoring_case, "A", "", "gnu")->Unit(benchmark::kMillisecond);
