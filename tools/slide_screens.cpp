@@ -1,0 +1,164 @@
+#include "tools/slide_screens.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/cp437.h"
+#include "shell/main_menu.h"
+#include "shell/startup_screens.h"
+#include "tui/draw.h"
+
+namespace scv::tools {
+namespace {
+
+using platform::Attr;
+using platform::CellBuffer;
+using platform::Console;
+using platform::ScriptedTerminal;
+
+// Thrown out of the screen's code once its picture is complete.
+struct ScreenComplete {};
+
+// The scripted terminal, except that the first key read which the script cannot answer ends the run,
+// whether the code waits without limit or only looks: that is the moment the screen is complete. The
+// screen is taken there, before unwinding lets any window give back what it covered.
+class CaptureTerminal final : public platform::Terminal {
+ public:
+  explicit CaptureTerminal(ScriptedTerminal& script) : script_(script) {}
+
+  void Present(const CellBuffer& cells, const platform::CursorState& cursor) override {
+    script_.Present(cells, cursor);
+  }
+  std::optional<int> ReadKey(int timeout_ms) override {
+    if (script_.keys_left() == 0) {
+      captured_ = script_.shown();
+      throw ScreenComplete{};
+    }
+    return script_.ReadKey(timeout_ms);
+  }
+  void FlushInput() override { script_.FlushInput(); }
+  void Suspend() override { script_.Suspend(); }
+  void Resume() override { script_.Resume(); }
+
+  const std::optional<CellBuffer>& captured() const { return captured_; }
+
+ private:
+  ScriptedTerminal& script_;
+  std::optional<CellBuffer> captured_;
+};
+
+}  // namespace
+
+const std::vector<SlideScreen>& SlideScreens() {
+  // One row a slide. The programs are built from the list in src/slides/CMakeLists.txt, which names
+  // the same programs.
+  static const std::vector<SlideScreen> slides = {
+      {"scrslide-title", SlideKind::kTitle, "one file that explains itself",
+       [](Console& con, ScriptedTerminal&) { DrawTitlePicture(con); }},
+      {"scrslide-menu", SlideKind::kPlain, "Scrivona Ver 1.1",
+       [](Console& con, ScriptedTerminal&) {
+         int current = 1;
+         shell::MainMenuTurn(con, current, shell::StandardPickActions());
+       }},
+  };
+  return slides;
+}
+
+CellBuffer RenderSlide(const SlideScreen& slide) {
+  platform::ScriptedClock clock;
+  ScriptedTerminal keys(clock);
+  CaptureTerminal terminal(keys);
+  Console con(terminal, clock);
+  try {
+    slide.show(con, keys);
+  } catch (const ScreenComplete&) {
+  }
+  return terminal.captured() ? *terminal.captured() : con.screen();
+}
+
+std::string PictureFault(const SlideScreen& slide, const CellBuffer& picture) {
+  bool shown = false;
+  for (int row = 1; row <= platform::kRows && !shown; ++row)
+    shown = picture.RowText(row).find(slide.landmark) != std::string::npos;
+  if (!shown) return std::string(slide.program) + " does not show \"" + std::string(slide.landmark) + "\"";
+  if (slide.kind == SlideKind::kTitle) {
+    for (uint8_t byte : picture.ToBytes())
+      if (byte == 26) return std::string(slide.program) + " holds the end mark 26 in its picture";
+  }
+  return {};
+}
+
+void DrawTitlePicture(Console& con) {
+  const uint8_t sky = Attr(platform::kWhite, platform::kBlue);
+  const uint8_t paper = Attr(platform::kBlack, platform::kLightGray);
+  const uint8_t ink = Attr(platform::kYellow, platform::kBlue);
+  const uint8_t shadow = Attr(platform::kBlack, platform::kBlack);
+  const uint8_t entry = Attr(platform::kBlack, platform::kCyan);
+  con.screen().Fill({' ', sky});
+
+  // The name, its blocks in yellow and their shade as a dark shadow.
+  const std::vector<std::string> name = shell::TitleLettering();
+  const int name_col = (platform::kCols - static_cast<int>(name.front().size())) / 2 + 1;
+  for (size_t r = 0; r < name.size(); ++r) {
+    for (size_t c = 0; c < name[r].size(); ++c) {
+      const uint8_t ch = static_cast<uint8_t>(name[r][c]);
+      if (ch == ' ') continue;
+      con.screen().at(name_col + static_cast<int>(c), 2 + static_cast<int>(r)) = {
+          ch, ch == 219 ? ink : Attr(platform::kBlack, platform::kBlue)};
+    }
+  }
+
+  // The author's text: a sheet with its buttons marked between bars, casting a shadow.
+  tui::FillRect(con, {6, 12, 31, 22}, ' ', shadow);
+  tui::FillRect(con, {5, 11, 30, 21}, ' ', paper);
+  const char* const sheet[] = {" GUIDE.TXT",
+                               "",
+                               " Welcome to the guide.",
+                               " Press H on any word",
+                               " marked as a |button|",
+                               " to read more about it.",
+                               "",
+                               " Chapter 1  |Setting up|",
+                               " Chapter 2  |Reading|",
+                               " Chapter 3  |Care|"};
+  for (int i = 0; i < 10; ++i) tui::WriteAt(con, 5, 11 + i, sheet[i], paper);
+  tui::WriteAt(con, 6, 12, std::string(9, static_cast<char>(196)), paper);
+
+  // Compiling turns it into a program.
+  tui::WriteCentered(con, 32, 46, 15, "compile", ink);
+  tui::WriteAt(con, 33, 16, std::string(12, static_cast<char>(205)) + static_cast<char>(16), ink);
+  tui::WriteCentered(con, 32, 46, 17, "GUIDE.EXE", sky);
+
+  // The reader's screen: the same words, the button lit, its explanation open over the text, and the
+  // information bar below.
+  const tui::Rect screen{48, 11, 76, 21};
+  tui::FillRect(con, screen, ' ', ink);
+  tui::DrawFrame(con, screen, tui::Border::kDouble, Attr(platform::kLightCyan, platform::kBlue));
+  tui::WriteAt(con, 49, 12, " Welcome to the guide.", ink);
+  tui::WriteAt(con, 49, 13, " Press H on any word", ink);
+  tui::WriteAt(con, 49, 14, " marked as a", ink);
+  tui::WriteAt(con, 61, 14, " button ", paper);
+  tui::WriteAt(con, 49, 15, " to read more about it.", ink);
+  const tui::Rect box{53, 16, 74, 19};
+  tui::FillRect(con, box, ' ', entry);
+  tui::DrawFrame(con, box, tui::Border::kDouble, entry);
+  tui::WriteAt(con, 55, 17, "A button opens its", entry);
+  tui::WriteAt(con, 55, 18, "own explanation.", entry);
+  tui::WriteAt(con, 49, 20, tui::PadTo(" 1/42  <H>yperT  <Q>uit", 27), paper);
+
+  tui::WriteCentered(con, 1, platform::kCols, 23,
+                     "Write it, mark its buttons, compile it: one file that explains itself.", sky);
+}
+
+std::array<uint8_t, 256 * 3> SlideGlyphTable() {
+  std::array<uint8_t, 256 * 3> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t glyph = byte == 0 ? U' ' : platform::Cp437ToUnicode(static_cast<uint8_t>(byte));
+    const std::string utf8 = platform::EncodeUtf8(glyph);
+    for (size_t i = 0; i < utf8.size() && i < 3; ++i)
+      table[static_cast<size_t>(byte) * 3 + i] = static_cast<uint8_t>(utf8[i]);
+  }
+  return table;
+}
+
+}  // namespace scv::tools
