@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -41,19 +40,12 @@ bool Save(const char* path, const Bytes& bytes) {
 }
 
 bool Patch(Bytes& image, const char (&marker)[scv::platform::kSealMarkerSize], uint32_t value, const char* what) {
-  const size_t n = scv::platform::kSealMarkerSize;
-  size_t found = 0, at = 0;
-  for (size_t i = 0; i + n + 4 <= image.size(); ++i) {
-    if (std::memcmp(image.data() + i, marker, n) == 0) {
-      ++found;
-      at = i + n;
-    }
-  }
-  if (found != 1) {
-    std::fprintf(stderr, "seal: the %s slot occurs %zu times in the image (want 1)\n", what, found);
+  const std::optional<size_t> at = scv::platform::FindSealedSlot(image, marker);
+  if (!at) {
+    std::fprintf(stderr, "seal: the %s slot does not occur exactly once in the image\n", what);
     return false;
   }
-  for (int b = 0; b < 4; ++b) image[at + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+  for (int b = 0; b < 4; ++b) image[*at + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
   return true;
 }
 

@@ -1,0 +1,65 @@
+// The main menu's "Information " in tmux: it opens scvinfo.exe from beside scv, the reader scrolls
+// it, and Q brings back the main menu drawn anew, cell for cell the picture of the menu slide.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness/tmux_session.h"
+#include "platform/testing/scratch_dir.h"
+
+namespace {
+
+using scv::e2e::TmuxSession;
+
+std::vector<std::string> InfoText() {
+  std::ifstream in(SCV_INFO_TEXT);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Row(const std::string& screen, int row) {
+  size_t at = 0;
+  for (int r = 1; r < row && at != std::string::npos; ++r)
+    at = screen.find('\n', at) == std::string::npos ? std::string::npos : screen.find('\n', at) + 1;
+  if (at == std::string::npos) return {};
+  std::string line = screen.substr(at, screen.find('\n', at) - at);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+TEST(InformationPick, OpensTheGuideAndComesBackToTheMenuDrawnAnew) {
+  const std::vector<std::string> text = InfoText();
+  ASSERT_GT(text.size(), 48u);
+  scv::testing::ScratchDir dir;
+  TmuxSession tmux(std::string(SCV_BIN_DIR) + "/scv", dir.path().string());
+  ASSERT_TRUE(tmux.WaitFor("Halvorin Text Systems"));
+  tmux.Keys({"Space"});
+  ASSERT_TRUE(tmux.WaitFor("Version 1.1"));
+  tmux.Keys({"Space"});
+  ASSERT_TRUE(tmux.WaitFor("Scrivona Ver 1.1"));
+
+  tmux.Keys({"i"});
+  ASSERT_TRUE(tmux.WaitFor(" 1/" + std::to_string(text.size()))) << tmux.Text();
+  EXPECT_EQ(Row(tmux.Text(), 1), text[0]);
+
+  tmux.Keys({"NPage"});
+  ASSERT_TRUE(tmux.WaitFor(" 25/" + std::to_string(text.size()))) << tmux.Text();
+  EXPECT_EQ(Row(tmux.Text(), 1), text[24]);
+  EXPECT_EQ(Row(tmux.Text(), 24), text[47]);
+
+  tmux.Keys({"q"});
+  ASSERT_TRUE(tmux.WaitFor("Scrivona Ver 1.1"));
+  tmux.WaitQuiet();
+  const std::vector<uint8_t> menu_slide = scv::testing::ReadFileBytes(std::string(SCV_BIN_DIR) + "/scrslide-menu");
+  ASSERT_GE(menu_slide.size(), 2048u + 4000u);
+  const auto differences = scv::e2e::CompareWithImage(tmux.Cells(), menu_slide.data() + 2048, false);
+  EXPECT_EQ(differences.count, 0) << differences.first << tmux.Text();
+
+  tmux.Keys({"q"});
+  EXPECT_EQ(tmux.WaitExit(), 0);
+}
+
+}  // namespace
