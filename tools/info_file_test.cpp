@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "core/nibble_codec.h"
 #include "core/text_lines.h"
-#include "hypertext/database.h"
 #include "platform/files.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 #include "viewer/line_drawing.h"
 
 namespace {
@@ -34,15 +34,15 @@ std::vector<std::string> TextLines() {
 
 // The database as the build makes it from the work file.
 struct Database {
-  scv::testing::ScratchDir dir;
+  scv::testkit::ScratchDir dir;
   std::string path;
-  std::optional<hypertext::EntryIndex> index;
+  std::optional<core::EntryIndex> index;
   Database() {
-    const std::string work = dir.Write("scvinfo.hys", scv::testing::ReadFile(kWorkFile));
+    const std::string work = dir.Write("scvinfo.hys", scv::testkit::ReadFile(kWorkFile));
     const core::Report fail = [](const std::string& message) { ADD_FAILURE() << message; };
-    EXPECT_EQ(hypertext::BuildDatabase(work, platform::kBlack, platform::kCyan, fail), hypertext::BuildResult::kBuilt);
-    path = hypertext::DatabaseName(work);
-    index = hypertext::ReadEntryIndex(path, fail);
+    EXPECT_EQ(core::BuildDatabase(work, platform::kBlack, platform::kCyan, fail), core::BuildResult::kBuilt);
+    path = core::DatabaseName(work);
+    index = core::ReadEntryIndex(path, fail);
   }
 };
 
@@ -79,7 +79,7 @@ TEST(InformationText, EveryButtonHasItsEntryAndEveryEntryItsButton) {
   for (const std::string& line : TextLines()) {
     const viewer::ShownLine shown = viewer::ShowLine(viewer::Variant::kHyperText, line);
     if (shown.button.empty()) continue;
-    const int entry = hypertext::FindButton(db.index->records, shown.button);
+    const int entry = core::FindButton(db.index->records, shown.button);
     EXPECT_NE(entry, 0) << "no entry for " << shown.button;
     used.insert(entry);
   }

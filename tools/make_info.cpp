@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "capture_console.h"
 #include "compile/compile_one.h"
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 #include "platform/cells.h"
 #include "platform/files.h"
-#include "platform/scripted_terminal.h"
+#include "platform/little_endian.h"
 #include "platform/sealed_value.h"
 
 namespace {
@@ -46,9 +47,7 @@ std::optional<compile::ViewerSource> SealedViewerSource(const std::string& path)
   auto value = [&file](const char(&marker)[platform::kSealMarkerSize]) -> std::optional<uint32_t> {
     const std::optional<size_t> at = platform::FindSealedSlot(file, marker);
     if (!at) return std::nullopt;
-    uint32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = v << 8 | file[*at + static_cast<size_t>(b)];
-    return v;
+    return platform::GetU32(file.data() + *at);
   };
   const std::optional<uint32_t> start = value(platform::kSealPlainStart), length = value(platform::kSealPlainLength);
   if (!start || !length) return std::nullopt;
@@ -61,7 +60,7 @@ int MakeInfo(const std::string& scv, const std::string& text, const std::string&
   const core::Report to_stderr = [](const std::string& message) {
     std::fprintf(stderr, "scv_make_info: %s\n", message.c_str());
   };
-  if (hypertext::BuildDatabase(work.string(), kBoxText, kBoxBackground, to_stderr) != hypertext::BuildResult::kBuilt) {
+  if (core::BuildDatabase(work.string(), kBoxText, kBoxBackground, to_stderr) != core::BuildResult::kBuilt) {
     std::fprintf(stderr, "scv_make_info: %s gave no database\n", work_source.c_str());
     return 1;
   }
@@ -71,17 +70,17 @@ int MakeInfo(const std::string& scv, const std::string& text, const std::string&
     std::fprintf(stderr, "scv_make_info: %s holds no sealed viewer images\n", scv.c_str());
     return 1;
   }
-  platform::ScriptedScreen screen;
+  tools::CaptureConsole screen;
   try {
     compile::SingleCompileSettings settings = compile::DefaultSingleCompileSettings();
     settings.exe_name = out;
     settings.text_name = text;
-    settings.hypertext_name = hypertext::DatabaseName(work.string());
+    settings.hypertext_name = core::DatabaseName(work.string());
     const std::optional<compile::CompileState> state = compile::CheckSingleCompile(screen.con, settings);
     // The file keeps the exact name the main menu runs, not the ".EXE" the form would give it.
     if (state && compile::WriteExecutableTextFile(screen.con, out, *state, *viewers)) return 0;
-  } catch (const platform::ScriptExhausted&) {
-    ReportScreen(screen.term.shown());
+  } catch (const tools::ScreenComplete&) {
+    ReportScreen(*screen.term.captured());
   }
   return 1;
 }

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/slide_screens.h"
+#include "slide_screens.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/slide_screens.h"
+#include "slide_screens.h"
 
 #include <optional>
 #include <string>
@@ -9,54 +9,19 @@
 #include "tui/draw.h"
 
 namespace scv::tools {
-namespace {
 
 using platform::Attr;
 using platform::CellBuffer;
 using platform::Console;
-using platform::ScriptedTerminal;
-
-// Thrown out of the screen's code once its picture is complete.
-struct ScreenComplete {};
-
-// The scripted terminal, except that the first key read which the script cannot answer ends the run,
-// whether the code waits without limit or only looks: that is the moment the screen is complete. The
-// screen is taken there, before unwinding lets any window give back what it covered.
-class CaptureTerminal final : public platform::Terminal {
- public:
-  explicit CaptureTerminal(ScriptedTerminal& script) : script_(script) {}
-
-  void Present(const CellBuffer& cells, const platform::CursorState& cursor) override {
-    script_.Present(cells, cursor);
-  }
-  std::optional<int> ReadKey(int timeout_ms) override {
-    if (script_.keys_left() == 0) {
-      captured_ = script_.shown();
-      throw ScreenComplete{};
-    }
-    return script_.ReadKey(timeout_ms);
-  }
-  void FlushInput() override { script_.FlushInput(); }
-  void Suspend() override { script_.Suspend(); }
-  void Resume() override { script_.Resume(); }
-
-  const std::optional<CellBuffer>& captured() const { return captured_; }
-
- private:
-  ScriptedTerminal& script_;
-  std::optional<CellBuffer> captured_;
-};
-
-}  // namespace
 
 const std::vector<SlideScreen>& SlideScreens() {
   // One row a slide. The programs are built from the list in src/slides/CMakeLists.txt, which names
   // the same programs.
   static const std::vector<SlideScreen> slides = {
       {"scrslide-title", SlideKind::kTitle, "one file that explains itself",
-       [](Console& con, ScriptedTerminal&) { DrawTitlePicture(con); }},
+       [](Console& con, CaptureTerminal&) { DrawTitlePicture(con); }},
       {"scrslide-menu", SlideKind::kPlain, "Scrivona Ver 1.1",
-       [](Console& con, ScriptedTerminal&) {
+       [](Console& con, CaptureTerminal&) {
          int current = 1;
          shell::MainMenuTurn(con, current, shell::StandardPickActions());
        }},
@@ -65,15 +30,12 @@ const std::vector<SlideScreen>& SlideScreens() {
 }
 
 CellBuffer RenderSlide(const SlideScreen& slide) {
-  platform::ScriptedClock clock;
-  ScriptedTerminal keys(clock);
-  CaptureTerminal terminal(keys);
-  Console con(terminal, clock);
+  CaptureConsole capture;
   try {
-    slide.show(con, keys);
+    slide.show(capture.con, capture.term);
   } catch (const ScreenComplete&) {
   }
-  return terminal.captured() ? *terminal.captured() : con.screen();
+  return capture.term.captured() ? *capture.term.captured() : capture.con.screen();
 }
 
 std::string PictureFault(const SlideScreen& slide, const CellBuffer& picture) {

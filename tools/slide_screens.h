@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "capture_console.h"
 #include "platform/cells.h"
 #include "platform/console.h"
-#include "platform/scripted_terminal.h"
 
 namespace scv::tools {
 
@@ -26,9 +26,9 @@ struct SlideScreen {
   SlideKind kind;
   std::string_view landmark;  // a text that the screen shows, so that a wrong moment is caught
   // Brings the screen up: scripts the keys that lead to it, then runs the real code. The picture is
-  // the screen as it stands when the code next waits for a key that the script does not have (or
-  // when it returns).
-  std::function<void(platform::Console& con, platform::ScriptedTerminal& keys)> show;
+  // the screen as it stands when the code next reads a key that the script does not have (or when it
+  // returns).
+  std::function<void(platform::Console& con, CaptureTerminal& keys)> show;
 };
 
 // Every slide, the title slide first.

@@ -1,12 +1,14 @@
 // Each slide program shows the screen it is a picture of: its image is the screen as the program's
 // own code draws it today. A screen that changed without its slide, or a slide whose picture lost
 // its landmark, fails here.
-#include "tools/slide_screens.h"
+#include "slide_screens.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
-#include "platform/testing/scratch_dir.h"
+#include "shell/main_menu.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::tools {
 namespace {
@@ -21,7 +23,7 @@ TEST_P(SlidePicture, IsTheScreenItShows) {
   EXPECT_EQ(PictureFault(slide, picture), "");
 
   const std::vector<uint8_t> program =
-      testing::ReadFileBytes(std::string(SCV_BIN_DIR) + "/" + std::string(slide.program));
+      testkit::ReadFileBytes(std::string(SCV_BIN_DIR) + "/" + std::string(slide.program));
   ASSERT_GE(program.size(), kImageAt + kScreenBytes) << slide.program << " was not built";
   const ScreenImage image = picture.ToBytes();
   for (int row = 1; row <= platform::kRows; ++row) {
@@ -48,9 +50,10 @@ TEST(SlidePicture, TakenWhereTheScreenWaits) {
   for (const SlideScreen& slide : SlideScreens())
     if (slide.program == "scrslide-menu") menu = &slide;
   ASSERT_NE(menu, nullptr);
-  platform::ScriptedScreen rig;
+  testkit::ScriptedScreen rig;
   rig.term.Keys({'q'});
-  menu->show(rig.con, rig.term);
+  int current = 1;
+  shell::MainMenuTurn(rig.con, current, shell::StandardPickActions());
   ASSERT_FALSE(rig.term.at_reads().empty());
   EXPECT_EQ(RenderSlide(*menu), rig.term.at_reads().front());
 }

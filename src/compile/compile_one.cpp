@@ -3,6 +3,7 @@
 #include <array>
 
 #include "compile/write_exe.h"
+#include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
@@ -108,8 +109,8 @@ bool EnoughCompileMemory(uint64_t largest_free_block) {
   return largest_free_block >= kCompileMemoryNeeded;
 }
 
-bool CheckCompileMemory(Console& con, uint64_t largest_free_block) {
-  if (EnoughCompileMemory(largest_free_block)) return true;
+bool CheckCompileMemory(Console& con) {
+  if (EnoughCompileMemory(con.services().largest_free_block())) return true;
   dialogs::ErrorBox(con, "Insufficient memory to execute");
   return false;
 }
@@ -161,17 +162,7 @@ bool CheckHyperTextFile(Console& con, const std::string& name) {
     dialogs::ErrorBox(con, name + " is too large to be appended.");
     return false;
   }
-  // The header's first field is a length-prefixed string of up to 26 characters; a file too short to
-  // hold the header has none.
-  std::string signature;
-  if (size >= kHyperTextHeaderBytes) {
-    std::array<uint8_t, kHyperTextHeaderBytes> header{};
-    platform::File file(name, platform::File::Mode::kRead);
-    file.ReadExact(header.data(), header.size());
-    const size_t length = std::min<size_t>(header[0], kHyperTextHeaderBytes - 1);
-    signature.assign(reinterpret_cast<const char*>(header.data() + 1), length);
-  }
-  if (signature != std::string("H\x04P", 3)) {
+  if (!core::ReadHyperTextHeader(name)) {
     dialogs::ErrorBox(con, name + " is not a compiled HyperText file.");
     return false;
   }
@@ -221,7 +212,7 @@ void CompileOneText(Console& con, const ViewerSource& viewers) {
 }
 
 void CompileOneText(Console& con) {
-  CompileOneText(con, OwnViewerSource());
+  CompileOneText(con, OwnViewerSource(con.services().own_path));
 }
 
 }  // namespace scv::compile

@@ -23,7 +23,7 @@ bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const Co
 }
 
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state) {
-  return WriteExecutableTextFile(con, exe_name, state, OwnViewerSource());
+  return WriteExecutableTextFile(con, exe_name, state, OwnViewerSource(con.services().own_path));
 }
 
 }  // namespace scv::compile

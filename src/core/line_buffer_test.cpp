@@ -4,15 +4,14 @@
 
 #include <memory>
 
-#include "core/test_util.h"
 #include "platform/io_error.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::core {
 namespace {
 
-using scv::testing::ScratchDir;
-using testing::Lines;
+using testkit::Lines;
+using testkit::ScratchDir;
 
 const std::string kMark(1, static_cast<char>(kLineEndMark));
 

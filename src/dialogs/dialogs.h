@@ -34,7 +34,8 @@ void SetTextColors(Console& con, int fg, int bg);
 // The name-entry dialog (rows 14 to 19) with the directory picker behind it. Returns the name, or empty.
 std::string AskFileName(Console& con, const std::string& kind, const std::string& mask, bool offer_directory,
                         bool allow_drive_change);
-// The directory picker with the mask and the drive-change setting that the last AskFileName left.
+// The directory picker with the mask and the drive-change setting that the last AskFileName left in the
+// services.
 std::string PickFile(Console& con, const std::string& mask);
 
 // "Wild cards are not supported." / "Illegal file name " + name, through ErrorBox; an empty name passes.
@@ -50,8 +51,8 @@ void SelfVerificationWarning(Console& con, const std::string& base_name);
 
 // Directory and base name without the extension: docs/guide.txt gives docs/guide.
 std::string StripExtension(const std::string& path);
-// The directory of the running program, ending in "/".
-std::string ProgramDirectory();
+// The directory of the running program's own file (con.services().own_path), ending in "/".
+std::string ProgramDirectory(Console& con);
 
 void ColorChart(Console& con);
 void AsciiChart(Console& con);

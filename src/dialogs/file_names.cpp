@@ -51,8 +51,8 @@ std::string StripExtension(const std::string& path) {
   return dir + base;
 }
 
-std::string ProgramDirectory() {
-  const std::string own = platform::OwnExePath();
+std::string ProgramDirectory(Console& con) {
+  const std::string& own = con.services().own_path;
   const size_t slash = own.rfind('/');
   if (slash == std::string::npos) return "./";
   return own.substr(0, slash + 1);

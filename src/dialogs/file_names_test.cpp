@@ -7,14 +7,14 @@
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/keys.h"
-#include "platform/testing/scratch_dir.h"
-#include "tui/test_screen.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::dialogs {
 namespace {
 
 using platform::Attr;
-using tui::testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 namespace fs = std::filesystem;
 
@@ -28,24 +28,24 @@ class InTempDir : public ::testing::Test {
     return names;
   }
   // The message of the error box that the dialog waited on, or empty when none was shown.
-  static std::string ErrorShown(const TestScreen& s) {
+  static std::string ErrorShown(const ScriptedScreen& s) {
     if (s.term.at_reads().empty()) return {};
     std::string row = s.term.at_reads().back().RowText(19);
     size_t first = row.find_first_not_of(" \xba"), last = row.find_last_not_of(" \xba");
     return first == std::string::npos ? std::string() : row.substr(first, last - first + 1);
   }
 
-  TestScreen s_;
-  scv::testing::ScratchDir scratch_;
+  ScriptedScreen s_;
+  testkit::ScratchDir scratch_;
   fs::path dir_ = scratch_.path();
-  scv::testing::InDirectory here_{dir_};
+  testkit::InDirectory here_{dir_};
 };
 
 using CheckFileNameTest = InTempDir;
 
 TEST_F(CheckFileNameTest, WildCardsAreRefused) {
   for (const char* name : {"*.TXT", "guide?.exe", "docs/*"}) {
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Keys({k::kKeyEnter});
     EXPECT_FALSE(CheckFileName(s.con, name)) << name;
     EXPECT_EQ(ErrorShown(s), "Wild cards are not supported.");
@@ -77,7 +77,7 @@ TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
 TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
   for (const std::string& name : std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n')}) {
     scratch_.Write("guide.txt", "x");
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Keys({k::kKeyEnter});
     EXPECT_FALSE(CheckFileName(s.con, name));
     EXPECT_EQ(ErrorShown(s), ("Illegal file name " + name).substr(0, 80));
@@ -121,15 +121,12 @@ TEST(PathTest, StripExtension) {
   for (const Case& c : cases) EXPECT_EQ(StripExtension(c.path), c.stripped) << c.path;
 }
 
-TEST(PathTest, ProgramDirectoryIsTheDirectoryOfTheRunningProgram) {
-  const std::string own = platform::OwnExePath();
-  const std::string dir = ProgramDirectory();
-  ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
-  EXPECT_EQ(dir.front(), '/');
-  EXPECT_EQ(own.substr(0, dir.size()), dir);
-  EXPECT_EQ(own.find('/', dir.size()), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(dir));
+TEST(PathTest, ProgramDirectoryIsTheDirectoryOfTheProgramsOwnFile) {
+  ScriptedScreen s;
+  for (auto [own, dir] : {std::pair{"/opt/scv/bin/scv", "/opt/scv/bin/"}, {"/scv", "/"}, {"scv", "./"}}) {
+    s.services.own_path = own;
+    EXPECT_EQ(ProgramDirectory(s.con), dir) << own;
+  }
 }
 
 using AskFileNameTest = InTempDir;
@@ -190,7 +187,7 @@ TEST_F(AskFileNameTest, EndingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Type(c.typed);
     for (int key : c.keys) s.term.Keys({key});
     EXPECT_EQ(AskFileName(s.con, "HYPERTEXT", "*.HYP", true, false), c.result);
@@ -202,33 +199,31 @@ TEST_F(AskFileNameTest, PickFileKeepsTheLastDirectoryChangeSetting) {
   fs::create_directory("sub");
   scratch_.Write("b.txt", "x");
   // The directories show in the picker only while changing directory is allowed.
-  auto picker_lists_directories = [](const TestScreen& s) {
+  auto picker_lists_directories = [](const ScriptedScreen& s) {
     for (int row = 1; row <= platform::kRows; ++row)
       if (s.term.at_reads().back().RowText(row).find("<DIR>") != std::string::npos) return true;
     return false;
   };
+  ScriptedScreen s;
   for (bool allow : {false, true, false}) {
     SCOPED_TRACE(allow);
-    TestScreen ask;
-    ask.term.Keys({k::kKeyEsc});
-    EXPECT_EQ(AskFileName(ask.con, "TEXT", "*.*", true, allow), "");
+    s.term.Keys({k::kKeyEsc});
+    EXPECT_EQ(AskFileName(s.con, "TEXT", "*.*", true, allow), "");
+    EXPECT_EQ(s.services.picker_may_change_directory, allow);
     for (int later = 0; later < 2; ++later) {
-      TestScreen s;
       s.term.Keys({k::kKeyEsc});
       EXPECT_EQ(PickFile(s.con, "*.TXT"), "");
       EXPECT_EQ(picker_lists_directories(s), allow);
     }
   }
-  TestScreen s;
   s.term.Keys({k::kKeyEnter});
   EXPECT_EQ(PickFile(s.con, "*.TXT"), (dir_ / "b.txt").string());
 }
 
 TEST_F(AskFileNameTest, PickFileWithNothingToOfferGivesEmpty) {
-  TestScreen ask;
-  ask.term.Keys({k::kKeyEsc});
-  AskFileName(ask.con, "HYPERTEXT", "*.HYP", true, false);
-  TestScreen s;
+  ScriptedScreen s;
+  s.term.Keys({k::kKeyEsc});
+  AskFileName(s.con, "HYPERTEXT", "*.HYP", true, false);
   EXPECT_EQ(PickFile(s.con, "*.HYP"), "");
 }
 

@@ -6,25 +6,25 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::dialogs {
 namespace {
 
 using platform::Attr;
-using tui::testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 constexpr uint8_t kYellowOnRed = Attr(k::kYellow, k::kRed);
 constexpr uint8_t kBlackOnGray = Attr(k::kBlack, k::kLightGray);
 
 // The screen as it stood when the dialog waited for its last key.
-const platform::CellBuffer& AtLastRead(const TestScreen& s) {
+const platform::CellBuffer& AtLastRead(const ScriptedScreen& s) {
   return s.term.at_reads().back();
 }
 
 TEST(TitleScreenTest, FrameAndBarAcrossTheInside) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   s.con.set_text_attr(Attr(k::kYellow, k::kBlack));
   TitleScreen(s.con, "* * *  COMPILE  * * *", k::kWhite, k::kBlue);
@@ -43,7 +43,7 @@ TEST(TitleScreenTest, FrameAndBarAcrossTheInside) {
 }
 
 TEST(TitleScreenTest, ShadedAndBackdropFills) {
-  TestScreen s;
+  ScriptedScreen s;
   ShadedTitleScreen(s.con, "VIEW", k::kWhite, k::kBlue);
   EXPECT_EQ(s.con.screen().at(1, 4), (platform::Cell{178, Attr(k::kLightGray, k::kBlue)}));
   EXPECT_EQ(s.con.screen().at(80, 25), (platform::Cell{178, Attr(k::kLightGray, k::kBlue)}));
@@ -61,7 +61,7 @@ TEST(TitleScreenTest, ShadedAndBackdropFills) {
 }
 
 TEST(ErrorBoxTest, CentredYellowOnRedAndGoneAfterAKey) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   s.term.Keys({k::kMouseDown, 'x'});
@@ -82,7 +82,7 @@ TEST(ErrorBoxTest, CentredYellowOnRedAndGoneAfterAKey) {
 }
 
 TEST(ErrorBoxTest, LongMessageIsCutToTheScreenWidth) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyEnter});
   std::string message(79, 'a');
   message += "BCD";
@@ -109,7 +109,7 @@ TEST(WaitTest, KeyOrTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestScreen s;
+    ScriptedScreen s;
     for (int key : c.keys) {
       if (key == 0)
         s.term.Pause(3000);
@@ -128,7 +128,7 @@ TEST(WaitTest, KeyOrTime) {
 }
 
 TEST(WaitTest, AnyKeySkipsMouseMovement) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kMouseUp, k::kMouseDown, k::kMouseLeft, k::kMouseRight, 'q', 'r'});
   WaitAnyKey(s.con);
   EXPECT_EQ(s.term.keys_left(), 1u);
@@ -138,7 +138,7 @@ TEST(WaitTest, AnyKeySkipsMouseMovement) {
 TEST(FormHintLineTest, BothVariantsPutTheArrowsInColumns11And12) {
   const std::string tail = ", <ENTER> or MOUSE to move.  F10 or MOUSE right button to continue.";
   for (bool utility : {false, true}) {
-    TestScreen s;
+    ScriptedScreen s;
     FormHintLine(s.con, utility);
     EXPECT_EQ(s.Ch(11, 25), 24);
     EXPECT_EQ(s.Ch(12, 25), 25);
@@ -151,7 +151,7 @@ TEST(FormHintLineTest, BothVariantsPutTheArrowsInColumns11And12) {
 }
 
 TEST(TitledBoxTest, EdgesInTheTextColourAndTheTitleOnTheTop) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::Cell inside = s.con.screen().at(20, 8);
   s.con.set_text_attr(Attr(k::kWhite, k::kBlue));
@@ -174,7 +174,7 @@ TEST(TitledBoxTest, EdgesInTheTextColourAndTheTitleOnTheTop) {
 }
 
 TEST(ColorChartTest, LinesSamplesAndTheWait) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   s.term.Keys({k::kMouseLeft, 'x'});
@@ -207,14 +207,14 @@ TEST(ColorChartTest, LinesSamplesAndTheWait) {
 }
 
 TEST(ColorChartTest, GoesAwayByItselfAfterAMinute) {
-  TestScreen s;
+  ScriptedScreen s;
   const uint64_t start = s.clock.NowMs();
   ColorChart(s.con);
   EXPECT_EQ(s.clock.NowMs() - start, 60001u);
 }
 
 TEST(AsciiChartTest, CodesEightToARow) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({' '});
   AsciiChart(s.con);
   const auto& shown = AtLastRead(s);
@@ -246,7 +246,7 @@ TEST(HelpTopicTest, PagesAndTheirLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic);
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Keys({k::kMouseUp, k::kKeyEsc});
     ShowHelpTopic(s.con, c.topic);
     const auto& shown = AtLastRead(s);
@@ -261,7 +261,7 @@ TEST(HelpTopicTest, PagesAndTheirLines) {
 }
 
 TEST(HelpTopicTest, FiveIsTheCharacterChartAndOthersShowNothing) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({'x'});
   ShowHelpTopic(s.con, 5);
   EXPECT_EQ(AtLastRead(s).Text(12, 5, 4), " 127");
@@ -286,7 +286,7 @@ TEST(ExitHandlerTest, CriticalErrorWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    TestScreen s;
+    ScriptedScreen s;
     s.con.set_text_attr(Attr(k::kYellow, k::kBlue));
     s.con.ShowCursor(false);
     s.Pattern();
@@ -310,7 +310,7 @@ TEST(ExitHandlerTest, CriticalErrorWindow) {
 }
 
 TEST(ExitHandlerTest, BreakKey) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyEnter});
   ExitHandler(s.con, 255, 0);
   const auto& shown = AtLastRead(s);
@@ -324,7 +324,7 @@ TEST(ExitHandlerTest, BreakKey) {
 
 TEST(ExitHandlerTest, OrderlyEndShowsNothing) {
   for (int code : {0, 1}) {
-    TestScreen s;
+    ScriptedScreen s;
     s.Pattern();
     const platform::CellBuffer before = s.con.screen();
     ExitHandler(s.con, code, 0);

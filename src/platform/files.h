@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ignored_signal.h"
+
 namespace scv::platform {
 
 // The path of an existing entry for `name`: the name itself when it exists, else an entry of the same
@@ -73,6 +75,8 @@ class ReplacingFile {
   void Commit(const std::source_location& where = std::source_location::current());
 
  private:
+  // A write past the file-size limit then fails like one on a full disk, instead of ending the program.
+  IgnoredSignal file_size_signal_{SIGXFSZ};
   std::string path_;
   std::string temp_path_;
   int mode_bits_;

@@ -56,7 +56,7 @@ std::string StartablePath(const std::string& name) {
 }
 
 void InformationPick(Console& con) {
-  const std::string info = dialogs::ProgramDirectory() + "scvinfo.exe";
+  const std::string info = dialogs::ProgramDirectory(con) + "scvinfo.exe";
   if (platform::FileExists(info)) runner::RunFileSwapped(con, StartablePath(info));
 }
 

@@ -1,16 +1,16 @@
 #include "shell/startup.h"
 
 #include "dialogs/dialogs.h"
-#include "runner/runner.h"
 #include "shell/startup_screens.h"
+#include "sound/sound_hooks.h"
 #include "tui/draw.h"
 
 namespace scv::shell {
 
-int StartUp(Console& con, const std::string& own_path, const PickActions& actions) {
-  runner::SetSwapHooks(runner::StandardSwapHooks());
+int StartUp(Console& con, const PickActions& actions) {
+  sound::InstallSoundHooks(con.services());
   con.ShowCursor(false);
-  if (!SelfVerification(con, own_path)) return 0;
+  if (!SelfVerification(con, con.services().own_path)) return 0;
   con.FlushKeys();
   MakerLogoScreen(con);
   dialogs::WaitKeyOrTime(con, 5000);
@@ -20,8 +20,8 @@ int StartUp(Console& con, const std::string& own_path, const PickActions& action
   return 0;
 }
 
-int RunScv(Console& con, const std::string& own_path, const PickActions& actions) {
-  return dialogs::RunWithExitHandler(con, [&] { return StartUp(con, own_path, actions); });
+int RunScv(Console& con, const PickActions& actions) {
+  return dialogs::RunWithExitHandler(con, [&] { return StartUp(con, actions); });
 }
 
 }  // namespace scv::shell

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace {
 
-using scv::testing::ReadFileBytes;
+using scv::testkit::ReadFileBytes;
 
 constexpr size_t kElfHeaderBytes = 64, kProgramHeaderBytes = 56;
 constexpr size_t kCodeStart = kElfHeaderBytes + 2 * kProgramHeaderBytes;  // 176

@@ -2,7 +2,6 @@
 // PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +11,12 @@
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory.h"
+#include "platform/cups_printer.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
+#include "platform/services.h"
+#include "viewer/printing.h"
 #include "viewer/startup.h"
-
-#if SCV_HYPERTEXT_VIEWER
-#include "runner/runner.h"
-#endif
 
 namespace {
 
@@ -63,16 +59,17 @@ int main() {
     return 1;
   }
   platform::SteadyClock clock;
-  platform::Console con(*terminal, clock);
+  platform::Services services = platform::SystemServices(clock);
+  platform::CupsPrinter printer;
+  services.printer = &printer;
+  platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
 #if SCV_HYPERTEXT_VIEWER
-    runner::SetSwapHooks(runner::StandardSwapHooks());
     setup.variant = viewer::Variant::kHyperText;
 #endif
-    setup.own_path = platform::OwnExePath();
+    setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
-    setup.largest_free_block = static_cast<int64_t>(std::min<uint64_t>(platform::LargestFreeBlock(), INT64_MAX));
     return viewer::RunViewer(con, setup);
   });
 }

@@ -26,7 +26,7 @@ DocumentSettings SettingsOf(const core::DocEntry& entry) {
   return s;
 }
 
-bool EnoughMemory(int64_t largest_free_block) {
+bool EnoughMemory(uint64_t largest_free_block) {
   return largest_free_block > 39999 && largest_free_block > 62999;
 }
 
@@ -59,19 +59,20 @@ int ShutDown(Console& con) {
 int RunViewer(Console& con, const ViewerSetup& setup) {
   con.ShowCursor(false);
 
-  if (!core::CheckIntegrity(setup.own_path)) {
-    dialogs::SelfVerificationWarning(con, ProgramBaseName(setup.own_path));
+  const std::string& own_path = con.services().own_path;
+  if (!core::CheckIntegrity(own_path)) {
+    dialogs::SelfVerificationWarning(con, ProgramBaseName(own_path));
     con.Present();
     return 0;
   }
 
-  if (!EnoughMemory(setup.largest_free_block)) {
+  if (!EnoughMemory(con.services().largest_free_block())) {
     dialogs::ErrorBox(con, kInsufficientMemory);
     dialogs::RestoreNormalScreen(con);
     return 0;
   }
 
-  File own(setup.own_path, File::Mode::kRead);
+  File own(own_path, File::Mode::kRead);
   const bool hyper = setup.variant == Variant::kHyperText;
   const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
   if (!contents || contents->docs.empty()) {

@@ -21,17 +21,16 @@ inline constexpr int kWarningWaitMs = 10000;
 using HyperTextLookup =
     std::function<void(Console&, platform::File& own_file, uint32_t block_offset, const ButtonList&)>;
 
+// The file that is checked and read is the services' own path, and the memory figure theirs.
 struct ViewerSetup {
   Variant variant = Variant::kPlain;
-  std::string own_path;              // the file that is checked and read
-  uint32_t own_image_length = 0;     // where the documents' header lies in it
-  int64_t largest_free_block = 0;    // what the memory probe reported
+  uint32_t own_image_length = 0;     // where the documents' header lies in the own file
   BrowserActions printing;           // print_screen, print_all, print_to_disk; empty ones do nothing
   HyperTextLookup hypertext_lookup;  // HyperText viewer only
 };
 
 // The viewer needs room for a LineBuffer and a stream at once.
-bool EnoughMemory(int64_t largest_free_block);
+bool EnoughMemory(uint64_t largest_free_block);
 
 using dialogs::ProgramBaseName;
 

@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "platform/keys.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 #include "tui/draw.h"
 
 namespace scv::viewer {
 namespace {
 
 using namespace platform;
-using scv::testing::ScratchDir;
+using testkit::ScratchDir;
 
 // Stands in for the viewer's own program bytes in front of the documents.
 std::vector<uint8_t> FakeImage() {
@@ -50,13 +50,13 @@ std::string BuildFile(const ScratchDir& dir, const std::vector<Doc>& docs, const
   return out;
 }
 
-struct Rig : ScriptedScreen {
+struct Rig : testkit::ScriptedScreen {
   ViewerSetup setup;
 
-  Rig(const std::string& path, int64_t memory = 500000) {
-    setup.own_path = path;
+  Rig(const std::string& path, uint64_t memory = 500000) {
+    services.own_path = path;
+    services.largest_free_block = [memory] { return memory; };
     setup.own_image_length = static_cast<uint32_t>(FakeImage().size());
-    setup.largest_free_block = memory;
   }
   int Run() { return RunViewer(con, setup); }
   const CellBuffer& Read(size_t i) const { return term.at_reads().at(i); }
@@ -90,7 +90,7 @@ TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
   ScratchDir dir;
   const std::string path = BuildFile(dir, {{"", "Some text\r\n"}});
   Corrupt(path, 3010);
-  for (int64_t memory : {int64_t{500000}, int64_t{100}}) {  // the check of the file comes first
+  for (uint64_t memory : {uint64_t{500000}, uint64_t{100}}) {  // the check of the file comes first
     Rig rig(path, memory);
     rig.term.Pause(20000);  // no key: the warning leaves after ten seconds
     const uint64_t start = rig.clock.NowMs();
@@ -157,7 +157,7 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
   };
   for (const Case& c : cases) {
     const std::string path = BuildFile(dir, {{"", "Text\r\n"}});
-    std::vector<uint8_t> bytes = scv::testing::ReadFileBytes(path);
+    std::vector<uint8_t> bytes = testkit::ReadFileBytes(path);
     bytes.resize(bytes.size() - core::kTrailerSize);
     bytes[3000 + static_cast<size_t>(c.at)] = c.value;
     const uint32_t crc =

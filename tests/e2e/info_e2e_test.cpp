@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "harness/tmux_session.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::string Row(const std::string& screen, int row) {
 TEST(InformationPick, OpensTheGuideAndComesBackToTheMenuDrawnAnew) {
   const std::vector<std::string> text = InfoText();
   ASSERT_GT(text.size(), 48u);
-  scv::testing::ScratchDir dir;
+  scv::testkit::ScratchDir dir;
   TmuxSession tmux(std::string(SCV_BIN_DIR) + "/scv", dir.path().string());
   ASSERT_TRUE(tmux.WaitFor("Halvorin Text Systems"));
   tmux.Keys({"Space"});
@@ -53,7 +53,7 @@ TEST(InformationPick, OpensTheGuideAndComesBackToTheMenuDrawnAnew) {
   tmux.Keys({"q"});
   ASSERT_TRUE(tmux.WaitFor("Scrivona Ver 1.1"));
   tmux.WaitQuiet();
-  const std::vector<uint8_t> menu_slide = scv::testing::ReadFileBytes(std::string(SCV_BIN_DIR) + "/scrslide-menu");
+  const std::vector<uint8_t> menu_slide = scv::testkit::ReadFileBytes(std::string(SCV_BIN_DIR) + "/scrslide-menu");
   ASSERT_GE(menu_slide.size(), 2048u + 4000u);
   const auto differences = scv::e2e::CompareWithImage(tmux.Cells(), menu_slide.data() + 2048, false);
   EXPECT_EQ(differences.count, 0) << differences.first << tmux.Text();

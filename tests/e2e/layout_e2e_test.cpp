@@ -14,17 +14,17 @@
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
 #include "core/exe_layout.h"
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 #include "platform/console.h"
-#include "platform/scripted_terminal.h"
 #include "platform/sealed_value.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::e2e {
 namespace {
 
-using scv::testing::ReadFileBytes;
-using scv::testing::ScratchDir;
+using testkit::ReadFileBytes;
+using testkit::ScratchDir;
 using Bytes = std::vector<uint8_t>;
 
 const std::string kBin = SCV_BIN_DIR;
@@ -101,17 +101,17 @@ class LayoutE2eTest : public ::testing::Test {
                                         "Printing\r\n How to print a page.\r\n\r\n"
                                         "Bells\r\n A bell rings.\r\n \xB0\xB1\xB2 shaded\r\n\r\n");
     std::string why;
-    EXPECT_EQ(hypertext::BuildDatabase(work, 14, 1, [&](const std::string& m) { why = m; }),
-              hypertext::BuildResult::kBuilt)
+    EXPECT_EQ(core::BuildDatabase(work, 14, 1, [&](const std::string& m) { why = m; }), core::BuildResult::kBuilt)
         << why;
-    return hypertext::DatabaseName(work);
+    return core::DatabaseName(work);
   }
 
   ScratchDir dir_;
   compile::ViewerSource source_ = ScvViewerSource();
-  platform::ScriptedClock clock_;
-  platform::ScriptedTerminal term_{clock_};
-  platform::Console con_{term_, clock_};
+  testkit::ScriptedClock clock_;
+  platform::Services services_ = testkit::ScriptedServices(clock_);
+  testkit::ScriptedTerminal term_{clock_};
+  platform::Console con_{term_, services_};
 };
 
 TEST_F(LayoutE2eTest, CopiedImagesAreTheSealedViewers) {

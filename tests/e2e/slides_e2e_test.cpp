@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harness/tmux_session.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class SlideInTmux : public ::testing::TestWithParam<SlideCase> {};
 
 TEST_P(SlideInTmux, LeavesExactlyItsPicture) {
   const SlideCase& c = GetParam();
-  const std::vector<uint8_t> want = scv::testing::ReadFileBytes(c.want);
+  const std::vector<uint8_t> want = scv::testkit::ReadFileBytes(c.want);
   ASSERT_GE(want.size(), c.want_at + 4000) << c.want;
 
   TmuxSession tmux(c.program, std::filesystem::temp_directory_path().string());

@@ -40,7 +40,8 @@ int main() {
   try {
     NcursesTerminal terminal;
     SteadyClock clock;
-    Console con(terminal, clock);
+    Services services = SystemServices(clock);
+    Console con(terminal, services);
     DrawStatic(con);
     con.GotoXY(10, 22);
     int count = 0;

@@ -11,14 +11,14 @@
 #include "core/exe_layout.h"
 #include "harness/pty_screen.h"
 #include "platform/files.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using scv::e2e::PtyKey;
 using scv::e2e::PtyScreen;
-using scv::testing::ScratchDir;
+using scv::testkit::ScratchDir;
 
 // Waits until row `row` holds `text` somewhere.
 bool WaitFor(PtyScreen& run, int row, const std::string& text) {

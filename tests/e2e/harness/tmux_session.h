@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::e2e {
 
@@ -57,7 +57,7 @@ class TmuxSession {
 
  private:
   std::string Run(const std::string& arguments);
-  testing::ScratchDir dir_;
+  testkit::ScratchDir dir_;
   std::string tmux_;
 };
 
