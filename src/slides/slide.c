@@ -9,7 +9,9 @@
  *          byte 26 or the end of the image; after every 4000 bytes it starts again at the top-left, so
  *          an image of several screens shows them one after another and leaves the last.
  * Both leave the cursor at the start of row 24 and end with exit code 0 (1 when the terminal could not
- * be written). Neither waits for a key or restores anything.
+ * be written). Neither waits for a key or restores anything. The plain slide clears the terminal in its
+ * own colours first, so that a terminal larger than 80 x 25 shows nothing beside the picture. A
+ * terminal has no monochrome text memory to choose: both variants write the same colour sequences.
  *
  * Program file layout (slide.ld makes it, slide_layout_test checks it):
  *   offset 0     ELF header (64 bytes): x86-64, a static executable (no interpreter, no dynamic part)
