@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Slides, SlidePicture, ::testing::ValuesIn(SlideScreens(
 
 // The picture is taken where the screen waits for its author, before any window gives back what it
 // covered: the menu slide is the main menu exactly as the author first sees it.
-TEST(SlidePicture, TakenWhereTheScreenWaits) {
+TEST(SlideCapture, TakesTheScreenWhereItWaits) {
   const SlideScreen* menu = nullptr;
   for (const SlideScreen& slide : SlideScreens())
     if (slide.program == "scrslide-menu") menu = &slide;

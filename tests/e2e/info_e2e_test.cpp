@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,12 @@ std::vector<std::string> InfoText() {
   return lines;
 }
 
+// Row `row` of a captured screen's text, without its trailing blanks.
 std::string Row(const std::string& screen, int row) {
-  size_t at = 0;
-  for (int r = 1; r < row && at != std::string::npos; ++r)
-    at = screen.find('\n', at) == std::string::npos ? std::string::npos : screen.find('\n', at) + 1;
-  if (at == std::string::npos) return {};
-  std::string line = screen.substr(at, screen.find('\n', at) - at);
+  std::istringstream in(screen);
+  std::string line;
+  for (int r = 1; r <= row && std::getline(in, line); ++r) {
+  }
   return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
