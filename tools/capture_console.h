@@ -9,6 +9,7 @@
 #include <deque>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 
 #include "platform/cells.h"
 #include "platform/clock.h"
@@ -33,6 +34,8 @@ class VirtualClock final : public platform::Clock {
 class CaptureTerminal final : public platform::Terminal {
  public:
   void Keys(std::initializer_list<int> keys) { script_.insert(script_.end(), keys); }
+  // Each character as its key (plain text: no bytes above 127).
+  void Type(std::string_view text) { script_.insert(script_.end(), text.begin(), text.end()); }
 
   void Present(const platform::CellBuffer& cells, const platform::CursorState&) override { shown_ = cells; }
   std::optional<int> ReadKey(int timeout_ms) override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/keys.h"
 #include "shell/main_menu.h"
 #include "shell/startup_screens.h"
 #include "tui/draw.h"
@@ -24,6 +25,14 @@ const std::vector<SlideScreen>& SlideScreens() {
        [](Console& con, CaptureTerminal&) {
          int current = 1;
          shell::MainMenuTurn(con, current, shell::StandardPickActions());
+       }},
+      // The form of the first document, filled in, after the menu screen was defined.
+      {"scrslide-multi", SlideKind::kPlain, "COMPILE  MULTIPLE  TEXT  FILES",
+       [](Console& con, CaptureTerminal& keys) {
+         keys.Type("GUIDES\rTidewater Owner's Guides");
+         keys.Keys({platform::kKeyF10});
+         keys.Type("guide.txt\rThe Owner's Guide");
+         shell::CompileMultiplePick(con);
        }},
   };
   return slides;
