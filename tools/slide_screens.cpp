@@ -1,8 +1,14 @@
 #include "slide_screens.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
+#include "hyperutil/utility.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
 #include "shell/main_menu.h"
@@ -34,16 +40,43 @@ const std::vector<SlideScreen>& SlideScreens() {
          keys.Type("guide.txt\rThe Owner's Guide");
          shell::CompileMultiplePick(con);
        }},
+      // The utility asks for the database, a name half typed.
+      {"scrslide-hyper-name", SlideKind::kPlain, "Enter name of HYPERTEXT file.",
+       [](Console& con, CaptureTerminal& keys) {
+         keys.Type("guide");
+         hyperutil::HyperTextUtility(con);
+       }},
+      // A new entry being written in the EntryForm.
+      {"scrslide-hyper-form", SlideKind::kPlain, "Button Word : ",
+       [](Console& con, CaptureTerminal& keys) {
+         keys.Type("guide\rA\r");
+         keys.Type("Bubble level\r");
+         keys.Type("The bubble on the bracket shows when the collector\r");
+         keys.Type("stands level. Loosen the two screws, tilt the funnel\r");
+         keys.Type("until the bubble sits inside its ring, and tighten\r");
+         keys.Type("them again. A gauge that leans catches too little.");
+         hyperutil::HyperTextUtility(con);
+       }},
   };
   return slides;
 }
 
 CellBuffer RenderSlide(const SlideScreen& slide) {
+  // In a directory of its own, empty, so that what a screen lists or leaves behind (a work file, say)
+  // is the same in every build and stays nowhere.
+  namespace fs = std::filesystem;
+  std::string scratch = (fs::temp_directory_path() / "scv-slide-XXXXXX").string();
+  if (::mkdtemp(scratch.data()) == nullptr)
+    throw fs::filesystem_error("no scratch directory", std::error_code(errno, std::generic_category()));
+  const fs::path home = fs::current_path();
+  fs::current_path(scratch);
   CaptureConsole capture;
   try {
     slide.show(capture.con, capture.term);
   } catch (const ScreenComplete&) {
   }
+  fs::current_path(home);
+  fs::remove_all(scratch);
   return capture.term.captured() ? *capture.term.captured() : capture.con.screen();
 }
 

@@ -1,5 +1,6 @@
 // The main menu's "Information " in tmux: it opens scvinfo.exe from beside scv, the reader scrolls
-// it, and Q brings back the main menu drawn anew, cell for cell the picture of the menu slide.
+// it and follows a button to its entry, and Q brings back the main menu drawn anew, cell for cell the
+// picture of the menu slide.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +32,7 @@ std::string Row(const std::string& screen, int row) {
   return line.substr(0, line.find_last_not_of(' ') + 1);
 }
 
-TEST(InformationPick, OpensTheGuideAndComesBackToTheMenuDrawnAnew) {
+TEST(InformationPick, OpensTheGuideFollowsAButtonAndComesBackToTheMenuDrawnAnew) {
   const std::vector<std::string> text = InfoText();
   ASSERT_GT(text.size(), 48u);
   scv::testkit::ScratchDir dir;
@@ -50,6 +51,14 @@ TEST(InformationPick, OpensTheGuideAndComesBackToTheMenuDrawnAnew) {
   ASSERT_TRUE(tmux.WaitFor(" 25/" + std::to_string(text.size()))) << tmux.Text();
   EXPECT_EQ(Row(tmux.Text(), 1), text[24]);
   EXPECT_EQ(Row(tmux.Text(), 24), text[47]);
+
+  // The one button on this screen opens its entry at once; a key closes it.
+  tmux.Keys({"h"});
+  ASSERT_TRUE(tmux.WaitFor("The last five bytes of every executable text file hold a check")) << tmux.Text();
+  tmux.Keys({"Space"});
+  ASSERT_TRUE(tmux.WaitFor(" 25/" + std::to_string(text.size())));
+  tmux.WaitQuiet();
+  EXPECT_EQ(tmux.Text().find("The last five bytes"), std::string::npos) << tmux.Text();
 
   tmux.Keys({"q"});
   ASSERT_TRUE(tmux.WaitFor("Scrivona Ver 1.1"));
