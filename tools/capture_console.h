@@ -26,6 +26,8 @@ class VirtualClock final : public platform::Clock {
  public:
   uint64_t NowMs() override { return now_; }
   void SleepMs(int ms) override { now_ += ms > 0 ? static_cast<uint64_t>(ms) : 0; }
+  // A fixed time of day, so that a screen with a clock is the same in every build.
+  platform::TimeOfDay LocalTime() override { return {10, 30}; }
 
  private:
   uint64_t now_ = 1'000'000;

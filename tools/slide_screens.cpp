@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "editor/front_end.h"
 #include "hyperutil/utility.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -20,6 +22,31 @@ namespace scv::tools {
 using platform::Attr;
 using platform::CellBuffer;
 using platform::Console;
+
+namespace {
+
+// The beginning of an owner's guide, with its buttons marked, for the editor's slide.
+void WriteSampleDocument(const std::string& name) {
+  std::ofstream out(name, std::ios::binary);
+  out << "                    TIDEWATER RG-40 DIGITAL RAIN GAUGE\r\n"
+         "                            Owner's Guide\r\n"
+         "\r\n"
+         " Thank you for choosing the Tidewater RG-40. This guide shows you how to set\r\n"
+         " up the gauge, read it, and keep it accurate for many seasons. Words marked\r\n"
+         " as buttons explain themselves: move to the line and press H to see more.\r\n"
+         "\r\n"
+         " CONTENTS\r\n"
+         "\r\n"
+         "   1. What is in the box\r\n"
+         "   2. Choosing a place for the |Collector|\r\n"
+         "   3. Setting up the display\r\n"
+         "   4. Reading the display\r\n"
+         "   5. Care and |Calibration|\r\n"
+         "   6. If something goes wrong\r\n"
+         "   7. |Warranty| and service\r\n";
+}
+
+}  // namespace
 
 const std::vector<SlideScreen>& SlideScreens() {
   // One row a slide. The programs are built from the list in src/slides/CMakeLists.txt, which names
@@ -39,6 +66,15 @@ const std::vector<SlideScreen>& SlideScreens() {
          keys.Keys({platform::kKeyF10});
          keys.Type("guide.txt\rThe Owner's Guide");
          shell::CompileMultiplePick(con);
+       }},
+      // A short document open in the editor, its help menu over it.
+      {"scrslide-editor", SlideKind::kPlain, "Help Menu",
+       [](Console& con, CaptureTerminal& keys) {
+         WriteSampleDocument("guide.txt");
+         keys.Type("guide.txt\r");
+         keys.Keys({platform::kKeyF1});
+         editor::StatusClock clock;
+         shell::EditTextPick(con, clock);
        }},
       // The utility asks for the database, a name half typed.
       {"scrslide-hyper-name", SlideKind::kPlain, "Enter name of HYPERTEXT file.",
