@@ -1,5 +1,7 @@
 // Asking for, checking and taking apart file names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -86,14 +88,66 @@ TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"guide.txt"}));
 }
 
+// A name whose last part is empty, "." or ".." can only name a directory, never a file to write.
+TEST_F(CheckFileNameTest, NamesWithoutABaseNameAreIllegal) {
+  fs::create_directory("sub");
+  for (const char* name : {"/", "sub/", ".", "..", "sub/.", "sub/.."}) {
+    ScriptedScreen s;
+    s.term.Keys({k::kKeyEnter});
+    EXPECT_FALSE(CheckFileName(s.con, name)) << name;
+    EXPECT_EQ(ErrorShown(s), std::string("Illegal file name ") + name);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"sub"}));
+}
+
 TEST_F(CheckFileNameTest, RequireFile) {
   scratch_.Write("Notes.TXT", "x");
   EXPECT_TRUE(RequireFile(s_.con, "Notes.TXT"));
   EXPECT_TRUE(RequireFile(s_.con, "notes.txt"));
   EXPECT_TRUE(s_.term.at_reads().empty());
+  fs::create_directory("docs");
+  ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+  const std::pair<const char*, const char*> refused[] = {
+      {"missing.txt", "The file missing.txt was not found."},
+      {"docs", "docs is a directory, not a file."},
+      {"pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+      {"/dev/zero", "/dev/zero is a device or a pipe, not a file."},
+  };
+  for (auto [name, message] : refused) {
+    ScriptedScreen s;
+    s.term.Keys({'x'});
+    EXPECT_FALSE(RequireFile(s.con, name));
+    EXPECT_EQ(ErrorShown(s), message);
+  }
+}
+
+TEST_F(CheckFileNameTest, CheckOutputFile) {
+  scratch_.Write("GUIDE.EXE", "old");
+  fs::create_directory("SUB.EXE");
+  ASSERT_EQ(::mkfifo("PIPE.EXE", 0644), 0);
+  EXPECT_TRUE(CheckOutputFile(s_.con, "GUIDE.EXE"));
+  EXPECT_TRUE(CheckOutputFile(s_.con, "NEW.EXE"));
+  EXPECT_TRUE(s_.term.at_reads().empty());
+  const std::pair<const char*, const char*> refused[] = {
+      {"SUB.EXE", "SUB.EXE is a directory, not a file."},
+      {"PIPE.EXE", "PIPE.EXE is a device or a pipe, not a file."},
+  };
+  for (auto [name, message] : refused) {
+    ScriptedScreen s;
+    s.term.Keys({'x'});
+    EXPECT_FALSE(CheckOutputFile(s.con, name));
+    EXPECT_EQ(ErrorShown(s), message);
+  }
+}
+
+TEST_F(CheckFileNameTest, CheckOutputFileInAWriteProtectedDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  scratch_.Write("GUIDE.EXE", "old");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   s_.term.Keys({'x'});
-  EXPECT_FALSE(RequireFile(s_.con, "missing.txt"));
-  EXPECT_EQ(ErrorShown(s_), "The file missing.txt was not found.");
+  EXPECT_FALSE(CheckOutputFile(s_.con, "GUIDE.EXE"));
+  EXPECT_EQ(ErrorShown(s_), "GUIDE.EXE cannot be written: its directory is write-protected.");
+  fs::permissions(dir_, fs::perms::owner_all);
 }
 
 TEST(PathTest, StripExtension) {
