@@ -23,8 +23,13 @@ std::string TooManyLinesMessage(const std::string& name) {
   return name + " is longer than 790 lines.";
 }
 
+std::string UnshownCharacterMessage(const std::string& name, int line, int column) {
+  return "Line " + std::to_string(line) + ", column " + std::to_string(column) + " of " + name +
+         " has a character that cannot be shown.";
+}
+
 bool CheckTextFile(const std::string& name, const Report& report) {
-  TextLineReader reader(name);
+  DocumentReader reader(name);
   std::string line;
   int count = 0;
   while (reader.Next(line)) {
@@ -37,25 +42,31 @@ bool CheckTextFile(const std::string& name, const Report& report) {
       return false;
     }
   }
+  if (reader.bad_line() != 0) {
+    report(UnshownCharacterMessage(name, reader.bad_line(), reader.bad_column()));
+    return false;
+  }
   return true;
 }
 
-int LoadTextFile(const std::string& name, LineBuffer& buffer, bool* over_limit) {
+int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refusal) {
   buffer.Clear();
-  if (over_limit) *over_limit = false;
-  TextLineReader reader(name);
+  if (refusal) refusal->clear();
+  DocumentReader reader(name);
   std::string line;
   int count = 0;
   while (reader.Next(line, kMaxSlotChars)) {
     if (count == kMaxLines) {
-      if (over_limit) *over_limit = true;
-      break;
+      if (refusal) *refusal = TooManyLinesMessage(name);
+      return count;
     }
     ++count;
     if (line.size() > static_cast<size_t>(kMaxLineChars)) line.resize(kMaxLineChars);
     line.push_back(static_cast<char>(kLineEndMark));
     buffer.SetLine(count, line);
   }
+  if (reader.bad_line() != 0 && refusal)
+    *refusal = UnshownCharacterMessage(name, reader.bad_line(), reader.bad_column());
   return count;
 }
 

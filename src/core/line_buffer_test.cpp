@@ -96,14 +96,14 @@ TEST(LoadTextFile, DosTextLines) {
 TEST(LoadTextFile, NeverPastSlot790) {
   ScratchDir dir;
   auto buffer = std::make_unique<LineBuffer>();
-  bool over = false;
+  std::string refusal;
   std::string path = dir.Write("t.txt", Lines(790, "a") + "b\r\nc\r\n");
-  EXPECT_EQ(LoadTextFile(path, *buffer, &over), 790);
-  EXPECT_TRUE(over);
+  EXPECT_EQ(LoadTextFile(path, *buffer, &refusal), 790);
+  EXPECT_EQ(refusal, TooManyLinesMessage(path));
   EXPECT_EQ(buffer->Line(790), "a" + kMark);
   path = dir.Write("t.txt", Lines(790, "a"));
-  EXPECT_EQ(LoadTextFile(path, *buffer, &over), 790);
-  EXPECT_FALSE(over);
+  EXPECT_EQ(LoadTextFile(path, *buffer, &refusal), 790);
+  EXPECT_EQ(refusal, "");
 }
 
 TEST(LoadTextFile, ZeroFillsTheBuffer) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text_encoding.h"
+
 namespace scv::core {
 
 namespace {
@@ -59,6 +61,42 @@ bool TextLineReader::Next(std::string& line, size_t keep) {
     }
     if (line.size() < keep) line.push_back('\r');
   }
+}
+
+bool IsUtf8TextFile(const std::string& path) {
+  platform::File file(path, platform::File::Mode::kRead);
+  std::vector<uint8_t> chunk(kChunk);
+  Utf8Detector detector;
+  while (detector.still_possible()) {
+    const size_t got = file.Read(chunk.data(), chunk.size());
+    if (got == 0) break;
+    const std::string_view piece(reinterpret_cast<const char*>(chunk.data()), got);
+    const size_t ctrl_z = piece.find(static_cast<char>(kCtrlZ));
+    detector.Feed(piece.substr(0, ctrl_z));
+    if (ctrl_z != std::string_view::npos) break;
+  }
+  return detector.IsUtf8Text();
+}
+
+DocumentReader::DocumentReader(const std::string& path) : utf8_(IsUtf8TextFile(path)), lines_(path) {}
+
+bool DocumentReader::Next(std::string& line, size_t keep) {
+  if (bad_line_ != 0) return false;
+  if (!utf8_) return lines_.Next(line, keep);
+  // A character takes at most four bytes: this many hold the first `keep` characters whatever they are.
+  const size_t raw_keep = keep * 4 + 3;
+  if (!lines_.Next(raw_, raw_keep)) return false;
+  ++line_number_;
+  // A line cut short may end in part of a character; what lies past `keep` is skipped in any case.
+  Cp437Text converted = Utf8ToCp437(raw_, Tabs::kExpand);
+  if (!converted.complete() && static_cast<size_t>(converted.bad_column) <= keep) {
+    bad_line_ = line_number_;
+    bad_column_ = converted.bad_column;
+    return false;
+  }
+  line = std::move(converted.text);
+  if (line.size() > keep) line.resize(keep);
+  return true;
 }
 
 }  // namespace scv::core

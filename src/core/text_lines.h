@@ -1,6 +1,7 @@
 // Reading DOS text files a line at a time, the way the programs always have: CR LF or a bare LF ends a
 // line, a last line without an ending still counts, and Ctrl-Z ends the file. Only the first `keep`
-// characters of a line are kept; the rest of a longer line is skipped unread.
+// characters of a line are kept; the rest of a longer line is skipped unread. A document is read through
+// DocumentReader, which also takes a UTF-8 file as the code page 437 text it stands for.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,34 @@ class TextLineReader {
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0, end_ = 0;
   bool at_end_ = false;
+};
+
+// True when the file, up to its Ctrl-Z or its end, is UTF-8 holding characters above 127 (IsUtf8Text).
+bool IsUtf8TextFile(const std::string& path);
+
+// A document's lines in code page 437. A file that is UTF-8 with characters above 127 is converted line
+// by line (Utf8ToCp437), its tabs expanded, so that the line limits hold for what the reader will see;
+// any other file is taken byte for byte, as it always was.
+class DocumentReader {
+ public:
+  // Opens the file and tells its encoding (one look through it); a missing file raises IoError.
+  explicit DocumentReader(const std::string& path);
+
+  // The next line, at most `keep` characters after conversion. False at the end of the file, and at a
+  // line holding a character that code page 437 cannot show within its first `keep` characters; then
+  // bad_line() and bad_column() say where it stands.
+  bool Next(std::string& line, size_t keep = kReadLineChars);
+  bool utf8() const { return utf8_; }
+  int bad_line() const { return bad_line_; }
+  int bad_column() const { return bad_column_; }
+
+ private:
+  bool utf8_;
+  TextLineReader lines_;
+  std::string raw_;
+  int line_number_ = 0;
+  int bad_line_ = 0;
+  int bad_column_ = 0;
 };
 
 }  // namespace scv::core
