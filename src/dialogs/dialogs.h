@@ -39,7 +39,8 @@ std::string AskFileName(Console& con, const std::string& kind, const std::string
 std::string PickFile(Console& con, const std::string& mask);
 
 // "Wild cards are not supported." / "Illegal file name " + name, through ErrorBox; an empty name passes.
-// A name that can only name a directory (ending in "/", ".", "..") is illegal.
+// A name that can only name a directory (ending in "/", ".", "..") is illegal. A "?" or "*" in the name
+// of an existing entry (a name shown with "?" for a character without a glyph) is no wild card.
 bool CheckFileName(Console& con, const std::string& name);
 // "The file " + name + " was not found." through ErrorBox when no regular file of that name exists; a
 // directory, a pipe or a device under the name is told as such (NotAFileMessage).

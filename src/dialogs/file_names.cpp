@@ -17,7 +17,9 @@ std::string_view BaseName(std::string_view name) {
 
 bool CheckFileName(Console& con, const std::string& name) {
   if (name.empty()) return true;
-  if (name.find_first_of("*?") != std::string::npos) {
+  // A "?" also stands for a character without a glyph in a name the picker showed: such a name, which
+  // finds its file, is no wild card.
+  if (name.find_first_of("*?") != std::string::npos && !platform::EntryExists(name)) {
     ErrorBox(con, "Wild cards are not supported.");
     return false;
   }

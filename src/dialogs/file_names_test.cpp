@@ -69,11 +69,13 @@ TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
   fs::create_directory("docs");
   // A link to nowhere: probing through it would create its target.
   fs::create_symlink(dir_ / "target.txt", "dangling");
-  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"})
+  // Shown with "?" for the characters without a glyph: no wild card, since it finds its file.
+  scratch_.Write("日本.txt", "x");
+  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling", "??.txt"})
     EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
   EXPECT_TRUE(s_.term.at_reads().empty());
   EXPECT_EQ(scratch_.Read("guide.txt"), "the author's text\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt", "日本.txt"}));
 }
 
 TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
