@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/exit_codes.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
+#include "viewer/help_box.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -47,23 +50,34 @@ void __verbose_terminate_handler() {
 }
 }  // namespace __gnu_cxx
 
-int main() {
+int main(int argc, char** argv) {
   using namespace scv;
+#if SCV_HYPERTEXT_VIEWER
+  constexpr viewer::Variant kVariant = viewer::Variant::kHyperText;
+#else
+  constexpr viewer::Variant kVariant = viewer::Variant::kPlain;
+#endif
+  // The one option; any other argument is ignored.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      const std::string usage = viewer::ViewerUsage(kVariant, argv[0]);
+      std::fwrite(usage.data(), 1, usage.size(), stdout);
+      return platform::kExitDone;
+    }
+  }
   std::optional<platform::NcursesTerminal> terminal;
   try {
     terminal.emplace();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return platform::kExitNoTerminal;
   }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
-#if SCV_HYPERTEXT_VIEWER
-    setup.variant = viewer::Variant::kHyperText;
-#endif
+    setup.variant = kVariant;
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     return viewer::RunViewer(con, setup);
   });

@@ -130,7 +130,7 @@ TEST(ScvE2e, TheBreakKeyEndsThroughTheExitReportWithCodeOne) {
   ExpectTerminalGivenBack(s);
 }
 
-TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
+TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithItsCode) {
   Scratch dir;
   const std::string copy = dir / "scvbad";
   fs::copy_file(kScv, copy);
@@ -155,7 +155,7 @@ TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
   EXPECT_EQ(s.BgAt(14, 10), kRed);
   EXPECT_EQ(s.ScreenText().find("Passed"), std::string::npos);
   s.SendText(" ");
-  EXPECT_EQ(s.WaitExit(kWait), 0);
+  EXPECT_EQ(s.WaitExit(kWait), 2);  // the code of a failed self-verification
   ExpectTerminalGivenBack(s);
 }
 
