@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 root=$PWD
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libvterm-dev tmux less)
+          libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
+          libasound2-dev libsndfile1-dev sox)
 
 deps() {
   local missing=()

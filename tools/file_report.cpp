@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
-#include "hypertext/database.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/little_endian.h"
 #include "platform/sealed_value.h"
 
 namespace {
@@ -57,8 +58,7 @@ std::optional<uint32_t> FindOwnImageLength(platform::File& file) {
   const size_t n = platform::kSealMarkerSize;
   for (size_t i = 0; i + n + 4 <= bytes.size(); ++i) {
     if (std::memcmp(bytes.data() + i, marker, n) == 0) {
-      const uint8_t* v = bytes.data() + i + n;
-      return static_cast<uint32_t>(v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24);
+      return platform::GetU32(bytes.data() + i + n);
     }
   }
   return std::nullopt;
@@ -69,10 +69,10 @@ bool IsDatabase(platform::File& file) {
   uint8_t sig[4];
   file.Seek(0);
   file.ReadExact(sig, 4);
-  return std::equal(hypertext::kSignature.begin(), hypertext::kSignature.end(), sig);
+  return std::equal(core::kHyperTextSignature.begin(), core::kHyperTextSignature.end(), sig);
 }
 
-void PrintIndex(const std::string& prefix, const hypertext::EntryIndex& index) {
+void PrintIndex(const std::string& prefix, const core::EntryIndex& index) {
   const auto& h = index.header;
   Field(prefix + "entry_count", h.entry_count);
   Field(prefix + "index_offset", h.index_offset);
@@ -90,13 +90,13 @@ void PrintIndex(const std::string& prefix, const hypertext::EntryIndex& index) {
   }
 }
 
-int PrintEntry(platform::File& file, const hypertext::EntryIndex& index, int k) {
+int PrintEntry(platform::File& file, const core::EntryIndex& index, int k) {
   if (k < 1 || k > static_cast<int>(index.records.size())) {
     std::fprintf(stderr, "scvinspect: there is no entry %d (the index holds %zu)\n", k, index.records.size());
     return 1;
   }
-  auto lines = std::make_unique<hypertext::EntryLines>();
-  const int n = hypertext::ReadEntryText(file, index, k, *lines);
+  auto lines = std::make_unique<core::EntryLines>();
+  const int n = core::ReadEntryText(file, index, k, *lines);
   for (int i = 1; i <= n; ++i) PrintLine(lines->Line(i));
   return 0;
 }
@@ -110,7 +110,7 @@ struct Options {
 
 int InspectDatabase(platform::File& file, const Options& o) {
   std::string why;
-  auto index = hypertext::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
+  auto index = core::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
   if (!index) {
     std::fprintf(stderr, "scvinspect: %s\n", why.c_str());
     return 1;
@@ -155,9 +155,9 @@ int InspectExe(platform::File& file, const Options& o) {
     return 1;
   }
 
-  std::optional<hypertext::EntryIndex> index;
+  std::optional<core::EntryIndex> index;
   std::string block_error;
-  if (hyper) index = hypertext::ReadHyperTextBlock(file, contents->hypertext_offset, file.Size() - 5, &block_error);
+  if (hyper) index = core::ReadHyperTextBlock(file, contents->hypertext_offset, file.Size() - 5, &block_error);
 
   if (o.text) {
     if (o.text < 1 || o.text > contents->doc_count) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "compile/write_exe.h"
+#include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
@@ -162,17 +163,7 @@ bool CheckHyperTextFile(Console& con, const std::string& name) {
     dialogs::ErrorBox(con, name + " is too large to be appended.");
     return false;
   }
-  // The header's first field is a length-prefixed string of up to 26 characters; a file too short to
-  // hold the header has none.
-  std::string signature;
-  if (size >= kHyperTextHeaderBytes) {
-    std::array<uint8_t, kHyperTextHeaderBytes> header{};
-    platform::File file(name, platform::File::Mode::kRead);
-    file.ReadExact(header.data(), header.size());
-    const size_t length = std::min<size_t>(header[0], kHyperTextHeaderBytes - 1);
-    signature.assign(reinterpret_cast<const char*>(header.data() + 1), length);
-  }
-  if (signature != std::string("H\x04P", 3)) {
+  if (!core::ReadHyperTextHeader(name)) {
     dialogs::ErrorBox(con, name + " is not a compiled HyperText file.");
     return false;
   }

@@ -28,7 +28,6 @@ bool CheckHyperTextFile(Console& con, const std::string& name);
 
 inline constexpr uint64_t kCompileMemoryNeeded = 60000;
 inline constexpr int64_t kMaxHyperTextBytes = 64000;
-inline constexpr int kHyperTextHeaderBytes = 27;
 
 // The memory decision on a given figure.
 bool EnoughCompileMemory(uint64_t largest_free_block);

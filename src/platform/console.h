@@ -44,6 +44,8 @@ class Console {
   // Waits at most ms milliseconds (0: only looks); nothing when no key came.
   std::optional<int> ReadKeyFor(int ms);
   bool KeyPressed();
+  // The key that KeyPressed found waiting, still in the buffer; nothing when none waits.
+  std::optional<int> PeekKey() { return KeyPressed() ? peeked_ : std::nullopt; }
   // Empties the keyboard buffer.
   void FlushKeys();
   // Presents, then sleeps.

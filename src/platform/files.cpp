@@ -12,24 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/io_error.h"
 
 namespace scv::platform {
 namespace {
-
-char FoldAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-
-// Whether a directory entry, in the programs' form, answers to the name looked for: a-z in either case,
-// every other byte exactly (a "?" of a character without a glyph matches the "?" the entry shows).
-bool SameName(std::string_view wanted, std::string_view entry) {
-  if (wanted.size() != entry.size()) return false;
-  for (size_t i = 0; i < wanted.size(); ++i)
-    if (FoldAscii(wanted[i]) != FoldAscii(entry[i])) return false;
-  return true;
-}
 
 bool Exists(const std::string& disk) {
   struct stat st;
@@ -47,7 +35,9 @@ std::optional<std::string> FindInDirectory(const std::string& dir_disk, std::str
   if (!d) return std::nullopt;
   std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
-    if (SameName(wanted, NameFromDisk(e->d_name))) {
+    // a-z in either case, every other byte exactly: a "?" for a character without a glyph matches the
+    // "?" that the entry shows for it.
+    if (EqualIgnoringAsciiCase(wanted, NameFromDisk(e->d_name))) {
       found = e->d_name;
       break;
     }

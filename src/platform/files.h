@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ignored_signal.h"
+
 namespace scv::platform {
 
 // A name in the programs' form (code page 437) as the file system holds it: bytes 0-127 unchanged,
@@ -128,6 +130,8 @@ class ReplacingFile {
   void Commit(const std::source_location& where = std::source_location::current());
 
  private:
+  // A write past the file-size limit then fails like one on a full disk, instead of ending the program.
+  IgnoredSignal file_size_signal_{SIGXFSZ};
   std::string path_;       // as the file system holds it
   std::string temp_path_;  // as the file system holds it
   int temp_slot_ = -1;

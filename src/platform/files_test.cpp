@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/io_error.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/files.h"
 
 namespace scv::platform {
@@ -175,6 +176,22 @@ TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {
   struct stat st;
   ASSERT_EQ(::stat(dir_.Path("doc.exe").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+// A file-size limit is met like a full disk: an error to report, and the old file kept.
+TEST_F(FilesTest, ReplacingFilePastTheFileSizeLimitIsADiskWriteError) {
+  dir_.Write("notes.txt", "old");
+  int code = 0;
+  try {
+    testkit::FileSizeLimit limit(1000);
+    ReplacingFile out(dir_.Path("notes.txt"));
+    out.file().Write(std::string(4000, 'x').data(), 4000);
+    out.Commit();
+  } catch (const IoError& e) {
+    code = e.code();
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(dir_.Read("notes.txt"), "old");
 }
 
 TEST_F(FilesTest, ReplacingFileInAMissingDirectoryIsPathNotFound) {

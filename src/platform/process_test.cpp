@@ -34,6 +34,18 @@ TEST_F(ProcessTest, ArgumentsArriveUnchangedWithoutAShell) {
   EXPECT_EQ(scratch_.Read("out"), "[a b][$HOME][; rm -rf x][]");
 }
 
+TEST_F(ProcessTest, ADetachedChildHasNoTerminal) {
+  // Its standard files are /dev/null: it reads nothing of ours and what it writes is gone.
+  std::string prog = scratch_.WriteScript("detached.sh",
+                                          "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                          "echo \"$fds\" > \"$(dirname \"$0\")/fds\"\n"
+                                          "cat > \"$(dirname \"$0\")/read\"\nexit 3\n");
+  EXPECT_EQ(RunDetachedProgram(prog, {"x"}), 3);
+  EXPECT_EQ(scratch_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_EQ(scratch_.Read("read"), "");
+  EXPECT_EQ(RunDetachedProgram(dir_ + "/missing", {}), -1);
+}
+
 TEST_F(ProcessTest, ExitStatusAndStartFailures) {
   EXPECT_EQ(RunProgram(scratch_.WriteScript("ok.sh", "exit 0\n"), {}), 0);
   EXPECT_EQ(RunProgram(scratch_.WriteScript("killed.sh", "kill -TERM $$\n"), {}), 128 + SIGTERM);

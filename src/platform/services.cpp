@@ -8,7 +8,7 @@ namespace scv::platform {
 Services SystemServices(Clock& clock) {
   Services services(clock);
   services.own_path = OwnExePath();
-  services.largest_free_block = LargestFreeBlock;
+  services.largest_free_block = [] { return LargestFreeBlock(); };
   return services;
 }
 

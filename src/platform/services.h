@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/printer.h"
 
 namespace scv::platform {
 
@@ -41,11 +43,17 @@ struct Services {
   bool picker_may_change_directory = true;
   SoundHook play_voice;
   SoundHook play_music;
-  // The printer, the audio output and the speaker join these fields as the programs gain them.
+  // Where every print command goes: the viewer's print keys and the editor's block print. Owned by the
+  // program's main (a CupsPrinter); unless a program sets one, there is no printer, and it is never ready.
+  Printer* printer = &NoPrinter();
+  // The sound devices, owned by the program's main: only the authoring program has them (the viewer
+  // has no sound). Absent: the sound hooks stay empty.
+  AudioOutput* audio = nullptr;
+  Speaker* speaker = nullptr;
 };
 
 // The running system's services on `clock`: the own file from /proc/self/exe, the live memory probe, the
-// standard swap steps.
+// standard swap steps. The devices (the CUPS printer, the sound) are the program's main's to own and set.
 Services SystemServices(Clock& clock);
 
 }  // namespace scv::platform

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/exit_codes.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/services.h"
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
   try {
     platform::SteadyClock clock;
     platform::Services services = platform::SystemServices(clock);
+    platform::CupsPrinter printer;
+    services.printer = &printer;
+    const auto audio = platform::MakeAlsaAudioOutput();
+    const auto speaker = platform::MakeAlsaSpeaker();
+    services.audio = audio.get();
+    services.speaker = speaker.get();
     std::optional<platform::NcursesTerminal> terminal;
     try {
       terminal.emplace();

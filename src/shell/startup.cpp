@@ -3,11 +3,13 @@
 #include "dialogs/dialogs.h"
 #include "platform/exit_codes.h"
 #include "shell/startup_screens.h"
+#include "sound/sound_hooks.h"
 #include "tui/draw.h"
 
 namespace scv::shell {
 
 int StartUp(Console& con, const PickActions& actions) {
+  sound::InstallSoundHooks(con.services());
   con.ShowCursor(false);
   if (!SelfVerification(con, con.services().own_path)) return platform::kExitIntegrityFailed;
   con.FlushKeys();

@@ -5,6 +5,7 @@
 #include "platform/exit_codes.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"
+#include "testkit/audio_fakes.h"
 #include "testkit/files.h"
 #include "testkit/program_files.h"
 #include "testkit/screen.h"
@@ -67,6 +68,29 @@ TEST(StartUp, ADamagedProgramEndsAfterTheWarningWithItsCode) {
   EXPECT_NE(FindScreen(rig.term, 10, "scv has failed the self-verification test!!"), nullptr);
   EXPECT_EQ(FindScreen(rig.term, 11, "Scrivona Ver 1.1"), nullptr);
   EXPECT_EQ(FindScreen(rig.term, 13, "Passed"), nullptr);
+}
+
+TEST(StartUp, EntriesReachVoiceAndMusicFromTheStart) {
+  ScriptedScreen rig;
+  ScratchDir dir;
+  testkit::InDirectory in(dir.path());
+  testkit::RecordingAudioOutput audio;
+  testkit::RecordingSpeaker speaker;
+  rig.services.audio = &audio;
+  rig.services.speaker = &speaker;
+  // Even a program that ends at its check has set the hooks: they come before it.
+  rig.services.own_path = dir.Write("scv", DamagedBytes());
+  rig.term.Pause(1500);
+  rig.term.Keys({' '});
+  StartUp(rig.con, StandardPickActions());
+
+  ASSERT_TRUE(rig.services.play_voice && rig.services.play_music);
+  dir.Write("tune.mus", "C");
+  dir.Write("hello.voi", "x");
+  rig.services.play_music(rig.con, "tune");
+  rig.services.play_voice(rig.con, "hello");
+  EXPECT_EQ(speaker.calls.front(), "Sound 247");
+  EXPECT_EQ(speaker.calls.back(), "Bits 1 16572");
 }
 
 // A program whose first pick fails in the way given, and what the end of the program shows for it.

@@ -12,11 +12,13 @@
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/exit_codes.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
 #include "viewer/help_box.h"
+#include "viewer/printing.h"
 #include "viewer/startup.h"
 
 namespace {
@@ -74,10 +76,13 @@ int main(int argc, char** argv) {
   }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
+  platform::CupsPrinter printer;
+  services.printer = &printer;
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
     setup.variant = kVariant;
+    setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     return viewer::RunViewer(con, setup);
   });

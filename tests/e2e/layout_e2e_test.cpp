@@ -14,7 +14,7 @@
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
 #include "core/exe_layout.h"
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 #include "platform/console.h"
 #include "platform/sealed_value.h"
 #include "testkit/files.h"
@@ -101,10 +101,9 @@ class LayoutE2eTest : public ::testing::Test {
                                         "Printing\r\n How to print a page.\r\n\r\n"
                                         "Bells\r\n A bell rings.\r\n \xB0\xB1\xB2 shaded\r\n\r\n");
     std::string why;
-    EXPECT_EQ(hypertext::BuildDatabase(work, 14, 1, [&](const std::string& m) { why = m; }),
-              hypertext::BuildResult::kBuilt)
+    EXPECT_EQ(core::BuildDatabase(work, 14, 1, [&](const std::string& m) { why = m; }), core::BuildResult::kBuilt)
         << why;
-    return hypertext::DatabaseName(work);
+    return core::DatabaseName(work);
   }
 
   ScratchDir dir_;

@@ -16,23 +16,23 @@
 #include "core/report.h"
 #include "platform/files.h"
 
-namespace scv::hypertext {
+namespace scv::core {
 
-inline constexpr int kHeaderSize = 27;
-inline constexpr int kRecordSize = 39;
-inline constexpr int kMaxEntries = 1500;
+inline constexpr int kHyperTextHeaderSize = 27;
+inline constexpr int kEntryRecordSize = 39;
+inline constexpr int kMaxHyperTextEntries = 1500;
 inline constexpr int kMaxButtonChars = 30;
 inline constexpr int kEntrySlots = 19;
 inline constexpr int kMaxEntryBlock = 2000;  // bytes of one coded entry
 inline constexpr int kMaxWorkLine = 71;      // a space and 70 characters of text
 inline constexpr int kMaxStoredLines = 17;   // 16 text lines and the blank line that ends an entry
 inline constexpr size_t kCopyBufferBytes = 30000;
-inline constexpr std::array<uint8_t, 4> kSignature = {3, 'H', 4, 'P'};
+inline constexpr std::array<uint8_t, 4> kHyperTextSignature = {3, 'H', 4, 'P'};
 inline constexpr const char* kTempCopyName = "qxtemp.$$$";
 
 struct HyperTextHeader {
   int16_t entry_count = 0;
-  core::CodeTable table{};
+  CodeTable table{};
   int32_t index_offset = 0;
   uint8_t text_color = 0, background_color = 0;
   friend bool operator==(const HyperTextHeader&, const HyperTextHeader&) = default;
@@ -48,12 +48,12 @@ struct EntryRecord {
 };
 
 // The 19-slot EntryLines: a LineBuffer of which only slots 1 to 19 are used.
-using EntryLines = core::LineBuffer;
+using EntryLines = LineBuffer;
 
-std::array<uint8_t, kHeaderSize> EncodeHeader(const HyperTextHeader& header);
-HyperTextHeader DecodeHeader(const uint8_t* bytes);  // reads 27 bytes
-std::array<uint8_t, kRecordSize> EncodeRecord(const EntryRecord& record);
-EntryRecord DecodeRecord(const uint8_t* bytes);  // reads 39 bytes
+std::array<uint8_t, kHyperTextHeaderSize> EncodeHyperTextHeader(const HyperTextHeader& header);
+HyperTextHeader DecodeHyperTextHeader(const uint8_t* bytes);  // reads 27 bytes
+std::array<uint8_t, kEntryRecordSize> EncodeEntryRecord(const EntryRecord& record);
+EntryRecord DecodeEntryRecord(const uint8_t* bytes);  // reads 39 bytes
 
 // A database's header and index as read; `base` is where the database starts in its file (0 for a
 // .HYP file, the HyperText block offset inside an executable text file).
@@ -68,10 +68,14 @@ struct EntryIndex {
 std::string DatabaseName(const std::string& work_name);
 std::string WorkFileName(const std::string& database_name);
 
+// The header of the database `name` when the file is long enough to hold one and starts with the
+// signature; nothing otherwise. I/O errors raise IoError.
+std::optional<HyperTextHeader> ReadHyperTextHeader(const std::string& name);
+
 // Checks the signature and reads the header and every EntryRecord. A wrong signature reports
 // name + " is not a Hypertext file."; a header or index that does not fit the file reports
 // name + " is a damaged Hypertext file.". I/O errors raise IoError.
-std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const core::Report& report);
+std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const Report& report);
 
 // The HyperText block of an executable text file, for the viewer: the header at block_offset and the
 // index, all inside [block_offset, block_end). The signature is not required. Refuses (nothing, `error`
@@ -86,7 +90,7 @@ int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryL
 
 // Writes the work file (WorkFileName(name)) from the database, in place of any earlier one. False when
 // ReadEntryIndex failed (it reported why).
-bool ExtractWorkFile(const std::string& name, const core::Report& report);
+bool ExtractWorkFile(const std::string& name, const Report& report);
 
 enum class BuildResult { kBuilt, kNoEntries, kRefused };
 
@@ -95,13 +99,13 @@ enum class BuildResult { kBuilt, kNoEntries, kRefused };
 // a work file without any button word gives no database (kNoEntries, no message). The new database
 // replaces the old one only once complete: a refused build leaves the previous database as it was.
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
-                          const core::Report& report);
+                          const Report& report);
 
 // Removes entry `entry` (1-based) of the database `name`, whose index was just read. The only entry:
 // the database file goes. Otherwise the database is copied to "qxtemp.$$$" beside it, the new database
 // is written from the copy and put in place, and only then is the copy removed; an index whose blocks do
 // not lie back to back is refused (reported as damaged) without a change.
-bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const core::Report& report);
+bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const Report& report);
 
 // Copies `length` bytes from `start` of the source to the current position of the destination, in
 // pieces of at most 30000 bytes. False when the source ended first (what was there has been copied).
@@ -111,8 +115,4 @@ bool CopyFileRange(platform::File& source, platform::File& destination, int64_t 
 // exactly, lengths equal; of several matches the last one.
 int FindButton(const std::vector<EntryRecord>& records, std::string_view word);
 
-// Entry point for the fuzz target and its corpus replay. Input: one flag byte (bit 0: read as a block
-// inside a larger file, at the offset in the next byte), then the bytes of the file.
-void FuzzHyperTextReader(const uint8_t* data, size_t size);
-
-}  // namespace scv::hypertext
+}  // namespace scv::core

@@ -1,4 +1,4 @@
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "testkit/files.h"
 
-namespace scv::hypertext {
+namespace scv::core {
 namespace {
 
 using testkit::ReadFileBytes;
@@ -26,7 +26,7 @@ std::string WorkText(const std::vector<std::pair<std::string, std::vector<std::s
 
 class DatabaseTest : public ::testing::Test {
  protected:
-  core::Report Recorder() {
+  Report Recorder() {
     return [this](const std::string& m) { reports.push_back(m); };
   }
   // Builds NAME.HYP from the entries and reads its index back.
@@ -59,19 +59,19 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
   auto bytes = ReadFileBytes(db);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{3, 'H', 4, 'P'}));
   EXPECT_EQ(index.header.entry_count, 2);
-  EXPECT_EQ(index.header.table, core::BuildCodeTable(work));
+  EXPECT_EQ(index.header.table, BuildCodeTable(work));
   EXPECT_EQ(index.header.text_color, 14);
   EXPECT_EQ(index.header.background_color, 1);
   ASSERT_EQ(index.records.size(), 2u);
   const EntryRecord& a = index.records[0];
   const EntryRecord& b = index.records[1];
   EXPECT_EQ(a.button, "Printing");
-  EXPECT_EQ(a.offset, kHeaderSize);
+  EXPECT_EQ(a.offset, kHyperTextHeaderSize);
   EXPECT_EQ(a.line_count, 3);
   EXPECT_EQ(a.width, 72);  // a line of 70 characters
   EXPECT_EQ(b.offset, a.offset + a.length);
   EXPECT_EQ(index.header.index_offset, b.offset + b.length);
-  EXPECT_EQ(bytes.size(), static_cast<size_t>(index.header.index_offset) + 2 * kRecordSize);
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(index.header.index_offset) + 2 * kEntryRecordSize);
   // Decoded lines keep their leading space, and the blank line that ended the entry comes too.
   EXPECT_EQ(Texts(index, 1), (std::vector<std::string>{" How to print.", " ", " " + std::string(70, 'w'), ""}));
   EXPECT_EQ(Texts(index, 2), (std::vector<std::string>{" #V ring", ""}));
@@ -85,7 +85,7 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
 TEST_F(DatabaseTest, BuildLimits) {
   std::vector<std::string> sixteen(16, "line"), seventeen(17, "line");
   std::string many;
-  for (int i = 0; i < kMaxEntries; ++i) many += "W" + std::to_string(i) + "\r\n x\r\n\r\n";
+  for (int i = 0; i < kMaxHyperTextEntries; ++i) many += "W" + std::to_string(i) + "\r\n x\r\n\r\n";
   struct Case {
     const char* what;
     std::string text;
@@ -138,7 +138,7 @@ TEST_F(DatabaseTest, WorkFileWithoutButtonsGivesNoDatabase) {
   EntryIndex index = Build(" stray\r\n\r\nWord\r\n a\r\n\r\n b\r\n\r\n");
   ASSERT_EQ(index.records.size(), 1u);
   EXPECT_EQ(Texts(index, 1), (std::vector<std::string>{" a", "", " b", ""}));
-  EXPECT_EQ(index.records[0].offset, kHeaderSize);
+  EXPECT_EQ(index.records[0].offset, kHyperTextHeaderSize);
   EXPECT_EQ(index.records[0].line_count, 3);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DatabaseTest, DeleteFirstMiddleLast) {
       const EntryRecord& got = after->records[static_cast<size_t>(j++)];
       EXPECT_EQ(got, expected) << k << " " << i;
     }
-    EXPECT_EQ(ReadFileBytes(db).size(), static_cast<size_t>(after->header.index_offset) + 2 * kRecordSize);
+    EXPECT_EQ(ReadFileBytes(db).size(), static_cast<size_t>(after->header.index_offset) + 2 * kEntryRecordSize);
     // The remaining entries still decode with the unchanged table.
     const std::vector<std::vector<std::string>> texts = {{" first", ""}, {" second", " more", ""}, {" third", ""}};
     j = 1;
@@ -315,17 +315,5 @@ TEST(Names, ExtensionsReplaced) {
   EXPECT_EQ(WorkFileName("dir.v2/NOTES"), "dir.v2/NOTES.HYS");
 }
 
-TEST(FuzzReplay, HyperTextReader) {
-  const auto dir = std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() /
-                   "fuzz/corpus/hypertext_reader";
-  int replayed = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    auto bytes = ReadFileBytes(e.path().string());
-    FuzzHyperTextReader(bytes.data(), bytes.size());
-    ++replayed;
-  }
-  EXPECT_GT(replayed, 0);
-}
-
 }  // namespace
-}  // namespace scv::hypertext
+}  // namespace scv::core

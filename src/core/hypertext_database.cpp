@@ -1,26 +1,24 @@
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "core/fuzz_entries.h"
 #include "core/text_lines.h"
+#include "platform/ascii.h"
 #include "platform/io_error.h"
+#include "platform/little_endian.h"
 
-namespace scv::hypertext {
+namespace scv::core {
 
 namespace {
 
-constexpr char kLineEnd = static_cast<char>(core::kLineEndMark);
+constexpr char kLineEnd = static_cast<char>(kLineEndMark);
 
-void PutU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
+using platform::GetU16;
+using platform::GetU32;
+using platform::PutU16;
+using platform::PutU32;
 
 void Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
@@ -33,33 +31,34 @@ std::string Damaged(const std::string& name) {
 // Reads the header and index of a database lying in [base, end) of the file; every offset and count is
 // held against that range before anything is read.
 std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_t end, std::string* error) {
-  if (base < 0 || base + kHeaderSize > end) {
+  if (base < 0 || base + kHyperTextHeaderSize > end) {
     Fail(error, "the header lies past the end");
     return std::nullopt;
   }
-  uint8_t head[kHeaderSize];
+  uint8_t head[kHyperTextHeaderSize];
   file.Seek(base);
   file.ReadExact(head, sizeof head);
   EntryIndex index;
   index.base = base;
-  index.header = DecodeHeader(head);
+  index.header = DecodeHyperTextHeader(head);
   const int count = index.header.entry_count;
   const int64_t index_at = base + index.header.index_offset;
-  if (count < 0 || count > kMaxEntries) {
+  if (count < 0 || count > kMaxHyperTextEntries) {
     Fail(error, "the entry count " + std::to_string(count) + " is outside 0 to 1500");
     return std::nullopt;
   }
-  if (index.header.index_offset < kHeaderSize || index_at + static_cast<int64_t>(count) * kRecordSize > end) {
+  if (index.header.index_offset < kHyperTextHeaderSize ||
+      index_at + static_cast<int64_t>(count) * kEntryRecordSize > end) {
     Fail(error, "the index lies outside the database");
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kRecordSize);
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * kEntryRecordSize);
   file.Seek(index_at);
   file.ReadExact(bytes.data(), bytes.size());
   index.records.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    EntryRecord r = DecodeRecord(bytes.data() + static_cast<size_t>(i) * kRecordSize);
-    if (r.length > kMaxEntryBlock || r.offset < kHeaderSize ||
+    EntryRecord r = DecodeEntryRecord(bytes.data() + static_cast<size_t>(i) * kEntryRecordSize);
+    if (r.length > kMaxEntryBlock || r.offset < kHyperTextHeaderSize ||
         static_cast<int64_t>(r.offset) + r.length > index.header.index_offset) {
       Fail(error, "entry " + std::to_string(i + 1) + " lies outside the database's texts");
       return std::nullopt;
@@ -70,11 +69,11 @@ std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_
 }
 
 bool HasSignature(platform::File& file) {
-  if (file.Size() < static_cast<int64_t>(kSignature.size())) return false;
+  if (file.Size() < static_cast<int64_t>(kHyperTextSignature.size())) return false;
   uint8_t sig[4];
   file.Seek(0);
   file.ReadExact(sig, sizeof sig);
-  return std::equal(kSignature.begin(), kSignature.end(), sig);
+  return std::equal(kHyperTextSignature.begin(), kHyperTextSignature.end(), sig);
 }
 
 std::string WithExtension(const std::string& name, const char* extension) {
@@ -95,18 +94,12 @@ void WriteLine(platform::File& f, std::string_view text) {
   f.Write(line.data(), line.size());
 }
 
-uint8_t Fold(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
-}
-
 }  // namespace
 
-std::array<uint8_t, kHeaderSize> EncodeHeader(const HyperTextHeader& h) {
-  std::array<uint8_t, kHeaderSize> b{};
-  std::copy(kSignature.begin(), kSignature.end(), b.begin());
-  const auto count = static_cast<uint16_t>(h.entry_count);
-  b[4] = static_cast<uint8_t>(count);
-  b[5] = static_cast<uint8_t>(count >> 8);
+std::array<uint8_t, kHyperTextHeaderSize> EncodeHyperTextHeader(const HyperTextHeader& h) {
+  std::array<uint8_t, kHyperTextHeaderSize> b{};
+  std::copy(kHyperTextSignature.begin(), kHyperTextSignature.end(), b.begin());
+  PutU16(b.data() + 4, static_cast<uint16_t>(h.entry_count));
   std::copy(h.table.begin(), h.table.end(), b.begin() + 6);
   PutU32(b.data() + 21, static_cast<uint32_t>(h.index_offset));
   b[25] = h.text_color;
@@ -114,9 +107,9 @@ std::array<uint8_t, kHeaderSize> EncodeHeader(const HyperTextHeader& h) {
   return b;
 }
 
-HyperTextHeader DecodeHeader(const uint8_t* b) {
+HyperTextHeader DecodeHyperTextHeader(const uint8_t* b) {
   HyperTextHeader h;
-  h.entry_count = static_cast<int16_t>(static_cast<uint16_t>(b[4] | b[5] << 8));
+  h.entry_count = static_cast<int16_t>(GetU16(b + 4));
   std::copy(b + 6, b + 21, h.table.begin());
   h.index_offset = static_cast<int32_t>(GetU32(b + 21));
   h.text_color = b[25];
@@ -124,24 +117,23 @@ HyperTextHeader DecodeHeader(const uint8_t* b) {
   return h;
 }
 
-std::array<uint8_t, kRecordSize> EncodeRecord(const EntryRecord& r) {
-  std::array<uint8_t, kRecordSize> b{};
+std::array<uint8_t, kEntryRecordSize> EncodeEntryRecord(const EntryRecord& r) {
+  std::array<uint8_t, kEntryRecordSize> b{};
   const size_t len = std::min<size_t>(r.button.size(), kMaxButtonChars);
   b[0] = static_cast<uint8_t>(len);
   std::memcpy(b.data() + 1, r.button.data(), len);
   PutU32(b.data() + 31, static_cast<uint32_t>(r.offset));
-  b[35] = static_cast<uint8_t>(r.length);
-  b[36] = static_cast<uint8_t>(r.length >> 8);
+  PutU16(b.data() + 35, r.length);
   b[37] = r.line_count;
   b[38] = r.width;
   return b;
 }
 
-EntryRecord DecodeRecord(const uint8_t* b) {
+EntryRecord DecodeEntryRecord(const uint8_t* b) {
   EntryRecord r;
   r.button.assign(reinterpret_cast<const char*>(b + 1), std::min<size_t>(b[0], kMaxButtonChars));
   r.offset = static_cast<int32_t>(GetU32(b + 31));
-  r.length = static_cast<uint16_t>(b[35] | b[36] << 8);
+  r.length = GetU16(b + 35);
   r.line_count = b[37];
   r.width = b[38];
   return r;
@@ -154,7 +146,16 @@ std::string WorkFileName(const std::string& database_name) {
   return WithExtension(database_name, ".HYS");
 }
 
-std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const core::Report& report) {
+std::optional<HyperTextHeader> ReadHyperTextHeader(const std::string& name) {
+  platform::File file(name, platform::File::Mode::kRead);
+  if (file.Size() < kHyperTextHeaderSize || !HasSignature(file)) return std::nullopt;
+  uint8_t head[kHyperTextHeaderSize];
+  file.Seek(0);
+  file.ReadExact(head, sizeof head);
+  return DecodeHyperTextHeader(head);
+}
+
+std::optional<EntryIndex> ReadEntryIndex(const std::string& name, const Report& report) {
   platform::File file(name, platform::File::Mode::kRead);
   if (!HasSignature(file)) {
     report(name + " is not a Hypertext file.");
@@ -172,17 +173,17 @@ std::optional<EntryIndex> ReadHyperTextBlock(platform::File& file, int64_t block
 }
 
 int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryLines& lines) {
-  std::memset(lines.Slot(1), 0, static_cast<size_t>(kEntrySlots) * core::kSlotSize);
+  std::memset(lines.Slot(1), 0, static_cast<size_t>(kEntrySlots) * kSlotSize);
   if (entry < 1 || entry > static_cast<int>(index.records.size())) return 0;
   const EntryRecord& r = index.records[static_cast<size_t>(entry - 1)];
   const size_t length = std::min<size_t>(r.length, kMaxEntryBlock);
   uint8_t block[kMaxEntryBlock];
   db.Seek(index.base + r.offset);
   db.ReadExact(block, length);
-  return core::ExpandLines(block, length, index.header.table, lines, kEntrySlots);
+  return ExpandLines(block, length, index.header.table, lines, kEntrySlots);
 }
 
-bool ExtractWorkFile(const std::string& name, const core::Report& report) {
+bool ExtractWorkFile(const std::string& name, const Report& report) {
   auto index = ReadEntryIndex(name, report);
   if (!index) return false;
   platform::File db(name, platform::File::Mode::kRead);
@@ -202,39 +203,39 @@ bool ExtractWorkFile(const std::string& name, const core::Report& report) {
 }
 
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
-                          const core::Report& report) {
+                          const Report& report) {
   HyperTextHeader header;
   header.text_color = text_color;
   header.background_color = background_color;
-  header.table = core::BuildCodeTable(work_name);
+  header.table = BuildCodeTable(work_name);
 
   platform::ReplacingFile out(DatabaseName(work_name));
   platform::File& db = out.file();
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
 
   std::vector<EntryRecord> records;
   std::vector<std::string> stored;  // the entry being collected
   bool collecting = false;
-  auto coded = std::make_unique<core::LineBuffer>();
+  auto coded = std::make_unique<LineBuffer>();
   std::vector<uint8_t> block;
   auto finish = [&]() {
     coded->Clear();
     for (size_t i = 0; i < stored.size(); ++i) coded->SetLine(static_cast<int>(i + 1), stored[i] + kLineEnd);
     // Lines of at most 71 characters, at most 18 of them: the block always fits.
-    core::CompressLines(*coded, static_cast<int>(stored.size()), header.table, block);
+    CompressLines(*coded, static_cast<int>(stored.size()), header.table, block);
     db.Write(block);
     EntryRecord& r = records.back();
     r.length = static_cast<uint16_t>(db.Tell() - r.offset);
   };
 
-  core::TextLineReader reader(work_name);
+  TextLineReader reader(work_name);
   std::string line;
   while (reader.Next(line)) {
     const bool starts_entry = !line.empty() && line[0] != ' ';
     const char* refusal = nullptr;
     if (line.size() > static_cast<size_t>(kMaxWorkLine))
       refusal = "Line is more that 70 characters.";
-    else if (starts_entry && records.size() == static_cast<size_t>(kMaxEntries))
+    else if (starts_entry && records.size() == static_cast<size_t>(kMaxHyperTextEntries))
       refusal = "Hypertext has over 1500 entries.";
     else if (collecting && stored.size() > static_cast<size_t>(kMaxStoredLines))
       refusal = "Entry has more than 16 lines.";
@@ -264,9 +265,9 @@ BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint
   finish();
   header.entry_count = static_cast<int16_t>(records.size());
   header.index_offset = static_cast<int32_t>(db.Tell());
-  for (const auto& r : records) db.Write(EncodeRecord(r));
+  for (const auto& r : records) db.Write(EncodeEntryRecord(r));
   db.Seek(0);
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
   out.Commit();
   return BuildResult::kBuilt;
 }
@@ -284,13 +285,13 @@ bool CopyFileRange(platform::File& source, platform::File& destination, int64_t 
   return true;
 }
 
-bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const core::Report& report) {
+bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const Report& report) {
   const auto& records = index.records;
   const int n = static_cast<int>(records.size());
   if (entry < 1 || entry > n) return false;
   // The blocks must lie back to back from the header to the index, or cutting one out would shift the
   // wrong bytes.
-  int64_t expected = kHeaderSize;
+  int64_t expected = kHyperTextHeaderSize;
   for (const auto& r : records) {
     if (r.offset != expected) {
       report(Damaged(name));
@@ -318,11 +319,11 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
   platform::ReplacingFile out(platform::ResolveName(name));
   platform::File& db = out.file();
   HyperTextHeader header = index.header;
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
 
   const EntryRecord& removed = records[static_cast<size_t>(entry - 1)];
   const int64_t removed_end = removed.offset + static_cast<int64_t>(removed.length);
-  bool complete = CopyFileRange(copy, db, kHeaderSize, removed.offset - kHeaderSize);
+  bool complete = CopyFileRange(copy, db, kHyperTextHeaderSize, removed.offset - kHyperTextHeaderSize);
   complete = complete && CopyFileRange(copy, db, removed_end, index.header.index_offset - removed_end);
   if (!complete) {
     report(Damaged(name));
@@ -337,10 +338,10 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
     if (k == entry) continue;
     EntryRecord r = records[static_cast<size_t>(k - 1)];
     if (k > entry) r.offset -= removed.length;
-    db.Write(EncodeRecord(r));
+    db.Write(EncodeEntryRecord(r));
   }
   db.Seek(0);
-  db.Write(EncodeHeader(header));
+  db.Write(EncodeHyperTextHeader(header));
   out.Commit();
   copy = platform::File();
   platform::RemoveFile(copy_name);
@@ -349,39 +350,9 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
 
 int FindButton(const std::vector<EntryRecord>& records, std::string_view word) {
   for (size_t i = records.size(); i-- > 0;) {
-    const std::string& b = records[i].button;
-    if (b.size() != word.size()) continue;
-    bool same = true;
-    for (size_t j = 0; j < b.size() && same; ++j)
-      same = Fold(static_cast<uint8_t>(b[j])) == Fold(static_cast<uint8_t>(word[j]));
-    if (same) return static_cast<int>(i + 1);
+    if (platform::EqualIgnoringAsciiCase(records[i].button, word)) return static_cast<int>(i + 1);
   }
   return 0;
 }
 
-void FuzzHyperTextReader(const uint8_t* data, size_t size) {
-  if (size < 2) return;
-  static core::ScratchFile scratch;
-  const bool as_block = data[0] & 1;
-  const int64_t block_offset = as_block ? data[1] : 0;
-  scratch.Set({data + 2, size - 2});
-  std::optional<EntryIndex> index;
-  if (as_block) {
-    platform::File file(scratch.path(), platform::File::Mode::kRead);
-    std::string error;
-    index = ReadHyperTextBlock(file, block_offset, file.Size() - 5, &error);
-    if (!index && error.empty()) __builtin_trap();
-  } else {
-    index = ReadEntryIndex(scratch.path(), [](const std::string&) {});
-  }
-  if (!index) return;
-  platform::File file(scratch.path(), platform::File::Mode::kRead);
-  auto lines = std::make_unique<EntryLines>();
-  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
-    const int decoded = ReadEntryText(file, *index, k, *lines);
-    if (decoded < 0 || decoded > kEntrySlots) __builtin_trap();
-  }
-  FindButton(index->records, "WORD");
-}
-
-}  // namespace scv::hypertext
+}  // namespace scv::core
