@@ -366,6 +366,12 @@ void File::Close(const std::source_location& where) {
   if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, IoDirection::kWrite, "close " + path_, where);
 }
 
+int File::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_location& where)
     : path_(CreationDisk(path)), mode_bits_(mode_bits) {
   auto slash = path_.rfind('/');

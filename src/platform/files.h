@@ -106,6 +106,8 @@ class File {
   int64_t Size(const std::source_location& where = std::source_location::current());
   // Flushes to the disk, then closes; errors raise IoError.
   void Close(const std::source_location& where = std::source_location::current());
+  // Hands the open descriptor to a library that reads the file itself and closes it; this File is closed.
+  int Release();
 
  private:
   friend class ReplacingFile;
