@@ -229,5 +229,42 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   ExpectTerminalGivenBack(s);
 }
 
+// The README's first journey, key for key, in a copy of examples/.
+TEST(ScvE2e, TheReadmesFirstJourney) {
+  Scratch dir;
+  for (const auto& example : fs::directory_iterator(SCV_EXAMPLES_DIR))
+    fs::copy_file(example.path(), dir / example.path().filename().string());
+  PtyScreen s({kScv}, dir.path().string());
+  // 1. A key skips each logo.
+  ExpectStartUpToMenu(s, "scv");
+  ExpectMenu(s, "Information");
+  // 2.
+  s.SendText("O");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("guide.txt");
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "compile One Text File");
+  // 3.
+  s.SendText("V");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kPgDn);
+  ASSERT_TRUE(s.WaitForText("Top= 25/", kWait)) << s.ScreenText();
+  s.SendText("Q");
+  ExpectMenu(s, "View Executable File");
+  s.SendText("Q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  // 4.
+  PtyScreen reader({"./GUIDE.EXE"}, dir.path().string());
+  ASSERT_TRUE(reader.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << reader.ScreenText();
+  reader.SendText("Q");
+  EXPECT_EQ(reader.WaitExit(kWait), 0);
+}
+
 }  // namespace
 }  // namespace scv::e2e
