@@ -23,9 +23,10 @@ bool CheckFileName(Console& con, const std::string& name) {
     ErrorBox(con, "Wild cards are not supported.");
     return false;
   }
-  // A name that ends in a separator, "." or ".." can only ever name a directory.
+  // A NUL byte (from a file list) would end the name early for the system, naming another file. A name
+  // that ends in a separator, "." or ".." can only ever name a directory.
   const std::string_view base = BaseName(name);
-  if (base.empty() || base == "." || base == "..") {
+  if (name.find('\0') != std::string::npos || base.empty() || base == "." || base == "..") {
     ErrorBox(con, "Illegal file name " + name);
     return false;
   }

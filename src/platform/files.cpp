@@ -126,9 +126,9 @@ void ReleaseTemporaryFile(int slot) {
   if (slot >= 0 && slot < kTempSlots) g_temp_slots[slot].used = 0;
 }
 
-[[noreturn]] void RefuseNotAFile(EntryKind kind, const std::string& path, const std::source_location& where) {
-  // A directory is refused as DOS refused it; a pipe or a device is, to the program, no file at all.
-  throw IoError(kind == EntryKind::kDirectory ? 5 : 2, "open " + path + ": not a regular file", CodeLocation(where));
+// A directory, a pipe or a device is refused as DOS refuses to open a directory ("Access denied").
+[[noreturn]] void RefuseNotAFile(const std::string& path, const std::source_location& where) {
+  throw IoError(5, "open " + path + ": not a regular file", CodeLocation(where));
 }
 
 }  // namespace
@@ -273,7 +273,7 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
   // neither is a document. The file is opened without waiting and looked at again once open, in case
   // something else took the name between.
   struct stat st;
-  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RefuseNotAFile(KindOfMode(st.st_mode), path, where);
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RefuseNotAFile(path, where);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::kRead: flags |= O_RDONLY; break;
@@ -283,11 +283,10 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
   }
   fd_ = ::open(real.c_str(), flags, 0666);
   if (fd_ < 0) ThrowErrno(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
-  const bool known = ::fstat(fd_, &st) == 0;
-  if (!known || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    RefuseNotAFile(known ? KindOfMode(st.st_mode) : EntryKind::kOther, path, where);
+    RefuseNotAFile(path, where);
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   path_ = ProgramForm(path, real);

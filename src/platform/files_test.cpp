@@ -89,9 +89,10 @@ TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
     int code;
   };
   const Case cases[] = {
-      {fifo, EntryKind::kOther, 2},
-      {"/dev/zero", EntryKind::kOther, 2},
-      {"/dev/urandom", EntryKind::kOther, 2},
+      {fifo, EntryKind::kOther, 5},
+      {"/dev/zero", EntryKind::kOther, 5},
+      {"/dev/urandom", EntryKind::kOther, 5},
+      {"/dev/null", EntryKind::kOther, 5},
       {dir_.Path("sub"), EntryKind::kDirectory, 5},
   };
   for (const Case& c : cases) {
@@ -107,6 +108,11 @@ TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
     }
   }
   EXPECT_EQ(KindOf(dir_.Path("missing")), EntryKind::kNone);
+  // A regular file reads as before, in blocking mode.
+  dir_.Write("plain", "abc");
+  File f(dir_.Path("plain"), File::Mode::kRead);
+  char buf[4];
+  EXPECT_EQ(f.Read(buf, sizeof buf), 3u);
 }
 
 TEST_F(FilesTest, WhatCannotBeReplaced) {
