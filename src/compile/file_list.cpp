@@ -5,6 +5,7 @@
 #include "compile/form_parts.h"
 #include "compile/menu_form.h"
 #include "compile/write_exe.h"
+#include "core/line_buffer.h"
 #include "core/text_lines.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
@@ -103,7 +104,9 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
 
 std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
                                                               const core::Report& report) {
-  core::TextLineReader reader(path);
+  // A list written in UTF-8, as Linux editors write, is read as the code page 437 text it stands for:
+  // its menu texts show as typed and its names reach the files that the file layer converts them back to.
+  core::DocumentReader reader(path);
   std::vector<core::DocumentSource> docs;
   std::string line;
   while (reader.Next(line, kMaxListLine)) {
@@ -114,6 +117,10 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
     std::optional<core::DocumentSource> doc = ParseFileListLine(line, check_name, report);
     if (!doc) return std::nullopt;
     docs.push_back(std::move(*doc));
+  }
+  if (reader.bad_line() != 0) {
+    report(core::UnshownCharacterMessage(path, reader.bad_line(), reader.bad_column()));
+    return std::nullopt;
   }
   return docs;
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "compile/compile_multiple.h"
+#include "core/line_buffer.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
@@ -196,6 +197,17 @@ TEST_F(FileListTest, LinesAreReadAsDosTextUpTo250) {
       EXPECT_EQ(docs->size(), c.documents);
     }
   }
+}
+
+TEST_F(FileListTest, AUtf8ListIsReadAsCodePage437) {
+  std::string message;
+  const auto docs = Read("/MCaf\xC3\xA9 /F\xC3\xA9t\xC3\xA9.txt /Y\n/MB /Fb.txt /N\n", &message);
+  ASSERT_TRUE(docs.has_value()) << message;
+  ASSERT_EQ(docs->size(), 2u);
+  EXPECT_EQ((*docs)[0].entry.menu_pick, "Caf\x82 ");  // the blank before /F is part of it
+  EXPECT_EQ((*docs)[0].text_path, "\x82t\x82.txt");
+  EXPECT_FALSE(Read("/MB /Fb.txt /N\n/MCost \xE2\x82\xAC /Fa.txt /Y\n", &message).has_value());
+  EXPECT_EQ(message, core::UnshownCharacterMessage("LIST.LST", 2, 8));
 }
 
 TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
