@@ -143,17 +143,4 @@ Cp437Text Utf8ToCp437(std::string_view utf8, Tabs tabs) {
   return out;
 }
 
-std::string Cp437ToUtf8Text(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80)
-      out += c;
-    else
-      out += platform::EncodeUtf8(platform::Cp437ToUnicode(byte));
-  }
-  return out;
-}
-
 }  // namespace scv::core

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace scv::core {
 
 // True when `bytes` are well-formed UTF-8 and hold at least one character above 127: only such a text
@@ -50,8 +52,8 @@ struct Cp437Text {
 // keeps lines apart by LF, CR or Ctrl-Z splits the text into lines before converting a line at a time.
 Cp437Text Utf8ToCp437(std::string_view utf8, Tabs tabs);
 
-// Code page 437 to UTF-8: bytes 0-127 as they are (tabs, line ends and control codes stay themselves),
-// 128-255 as the characters of their glyphs. Utf8ToCp437(Cp437ToUtf8Text(t), Tabs::kKeep) gives t back.
-std::string Cp437ToUtf8Text(std::string_view cp437);
+// The way back, code page 437 to UTF-8 (platform/cp437.h): bytes 0-127 as they are, 128-255 as the
+// characters of their glyphs. Utf8ToCp437(Cp437TextToUtf8(t), Tabs::kKeep) gives t back.
+using platform::Cp437TextToUtf8;
 
 }  // namespace scv::core

@@ -74,9 +74,9 @@ TEST(TextEncoding, Utf8ToCodePage437) {
 TEST(TextEncoding, EveryCodePage437TextComesBackFromUtf8) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  const std::string utf8 = Cp437ToUtf8Text(all);
-  EXPECT_EQ(Cp437ToUtf8Text("\t\r\n\x1a"), "\t\r\n\x1a");  // the text's structure stays
-  EXPECT_EQ(Cp437ToUtf8Text("\x82\xC9"), "é╔");
+  const std::string utf8 = Cp437TextToUtf8(all);
+  EXPECT_EQ(Cp437TextToUtf8("\t\r\n\x1a"), "\t\r\n\x1a");  // the text's structure stays
+  EXPECT_EQ(Cp437TextToUtf8("\x82\xC9"), "é╔");
   const Cp437Text back = Utf8ToCp437(utf8, Tabs::kKeep);
   EXPECT_TRUE(back.complete());
   EXPECT_EQ(back.text, all);

@@ -105,44 +105,37 @@ TEST_F(CheckFileNameTest, NamesWithoutABaseNameAreIllegal) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"sub"}));
 }
 
-TEST_F(CheckFileNameTest, RequireFile) {
+// What RequireFile and CheckOutputFile let through, and what they say of the rest.
+TEST_F(CheckFileNameTest, RequireFileAndCheckOutputFile) {
   scratch_.Write("Notes.TXT", "x");
-  EXPECT_TRUE(RequireFile(s_.con, "Notes.TXT"));
-  EXPECT_TRUE(RequireFile(s_.con, "notes.txt"));
-  EXPECT_TRUE(s_.term.at_reads().empty());
   fs::create_directory("docs");
   ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
-  const std::pair<const char*, const char*> refused[] = {
-      {"missing.txt", "The file missing.txt was not found."},
-      {"docs", "docs is a directory, not a file."},
-      {"pipe.txt", "pipe.txt is a device or a pipe, not a file."},
-      {"/dev/zero", "/dev/zero is a device or a pipe, not a file."},
+  using Check = bool (*)(Console&, const std::string&);
+  struct Case {
+    const char* what;
+    Check check;
+    const char* name;
+    std::string message;  // empty: let through
   };
-  for (auto [name, message] : refused) {
+  const Case cases[] = {
+      {"a file to read", RequireFile, "Notes.TXT", ""},
+      {"in other letters", RequireFile, "notes.txt", ""},
+      {"none to read", RequireFile, "missing.txt", "The file missing.txt was not found."},
+      {"a directory to read", RequireFile, "docs", "docs is a directory, not a file."},
+      {"a pipe to read", RequireFile, "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+      {"a device to read", RequireFile, "/dev/zero", "/dev/zero is a device or a pipe, not a file."},
+      {"an old file to replace", CheckOutputFile, "Notes.TXT", ""},
+      {"a new file", CheckOutputFile, "NEW.EXE", ""},
+      {"a directory to replace", CheckOutputFile, "docs", "docs is a directory, not a file."},
+      {"a pipe to replace", CheckOutputFile, "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+  };
+  for (const Case& c : cases) {
     ScriptedScreen s;
     s.term.Keys({'x'});
-    EXPECT_FALSE(RequireFile(s.con, name));
-    EXPECT_EQ(ErrorShown(s), message);
+    EXPECT_EQ(c.check(s.con, c.name), c.message.empty()) << c.what;
+    EXPECT_EQ(ErrorShown(s), c.message) << c.what;
   }
-}
-
-TEST_F(CheckFileNameTest, CheckOutputFile) {
-  scratch_.Write("GUIDE.EXE", "old");
-  fs::create_directory("SUB.EXE");
-  ASSERT_EQ(::mkfifo("PIPE.EXE", 0644), 0);
-  EXPECT_TRUE(CheckOutputFile(s_.con, "GUIDE.EXE"));
-  EXPECT_TRUE(CheckOutputFile(s_.con, "NEW.EXE"));
-  EXPECT_TRUE(s_.term.at_reads().empty());
-  const std::pair<const char*, const char*> refused[] = {
-      {"SUB.EXE", "SUB.EXE is a directory, not a file."},
-      {"PIPE.EXE", "PIPE.EXE is a device or a pipe, not a file."},
-  };
-  for (auto [name, message] : refused) {
-    ScriptedScreen s;
-    s.term.Keys({'x'});
-    EXPECT_FALSE(CheckOutputFile(s.con, name));
-    EXPECT_EQ(ErrorShown(s), message);
-  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Notes.TXT", "docs", "pipe.txt"}));
 }
 
 TEST_F(CheckFileNameTest, CheckOutputFileInAWriteProtectedDirectory) {

@@ -134,16 +134,7 @@ void ReleaseTemporaryFile(int slot) {
 }  // namespace
 
 std::string NameToDisk(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80)
-      out += c;
-    else
-      out += EncodeUtf8(Cp437ToUnicode(byte));
-  }
-  return out;
+  return Cp437TextToUtf8(name);
 }
 
 std::string NameFromDisk(std::string_view disk_name) {

@@ -199,9 +199,11 @@ TEST(ScvE2e, ViewExecutableFileStartsTheFileAndComesBack) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
+// The README's first journey, key for key, in a copy of examples/.
 TEST(ScvE2e, CompileADocumentThenReadIt) {
   Scratch dir;
-  fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/guide.txt", dir / "guide.txt");
+  for (const auto& example : fs::directory_iterator(SCV_EXAMPLES_DIR))
+    fs::copy_file(example.path(), dir / example.path().filename().string());
   PtyScreen s({kScv}, dir.path().string());
   ExpectStartUpToMenu(s, "scv");
 
@@ -230,6 +232,12 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);
   ExpectTerminalGivenBack(s);
+
+  // From the shell, the file alone.
+  PtyScreen reader({"./GUIDE.EXE"}, dir.path().string());
+  ASSERT_TRUE(reader.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << reader.ScreenText();
+  reader.SendText("q");
+  EXPECT_EQ(reader.WaitExit(kWait), 0);
 }
 
 // What scvinspect prints about a file, line by line.
@@ -360,43 +368,6 @@ TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
     if (expected.find(".menu_pick: ") != std::string::npos) expected.insert(expected.size() - 1, " ");
     EXPECT_EQ(second[i], expected);
   }
-}
-
-// The README's first journey, key for key, in a copy of examples/.
-TEST(ScvE2e, TheReadmesFirstJourney) {
-  Scratch dir;
-  for (const auto& example : fs::directory_iterator(SCV_EXAMPLES_DIR))
-    fs::copy_file(example.path(), dir / example.path().filename().string());
-  PtyScreen s({kScv}, dir.path().string());
-  // 1. A key skips each logo.
-  ExpectStartUpToMenu(s, "scv");
-  ExpectMenu(s, "Information");
-  // 2.
-  s.SendText("O");
-  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
-  s.SendText("GUIDE");
-  s.SendKey(PtyKey::kEnter);
-  s.SendText("guide.txt");
-  s.SendKey(PtyKey::kF10);
-  ExpectMenu(s, "compile One Text File");
-  // 3.
-  s.SendText("V");
-  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
-  s.SendText("GUIDE");
-  s.SendKey(PtyKey::kEnter);
-  ASSERT_TRUE(s.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << s.ScreenText();
-  s.SendKey(PtyKey::kPgDn);
-  ASSERT_TRUE(s.WaitForText("Top= 25/", kWait)) << s.ScreenText();
-  s.SendText("Q");
-  ExpectMenu(s, "View Executable File");
-  s.SendText("Q");
-  EXPECT_EQ(s.WaitExit(kWait), 0);
-  // 4.
-  PtyScreen reader({"./GUIDE.EXE"}, dir.path().string());
-  ASSERT_TRUE(reader.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << reader.ScreenText();
-  reader.SendText("Q");
-  EXPECT_EQ(reader.WaitExit(kWait), 0);
 }
 
 }  // namespace
