@@ -67,7 +67,10 @@ bool IsUtf8TextFile(const std::string& path) {
   platform::File file(path, platform::File::Mode::kRead);
   std::vector<uint8_t> chunk(kChunk);
   Utf8Detector detector;
-  while (detector.still_possible()) {
+  // 790 lines of 80 characters of four bytes each take less than this: what lies beyond it cannot make a
+  // document that fits the limits, and a huge file is not read through twice.
+  constexpr size_t kLookBytes = 1 << 20;
+  for (size_t looked = 0; detector.still_possible() && looked < kLookBytes; looked += kChunk) {
     const size_t got = file.Read(chunk.data(), chunk.size());
     if (got == 0) break;
     const std::string_view piece(reinterpret_cast<const char*>(chunk.data()), got);

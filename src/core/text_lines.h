@@ -36,7 +36,8 @@ class TextLineReader {
   bool at_end_ = false;
 };
 
-// True when the file, up to its Ctrl-Z or its end, is UTF-8 holding characters above 127 (IsUtf8Text).
+// True when the file, up to its Ctrl-Z, its end or its first megabyte, is UTF-8 holding characters above
+// 127 (IsUtf8Text).
 bool IsUtf8TextFile(const std::string& path);
 
 // A document's lines in code page 437. A file that is UTF-8 with characters above 127 is converted line

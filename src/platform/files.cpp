@@ -46,32 +46,6 @@ std::optional<std::string> FindInDirectory(const std::string& dir_disk, std::str
   return found;
 }
 
-}  // namespace
-
-std::string DiskPath(const std::string& name) {
-  std::string direct = NameToDisk(name);
-  if (name.empty() || Exists(direct)) return direct;
-  std::string resolved = name[0] == '/' ? "/" : "";
-  for (size_t pos = 0; pos < name.size();) {
-    size_t end = name.find('/', pos);
-    if (end == std::string::npos) end = name.size();
-    const std::string_view part = std::string_view(name).substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty()) continue;
-    std::string candidate = Join(resolved, NameToDisk(part));
-    if (part != "." && part != ".." && !Exists(candidate)) {
-      std::optional<std::string> found = FindInDirectory(resolved, part);
-      if (!found) return direct;
-      candidate = Join(resolved, *found);
-    }
-    resolved = std::move(candidate);
-  }
-  if (name.back() == '/' && (resolved.empty() || resolved.back() != '/')) resolved += '/';
-  return resolved;
-}
-
-namespace {
-
 // The name under which a file is made: as the program built it, except that a name holding a "?" (one
 // the program was shown, with a character that has no glyph) goes to the entry, or the directory, it
 // stands for.
@@ -160,6 +134,28 @@ std::string NameFromDisk(std::string_view disk_name) {
   return out;
 }
 
+std::string DiskPath(const std::string& name) {
+  std::string direct = NameToDisk(name);
+  if (name.empty() || Exists(direct)) return direct;
+  std::string resolved = name[0] == '/' ? "/" : "";
+  for (size_t pos = 0; pos < name.size();) {
+    size_t end = name.find('/', pos);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view part = std::string_view(name).substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty()) continue;
+    std::string candidate = Join(resolved, NameToDisk(part));
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      std::optional<std::string> found = FindInDirectory(resolved, part);
+      if (!found) return direct;
+      candidate = Join(resolved, *found);
+    }
+    resolved = std::move(candidate);
+  }
+  if (name.back() == '/' && (resolved.empty() || resolved.back() != '/')) resolved += '/';
+  return resolved;
+}
+
 std::string ResolveName(const std::string& name) {
   return ProgramForm(name, DiskPath(name));
 }
@@ -202,12 +198,6 @@ std::optional<ReplaceProblem> CheckReplaceable(const std::string& name) {
   if (::access(dir.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
     return ReplaceProblem::kDirectoryNotWritable;
   return std::nullopt;
-}
-
-std::string DirectoryOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
 }
 
 std::string OwnExePath() {

@@ -50,8 +50,6 @@ bool CanCreate(const std::string& name);
 // Why a new file could not take the place of `name` (ReplacingFile): nothing when it can.
 enum class ReplaceProblem { kDirectory, kNotAFile, kDirectoryNotWritable };
 std::optional<ReplaceProblem> CheckReplaceable(const std::string& name);
-// The directory a name lies in, "." for a bare name.
-std::string DirectoryOf(const std::string& name);
 
 // The running program's own file (/proc/self/exe).
 std::string OwnExePath();

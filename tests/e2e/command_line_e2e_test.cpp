@@ -111,7 +111,10 @@ TEST(CommandLineE2e, EndingsThatDidNotDoTheJobHaveCodesOfTheirOwn) {
   const std::string exe = Build(dir, "scvview-plain", "Text\n");
   for (const std::string& program : {kScv, exe}) {
     EXPECT_EQ(Command(program).exit_code, platform::kExitNoTerminal) << program;
-    PtyScreen unknown({program}, dir.path().string(), {{"TERM", "no-such-terminal"}});
+    // The terminal library keeps what it set up for a terminal it then refused: under the sanitizers that
+    // is no leak of ours.
+    PtyScreen unknown({program}, dir.path().string(),
+                      {{"TERM", "no-such-terminal"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(unknown.WaitExit(kWait), platform::kExitNoTerminal) << program;
   }
 
