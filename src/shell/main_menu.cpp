@@ -6,6 +6,7 @@
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
 #include "dialogs/dialogs.h"
+#include "hyperutil/utility.h"
 #include "platform/files.h"
 #include "runner/runner.h"
 #include "tui/draw.h"
@@ -89,10 +90,9 @@ PickActions StandardPickActions() {
   at(Pick::kCompileMultiple) = CompileMultiplePick;
   at(Pick::kCompileList) = [](Console& con) { compile::CompileFileList(con); };
   at(Pick::kViewExecutable) = ViewExecutablePick;
-  // Editing and the HyperText utility are not part of this build yet: their picks come straight back
-  // to the menu.
+  at(Pick::kHyperTextUtilities) = hyperutil::HyperTextUtility;
+  // Editing is not part of this build yet: its pick comes straight back to the menu.
   at(Pick::kEditText) = nullptr;
-  at(Pick::kHyperTextUtilities) = nullptr;
   return actions;
 }
 

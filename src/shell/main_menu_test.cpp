@@ -207,12 +207,22 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   ScriptedScreen rig;
-  rig.term.Keys({'e', 'h', 'q'});
+  rig.term.Keys({'e', 'q'});
   const PickActions actions = StandardPickActions();
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
-  ASSERT_EQ(reads.size(), 3u);
+  ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(Highlighted(reads[1]), 2);
+}
+
+TEST(MainMenu, HyperTextUtilitiesAsksForTheDatabase) {
+  ScriptedScreen rig;
+  rig.term.Keys({'h', platform::kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_NE(reads[1].RowText(2).find("* * *   HYPERTEXT  Utility   * * *"), std::string::npos);
+  EXPECT_NE(reads[1].RowText(15).find("Enter name of HYPERTEXT file. "), std::string::npos);
   EXPECT_EQ(Highlighted(reads[2]), 7);
 }
 

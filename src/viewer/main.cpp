@@ -18,6 +18,7 @@
 #include "platform/sealed_value.h"
 #include "platform/services.h"
 #include "viewer/help_box.h"
+#include "viewer/hypertext_lookup.h"
 #include "viewer/printing.h"
 #include "viewer/startup.h"
 
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
     setup.variant = kVariant;
+#if SCV_HYPERTEXT_VIEWER
+    // A lambda rather than the function itself: a function pointer held by std::function would bring the
+    // run-time type information of pointer and function types into the image.
+    setup.hypertext_lookup = [](platform::Console& c, platform::File& own, uint32_t block,
+                                const viewer::ButtonList& buttons) { viewer::HyperTextLookup(c, own, block, buttons); };
+#endif
     setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
     return viewer::RunViewer(con, setup);

@@ -240,6 +240,85 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   EXPECT_EQ(reader.WaitExit(kWait), 0);
 }
 
+// The author's whole road: a database made in the HyperText utility, a document with a button compiled
+// with it, and the reader following the button.
+TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
+  Scratch dir;
+  {
+    std::ofstream doc(dir / "doc.txt", std::ios::binary);
+    doc << "See |Printing| first.\r\nNothing else.\r\n";
+  }
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.SendText("a");
+  s.SendKey(PtyKey::kEnter);
+  const std::vector<std::vector<std::string>> entries = {
+      {"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
+    s.WaitQuiet(30, kWait);
+    for (const std::string& field : entries[i]) {
+      s.SendText(field);
+      s.SendKey(PtyKey::kEnter);
+    }
+    s.SendKey(PtyKey::kF10);
+    ASSERT_TRUE(s.WaitForText("Do you want to add another (Y/N) ?", kWait)) << s.ScreenText();
+    s.SendText(i + 1 < entries.size() ? "y" : "n");
+  }
+  ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  s.SendText("14");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("1");
+  s.SendKey(PtyKey::kF10);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  EXPECT_EQ(Slurp(dir / "GUIDE.HYS"),
+            "Printing\r\n The printer prints.\r\n \r\n Alt-P prints it all.\r\n\r\n"
+            "Colours\r\n Sixteen.\r\n\r\nBells\r\n #D0\r\n\r\n");
+  s.SendText("r");
+  s.SendKey(PtyKey::kEnter);
+  ExpectMenu(s, "HyperText Utilities");
+  EXPECT_FALSE(fs::exists(dir / "GUIDE.HYS"));
+  ASSERT_TRUE(fs::exists(dir / "GUIDE.HYP"));
+
+  s.SendText("o");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("DOC");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("doc.txt");
+  for (int field = 2; field < 8; ++field) s.SendKey(PtyKey::kEnter);
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "compile One Text File");
+  ASSERT_TRUE(fs::exists(dir / "DOC.EXE")) << s.ScreenText();
+
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("DOC");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("See  Printing  first.", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("The printer prints.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(13).find("Alt-P prints it all."), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.FgAt(40, 12), kYellow);
+  EXPECT_EQ(s.BgAt(40, 12), kBlue);
+  s.SendText(" ");
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.ScreenText().find("The printer prints."), std::string::npos);
+  s.SendText("q");
+  ExpectMenu(s, "View Executable File");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
 // What scvinspect prints about a file, line by line.
 std::vector<std::string> InspectLines(const std::string& path) {
   std::vector<std::string> lines;
