@@ -14,11 +14,13 @@ fail() {
   exit 1
 }
 
-# 1. A plain configure is a Release build (-O3). The toolkit is where g++ 12 once stopped such a build
-#    with warnings as errors on a false overlap inside std::string.
-cmake -S "$src" -B "$work/plain" -G Ninja -DSCV_WERROR=ON -DSCV_TESTS=OFF -DSCV_BENCH=OFF >/dev/null
+# 1. A plain configure is a Release build. At -O3 with warnings as errors the toolkit is where g++ 12
+#    once stopped the build on a false overlap inside std::string.
+cmake -S "$src" -B "$work/plain" -G Ninja -DSCV_TESTS=OFF -DSCV_BENCH=OFF >/dev/null
 grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$work/plain/CMakeCache.txt" || fail "a plain configure is no Release build"
-cmake --build "$work/plain" -j 4 --target scv_tui >"$work/tui.log" 2>&1 ||
+cmake -S "$src" -B "$work/o3" -G Ninja -DSCV_WERROR=ON -DSCV_TESTS=OFF -DSCV_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG" >/dev/null
+cmake --build "$work/o3" -j 4 --target scv_tui >"$work/tui.log" 2>&1 ||
   { cat "$work/tui.log" >&2; fail "the toolkit does not build at -O3 with warnings as errors"; }
 
 # 2. scv's own ELF part carries no symbols (a Debug build keeps them), and installing it, even with
