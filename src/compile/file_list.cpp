@@ -5,7 +5,6 @@
 #include "compile/form_parts.h"
 #include "compile/menu_form.h"
 #include "compile/write_exe.h"
-#include "core/line_buffer.h"
 #include "core/text_lines.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
@@ -118,8 +117,8 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
     if (!doc) return std::nullopt;
     docs.push_back(std::move(*doc));
   }
-  if (reader.bad_line() != 0) {
-    report(core::UnshownCharacterMessage(path, reader.bad_line(), reader.bad_column()));
+  if (reader.failure()) {
+    report(core::Utf8ConversionMessage(path, *reader.failure()));
     return std::nullopt;
   }
   return docs;

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "compile/compile_multiple.h"
-#include "core/line_buffer.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
@@ -206,8 +205,8 @@ TEST_F(FileListTest, AUtf8ListIsReadAsCodePage437) {
   ASSERT_EQ(docs->size(), 2u);
   EXPECT_EQ((*docs)[0].entry.menu_pick, "Caf\x82 ");  // the blank before /F is part of it
   EXPECT_EQ((*docs)[0].text_path, "\x82t\x82.txt");
-  EXPECT_FALSE(Read("/MB /Fb.txt /N\n/MCost \xE2\x82\xAC /Fa.txt /Y\n", &message).has_value());
-  EXPECT_EQ(message, core::UnshownCharacterMessage("LIST.LST", 2, 8));
+  EXPECT_FALSE(Read("/MB /Fb.txt /N\n/MNihon \xE4\xB8\xAD /Fa.txt /Y\n", &message).has_value());
+  EXPECT_EQ(message, "LIST.LST, line 2, column 9: a character the PC character set lacks");
 }
 
 TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {

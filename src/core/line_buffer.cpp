@@ -23,11 +23,6 @@ std::string TooManyLinesMessage(const std::string& name) {
   return name + " is longer than 790 lines.";
 }
 
-std::string UnshownCharacterMessage(const std::string& name, int line, int column) {
-  return "Line " + std::to_string(line) + ", column " + std::to_string(column) + " of " + name +
-         " has a character that cannot be shown.";
-}
-
 bool CheckTextFile(const std::string& name, const Report& report) {
   DocumentReader reader(name);
   std::string line;
@@ -42,8 +37,8 @@ bool CheckTextFile(const std::string& name, const Report& report) {
       return false;
     }
   }
-  if (reader.bad_line() != 0) {
-    report(UnshownCharacterMessage(name, reader.bad_line(), reader.bad_column()));
+  if (reader.failure()) {
+    report(Utf8ConversionMessage(name, *reader.failure()));
     return false;
   }
   return true;
@@ -65,8 +60,7 @@ int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refus
     line.push_back(static_cast<char>(kLineEndMark));
     buffer.SetLine(count, line);
   }
-  if (reader.bad_line() != 0 && refusal)
-    *refusal = UnshownCharacterMessage(name, reader.bad_line(), reader.bad_column());
+  if (reader.failure() && refusal) *refusal = Utf8ConversionMessage(name, *reader.failure());
   return count;
 }
 

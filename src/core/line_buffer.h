@@ -39,7 +39,7 @@ class LineBuffer {
 
 // Holds a text file against the limits: refuses, after reporting, a line over 80 characters
 // ("A line in " + name + " is longer than 80 characters."), a 791st line (name + " is longer than 790
-// lines.") or, in a UTF-8 file, a character that code page 437 cannot show (UnshownCharacterMessage).
+// lines.") or, in a UTF-8 file, a character that code page 437 cannot show (Utf8ConversionMessage).
 // An unreadable file raises IoError.
 bool CheckTextFile(const std::string& name, const Report& report);
 
@@ -52,9 +52,8 @@ int LoadTextFile(const std::string& name, LineBuffer& buffer);
 // were read), so that a compiler that skipped CheckTextFile can still refuse the file.
 int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refusal);
 
-// The limit messages of CheckTextFile.
+// The two limit messages of CheckTextFile.
 std::string LineTooLongMessage(const std::string& name);
 std::string TooManyLinesMessage(const std::string& name);
-std::string UnshownCharacterMessage(const std::string& name, int line, int column);
 
 }  // namespace scv::core

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/text_encoding.h"
-
 namespace scv::core {
 
 namespace {
@@ -64,40 +62,51 @@ bool TextLineReader::Next(std::string& line, size_t keep) {
 }
 
 bool IsUtf8TextFile(const std::string& path) {
-  platform::File file(path, platform::File::Mode::kRead);
-  std::vector<uint8_t> chunk(kChunk);
-  Utf8Detector detector;
   // 790 lines of 80 characters of four bytes each take less than this: what lies beyond it cannot make a
   // document that fits the limits, and a huge file is not read through twice.
   constexpr size_t kLookBytes = 1 << 20;
-  for (size_t looked = 0; detector.still_possible() && looked < kLookBytes; looked += kChunk) {
-    const size_t got = file.Read(chunk.data(), chunk.size());
-    if (got == 0) break;
-    const std::string_view piece(reinterpret_cast<const char*>(chunk.data()), got);
-    const size_t ctrl_z = piece.find(static_cast<char>(kCtrlZ));
-    detector.Feed(piece.substr(0, ctrl_z));
-    if (ctrl_z != std::string_view::npos) break;
-  }
-  return detector.IsUtf8Text();
+  platform::File file(path, platform::File::Mode::kRead);
+  std::string head(kLookBytes, '\0');
+  head.resize(file.Read(head.data(), head.size()));
+  if (const size_t ctrl_z = head.find(static_cast<char>(kCtrlZ)); ctrl_z != std::string::npos) head.resize(ctrl_z);
+  return IsUtf8Text(head);
 }
+
+namespace {
+
+constexpr size_t kTabStop = 8;
+
+std::string ExpandTabs(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    if (c == '\t')
+      out.append(kTabStop - out.size() % kTabStop, ' ');
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
 
 DocumentReader::DocumentReader(const std::string& path) : utf8_(IsUtf8TextFile(path)), lines_(path) {}
 
 bool DocumentReader::Next(std::string& line, size_t keep) {
-  if (bad_line_ != 0) return false;
+  if (failure_) return false;
   if (!utf8_) return lines_.Next(line, keep);
-  // A character takes at most four bytes: this many hold the first `keep` characters whatever they are.
-  const size_t raw_keep = keep * 4 + 3;
-  if (!lines_.Next(raw_, raw_keep)) return false;
+  // A character takes at most four bytes (and a byte-order mark three more): this many hold the first
+  // `keep` characters whatever they are. A line cut short may end in part of one, and a character past
+  // `keep`, shown or not, is skipped with the rest of the line.
+  if (!lines_.Next(raw_, keep * 4 + 3)) return false;
   ++line_number_;
-  // A line cut short may end in part of a character; what lies past `keep` is skipped in any case.
-  Cp437Text converted = Utf8ToCp437(raw_, Tabs::kExpand);
-  if (!converted.complete() && static_cast<size_t>(converted.bad_column) <= keep) {
-    bad_line_ = line_number_;
-    bad_column_ = converted.bad_column;
+  Utf8Conversion converted = Utf8ToCp437(raw_);
+  if (!converted.ok && static_cast<size_t>(converted.column) <= keep) {
+    converted.line = line_number_;
+    failure_ = std::move(converted);
     return false;
   }
-  line = std::move(converted.text);
+  line = ExpandTabs(converted.text);
   if (line.size() > keep) line.resize(keep);
   return true;
 }

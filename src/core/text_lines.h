@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/utf8_text.h"
 #include "platform/files.h"
 
 namespace scv::core {
@@ -41,28 +43,26 @@ class TextLineReader {
 bool IsUtf8TextFile(const std::string& path);
 
 // A document's lines in code page 437. A file that is UTF-8 with characters above 127 is converted line
-// by line (Utf8ToCp437), its tabs expanded, so that the line limits hold for what the reader will see;
-// any other file is taken byte for byte, as it always was.
+// by line (Utf8ToCp437) and its tabs are expanded to the next multiple of 8, so that the line limits hold
+// for what the reader will see; any other file is taken byte for byte, as it always was.
 class DocumentReader {
  public:
   // Opens the file and tells its encoding (one look through it); a missing file raises IoError.
   explicit DocumentReader(const std::string& path);
 
   // The next line, at most `keep` characters after conversion. False at the end of the file, and at a
-  // line holding a character that code page 437 cannot show within its first `keep` characters; then
-  // bad_line() and bad_column() say where it stands.
+  // line holding a character that code page 437 cannot show; then failure() says where it stands.
   bool Next(std::string& line, size_t keep = kReadLineChars);
   bool utf8() const { return utf8_; }
-  int bad_line() const { return bad_line_; }
-  int bad_column() const { return bad_column_; }
+  // The conversion that stopped, its line counted in the whole file; nothing while all went well.
+  const std::optional<Utf8Conversion>& failure() const { return failure_; }
 
  private:
   bool utf8_;
   TextLineReader lines_;
   std::string raw_;
   int line_number_ = 0;
-  int bad_line_ = 0;
-  int bad_column_ = 0;
+  std::optional<Utf8Conversion> failure_;
 };
 
 }  // namespace scv::core

@@ -30,7 +30,8 @@ bool CheckFileName(Console& con, const std::string& name) {
     ErrorBox(con, "Illegal file name " + name);
     return false;
   }
-  if (platform::EntryExists(name) || platform::CanCreate(name)) return true;
+  // Whatever appears under the name meanwhile counts as an existing entry.
+  if (platform::EntryExists(name) || platform::ProbeCreate(name) != platform::CreateProbe::kRefused) return true;
   ErrorBox(con, "Illegal file name " + name);
   return false;
 }

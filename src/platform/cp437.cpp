@@ -108,17 +108,4 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string Cp437TextToUtf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80)
-      out += c;
-    else
-      out += EncodeUtf8(kCp437ToUnicode[byte]);
-  }
-  return out;
-}
-
 }  // namespace scv::platform

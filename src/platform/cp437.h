@@ -32,8 +32,5 @@ struct Utf8Char {
 Utf8Char DecodeUtf8(std::string_view bytes);
 // UTF-8 of the glyphs of a line of bytes, byte 0 as a blank: what the screen shows.
 std::string Cp437ToUtf8(std::string_view bytes);
-// UTF-8 of a text: bytes 0-127 as they are (tabs, line ends and control codes stay themselves), 128-255
-// as the characters of their glyphs. What a file or a file name holds.
-std::string Cp437TextToUtf8(std::string_view cp437);
 
 }  // namespace scv::platform

@@ -108,7 +108,13 @@ void ReleaseTemporaryFile(int slot) {
 }  // namespace
 
 std::string NameToDisk(std::string_view name) {
-  return Cp437TextToUtf8(name);
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    out += byte < 0x80 ? std::string(1, c) : EncodeUtf8(Cp437ToUnicode(byte));
+  }
+  return out;
 }
 
 std::string NameFromDisk(std::string_view disk_name) {
@@ -174,17 +180,6 @@ bool FileExists(const std::string& name) {
   return KindOf(name) == EntryKind::kFile;
 }
 
-bool CanCreate(const std::string& name) {
-  const std::string disk = CreationDisk(name);
-  int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(disk.c_str());
-    return true;
-  }
-  return errno == EEXIST;
-}
-
 std::optional<ReplaceProblem> CheckReplaceable(const std::string& name) {
   const std::string disk = CreationDisk(name);
   struct stat st;
@@ -246,6 +241,17 @@ void RemoveTemporaryFiles() noexcept {
     ::unlink(slot.path);
     slot.used = 0;
   }
+}
+
+CreateProbe ProbeCreate(const std::string& name) {
+  const std::string disk = CreationDisk(name);
+  const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(disk.c_str());
+    return CreateProbe::kCreatable;
+  }
+  return errno == EEXIST ? CreateProbe::kExists : CreateProbe::kRefused;
 }
 
 File::File(const std::string& path, Mode mode, const std::source_location& where) {
@@ -371,6 +377,30 @@ ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_
   file_ = File(fd, NameFromDisk(templ));
 }
 
+namespace {
+
+// The file a name stands for: the end of a chain of symbolic links, or the name itself.
+std::string FollowLinks(const std::string& path) {
+  const std::string disk = CreationDisk(path);
+  struct stat st;
+  if (::lstat(disk.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return ::realpath(disk.c_str(), resolved) ? NameFromDisk(resolved) : path;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, const std::source_location& where)
+    : ReplacingFile(FollowLinks(path), 0666, where) {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    keep_old_ = true;
+    mode_bits_ = static_cast<int>(st.st_mode & 07777);
+    old_owner_ = static_cast<int>(st.st_uid);
+    old_group_ = static_cast<int>(st.st_gid);
+  }
+}
+
 ReplacingFile::~ReplacingFile() {
   if (!committed_) {
     file_ = File();
@@ -381,10 +411,18 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit(const std::source_location& where) {
   file_.Close(where);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::chmod(temp_path_.c_str(), static_cast<mode_t>(mode_bits_) & ~mask) != 0)
-    ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
+  mode_t mode = static_cast<mode_t>(mode_bits_);
+  if (keep_old_) {
+    // Giving the file away needs privileges the program may not have; the bits matter more, so a refusal
+    // is let be.
+    const int given = ::chown(temp_path_.c_str(), static_cast<uid_t>(old_owner_), static_cast<gid_t>(old_group_));
+    (void)given;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  if (::chmod(temp_path_.c_str(), mode) != 0) ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
     ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
   committed_ = true;

@@ -43,9 +43,6 @@ EntryKind KindOf(const std::string& name);
 bool EntryExists(const std::string& name);
 // True when a regular file exists for `name`, looked up as ResolveName does.
 bool FileExists(const std::string& name);
-// True when a file of that name could be made: one is made exclusively and removed again at once.
-// Whatever appears under the name meanwhile is left alone and counts as made.
-bool CanCreate(const std::string& name);
 
 // Why a new file could not take the place of `name` (ReplacingFile): nothing when it can.
 enum class ReplaceProblem { kDirectory, kNotAFile, kDirectoryNotWritable };
@@ -58,6 +55,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when there is no such file
 // Removes a file; a missing file is no error.
 void RemoveFile(const std::string& path);
+
+// Whether a file of this name could be made, found by making one exclusively and erasing it at once, so
+// that whatever is already there (a file, a dangling link) is left alone and reported as kExists.
+enum class CreateProbe { kCreatable, kExists, kRefused };
+CreateProbe ProbeCreate(const std::string& name);
 
 // One entry of a directory listing, its name in the programs' form.
 struct DirectoryEntry {
@@ -122,6 +124,13 @@ class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path, int mode_bits = 0644,
                          const std::source_location& where = std::source_location::current());
+  // Replaces a file the way an editor saves one: a symbolic link is followed, so that the link stays and
+  // the file it names is replaced, and the new file takes the old one's permission bits as they were
+  // (and its owner and group, where the program may give them). A file that is not there yet is made
+  // 0666 less the umask.
+  struct KeepOldFile {};
+  ReplacingFile(const std::string& path, KeepOldFile,
+                const std::source_location& where = std::source_location::current());
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -136,6 +145,8 @@ class ReplacingFile {
   std::string temp_path_;  // as the file system holds it
   int temp_slot_ = -1;
   int mode_bits_;
+  bool keep_old_ = false;  // mode_bits_ as they are, and the owner below
+  int old_owner_ = -1, old_group_ = -1;
   File file_;
   bool committed_ = false;
 };

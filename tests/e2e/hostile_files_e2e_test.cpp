@@ -163,7 +163,7 @@ TEST(HostileFilesE2e, Utf8NamesAndDocuments) {
   testkit::ScratchDir dir;
   dir.Write("été.txt", "Café au lait, crème brûlée\n");
   dir.Write("日本.txt", "Konnichiwa\n");
-  dir.Write("prices.txt", "Tea\t€2\n");
+  dir.Write("nihon.txt", "Greetings\tこんにちは\n");
 
   PtyScreen s({kScv}, dir.path().string());
   ToMainMenu(s);
@@ -189,9 +189,9 @@ TEST(HostileFilesE2e, Utf8NamesAndDocuments) {
   s.WaitQuiet(50, kWait);
   EXPECT_TRUE(fs::exists(dir.Path("NIHON.EXE"))) << s.ScreenText();
 
-  Compile(s, "PRICES", "prices.txt");
-  ExpectRefusal(s, "Line 1, column 9 of prices.txt has a character that cannot be shown.");
-  EXPECT_FALSE(fs::exists(dir.Path("PRICES.EXE")));
+  Compile(s, "GREET", "nihon.txt");
+  ExpectRefusal(s, "nihon.txt, line 1, column 11: a character the PC character set lacks");
+  EXPECT_FALSE(fs::exists(dir.Path("GREET.EXE")));
 
   s.SendText("v");
   ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();

@@ -449,5 +449,101 @@ TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
   }
 }
 
+// The editor as an author uses it: a new file from the main menu, thirty lines typed, a block marked,
+// copied, moved and hidden with the function keys, a word replaced throughout, a marker set and jumped
+// to, saved with F2 and left with F10; opened again it shows the same text, and F9 leaves the file alone.
+TEST(ScvE2e, EditADocument) {
+  Scratch dir;
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("story.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("* * *   EDITOR   * * *", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("F10-Quit", kWait)) << s.ScreenText();
+
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 30; ++n) {
+    lines.push_back("Line " + std::string(n < 10 ? "0" : "") + std::to_string(n) + " of the document.");
+    s.SendText(lines.back() + (n < 30 ? "\r" : ""));
+  }
+  ASSERT_TRUE(s.WaitForText("Line 30", kWait)) << s.ScreenText();
+  const std::string ctrl_k = "\x0b", ctrl_q = "\x11";
+  // Line 2 as the block, copied to a new last line.
+  s.SendRaw(ctrl_q + "r");
+  s.SendKey(PtyKey::kDown);
+  s.SendKey(PtyKey::kF7);
+  s.SendKey(PtyKey::kDown);
+  s.SendKey(PtyKey::kF8);
+  s.SendRaw(ctrl_q + "c");
+  s.SendKey(PtyKey::kEnter);
+  s.SendKey(PtyKey::kF5);
+  // The copy moved to the top, then hidden.
+  s.SendRaw(ctrl_q + "r");
+  s.SendKey(PtyKey::kF6);
+  ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the document.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(50, kWait));
+  EXPECT_EQ(s.BgAt(1, 3), kLightGray) << "the moved block is marked";
+  s.SendKey(PtyKey::kF4);
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.BgAt(1, 3), kBlue) << "and hidden";
+  // Every "document" becomes "story", without a question.
+  s.SendRaw(ctrl_q + "a");
+  ASSERT_TRUE(s.WaitForRow(2, " Find: ", kWait)) << s.ScreenText();
+  s.SendText("DOCUMENT");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(2, " Replace with: ", kWait)) << s.ScreenText();
+  s.SendText("story");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(2, " Options: ", kWait)) << s.ScreenText();
+  s.SendText("gnu");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Line 30 of the story.", kWait)) << s.ScreenText();
+  // Marker 1 on line 10, then back to it from the end.
+  s.SendRaw(ctrl_q + "r");
+  for (int i = 0; i < 9; ++i) s.SendKey(PtyKey::kDown);
+  s.SendRaw(ctrl_k + "1" + ctrl_q + "c");
+  ASSERT_TRUE(s.WaitForRow(2, " Line 32 ", kWait)) << s.ScreenText();
+  s.SendRaw(ctrl_q + "1");
+  ASSERT_TRUE(s.WaitForRow(2, " Line 10 ", kWait)) << s.ScreenText();
+
+  s.SendKey(PtyKey::kF2);
+  ASSERT_TRUE(s.WaitQuiet(100, kWait));
+  EXPECT_NE(s.RowText(25).find("F2-Save"), std::string::npos) << "the key line is back after saving";
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "create/Edit Text File");
+
+  std::vector<std::string> expected = {lines[1], lines[0]};
+  expected.insert(expected.end(), lines.begin() + 1, lines.end());
+  expected.push_back("");
+  std::string file;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::string line = expected[i];
+    if (const size_t at = line.find("document"); at != std::string::npos) line.replace(at, 8, "story");
+    file += line + (i + 1 < expected.size() ? "\r\n" : "");
+  }
+  EXPECT_EQ(Slurp(dir / "story.txt"), file);
+
+  // Opened again: the same text; changed and left with F9: the file as it was.
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("story.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the story.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRow(24, "Line 21 of the story.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(4).find("Line 01 of the story."), std::string::npos) << s.ScreenText();
+  s.SendText("changed ");
+  s.SendRaw("\x19");  // Ctrl-Y
+  ASSERT_TRUE(s.WaitForRow(3, "Line 01 of the story.", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kF9);
+  ExpectMenu(s, "create/Edit Text File");
+  EXPECT_EQ(Slurp(dir / "story.txt"), file);
+
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
+}
+
 }  // namespace
 }  // namespace scv::e2e
