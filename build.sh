@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One entry point for newcomers and CI. Each purpose has a build folder of its own, so that one never
 # spoils another's settings:
-#   ./build.sh run    install what is missing, build scv (build/) and start it in examples/
+#   ./build.sh run    install what is missing, build scv and its information file (build/), start scv in
+#                     examples/
 #   ./build.sh build  the same build of everything, without starting anything
 #   ./build.sh test   every test: warnings as errors (build-test/), then the sanitizers (build-sanitize/)
 #   ./build.sh bench  the benchmarks, optimised (build-bench/)
@@ -56,7 +57,7 @@ case "${1:-run}" in
   run)
     deps
     configure "$root/build"
-    cmake --build "$root/build" -j "$(jobs)" --target scv
+    cmake --build "$root/build" -j "$(jobs)" --target scv scvinfo
     cd "$root/examples"
     exec "$root/build/bin/scv"
     ;;

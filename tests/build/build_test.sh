@@ -23,14 +23,15 @@ cmake -S "$src" -B "$work/o3" -G Ninja -DSCV_WERROR=ON -DSCV_TESTS=OFF -DSCV_BEN
 cmake --build "$work/o3" -j 4 --target scv_tui >"$work/tui.log" 2>&1 ||
   { cat "$work/tui.log" >&2; fail "the toolkit does not build at -O3 with warnings as errors"; }
 
-# 2. scv's own ELF part carries no symbols (a Debug build keeps them), and installing it, even with
-#    --strip, copies the sealed file byte for byte.
+# 2. scv's own ELF part carries no symbols (a Debug build keeps them), and installing it and its
+#    information file, even with --strip, copies the sealed files byte for byte.
 scv="$build/bin/scv"
 if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
   if readelf -S "$scv" | grep -qE '\.symtab|\.debug_'; then fail "scv was sealed with its symbols"; fi
 fi
 cmake --install "$build" --prefix "$work/installed" --strip >/dev/null
 cmp -s "$scv" "$work/installed/bin/scv" || fail "the installed scv is not the sealed one"
+cmp -s "$build/bin/scvinfo.exe" "$work/installed/bin/scvinfo.exe" || fail "scvinfo.exe is not installed whole beside scv"
 
 # 3. The executable text files the README's first journey makes in examples/ are not for git.
 if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
