@@ -90,7 +90,8 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
 bool CheckHyperTextFile(Console& con, const std::string& name) {
   if (!dialogs::CheckFileName(con, name)) return false;
   if (!platform::FileExists(name)) {
-    dialogs::ErrorBox(con, "HyperText File " + name + " was not found");
+    const std::string not_a_file = dialogs::NotAFileMessage(name);
+    dialogs::ErrorBox(con, not_a_file.empty() ? "HyperText File " + name + " was not found" : not_a_file);
     return false;
   }
   const int64_t size = platform::FileSize(name);

@@ -103,7 +103,9 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
 
 std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
                                                               const core::Report& report) {
-  core::TextLineReader reader(path);
+  // A list written in UTF-8, as Linux editors write, is read as the code page 437 text it stands for:
+  // its menu texts show as typed and its names reach the files that the file layer converts them back to.
+  core::DocumentReader reader(path);
   std::vector<core::DocumentSource> docs;
   std::string line;
   while (reader.Next(line, kMaxListLine)) {
@@ -115,6 +117,10 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
     if (!doc) return std::nullopt;
     docs.push_back(std::move(*doc));
   }
+  if (reader.failure()) {
+    report(core::Utf8ConversionMessage(path, *reader.failure()));
+    return std::nullopt;
+  }
   return docs;
 }
 
@@ -124,7 +130,7 @@ void WriteFileList(Console& con, const std::vector<core::DocumentSource>& docume
   std::string name = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
   if (name.empty()) return;
   if (dialogs::StripExtension(name) == name) name += ".LST";
-  if (!dialogs::CheckFileName(con, name) || !CheckRegularFile(con, name)) return;
+  if (!dialogs::CheckFileName(con, name) || !dialogs::CheckOutputFile(con, name)) return;
 
   std::string text;
   for (const core::DocumentSource& doc : documents) text += FileListLine(doc) + "\r\n";
@@ -137,9 +143,7 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
   ClearToBlack(con);
   dialogs::ShadedTitleScreen(con, "* * *  RETRIEVE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
   const std::string list = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
-  if (list.empty() || !dialogs::CheckFileName(con, list) || !dialogs::RequireFile(con, list) ||
-      !CheckRegularFile(con, list))
-    return;
+  if (list.empty() || !dialogs::CheckFileName(con, list) || !dialogs::RequireFile(con, list)) return;
 
   std::optional<MenuSettings> menu = RunMenuForm(con);
   con.ShowCursor(false);
@@ -160,7 +164,7 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
   const std::string exe_name = platform::ResolveName(dialogs::StripExtension(menu->exe_name) + ".exe");
 
   const NameCheck check_name = [&con](const std::string& name) {
-    return dialogs::CheckFileName(con, name) && dialogs::RequireFile(con, name) && CheckRegularFile(con, name);
+    return dialogs::CheckFileName(con, name) && dialogs::RequireFile(con, name);
   };
   const core::Report report = [&con](const std::string& message) { dialogs::ErrorBox(con, message); };
   std::optional<std::vector<core::DocumentSource>> documents = ReadFileList(list, check_name, report);

@@ -102,14 +102,4 @@ bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& st
   return true;
 }
 
-std::string NotATextFileMessage(const std::string& name) {
-  return name + " is not a text file.";
-}
-
-bool CheckRegularFile(Console& con, const std::string& name) {
-  if (!platform::EntryExists(name) || platform::FileExists(name)) return true;
-  dialogs::ErrorBox(con, NotATextFileMessage(name));
-  return false;
-}
-
 }  // namespace scv::compile

@@ -56,9 +56,4 @@ bool WriteWithProgress(Console& con, const std::string& message, const std::stri
 // CheckHyperTextFile, and then goes into the state. False after a refusal.
 bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& state);
 
-// True when `name` is a regular file or nothing exists under it. A directory, a FIFO or a device cannot be
-// read or replaced as a text: name + " is not a text file." in ErrorBox and false.
-bool CheckRegularFile(Console& con, const std::string& name);
-std::string NotATextFileMessage(const std::string& name);
-
 }  // namespace scv::compile
