@@ -7,18 +7,18 @@
 #include <memory>
 #include <string>
 
-#include "hypertext/database.h"
+#include "core/hypertext_database.h"
 
 namespace {
 
-using namespace scv::hypertext;
+using namespace scv::core;
 
 struct WorkDir {
   WorkDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "scv-bench-XXXXXX").string();
     path = ::mkdtemp(templ.data());
     std::ofstream out(path / "BENCH.HYS", std::ios::binary);
-    for (int i = 0; i < kMaxEntries; ++i) {
+    for (int i = 0; i < kMaxHyperTextEntries; ++i) {
       out << "Button word " << i << "\r\n";
       for (int l = 0; l < 4; ++l) out << " Line " << l << " of the explanation behind button " << i << ".\r\n";
       out << "\r\n";
@@ -54,7 +54,7 @@ void BM_ReadEveryEntry(benchmark::State& state) {
     for (int k = 1; k <= static_cast<int>(index->records.size()); ++k)
       benchmark::DoNotOptimize(ReadEntryText(f, *index, k, *lines));
   }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kMaxEntries));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kMaxHyperTextEntries));
 }
 BENCHMARK(BM_ReadEveryEntry)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 //   scvinspect FILE --text N        document N expanded, one line of text per line
 //   scvinspect FILE --entry K       HyperText entry K decoded (a .HYP file or an executable's block)
 //   scvinspect FILE --plain|--hypertext   read the executable as that viewer variant (default: guessed)
+//   scvinspect --help | -h          the usage, on standard output
 //
 // Text is printed byte for byte, as stored. Exit code 0, 1 when the file is not what it should be, 2 on
 // a usage or I/O error.
@@ -17,11 +18,12 @@
 #include <vector>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
-#include "hypertext/database.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/little_endian.h"
 #include "platform/sealed_value.h"
 
 namespace {
@@ -56,8 +58,7 @@ std::optional<uint32_t> FindOwnImageLength(platform::File& file) {
   const size_t n = platform::kSealMarkerSize;
   for (size_t i = 0; i + n + 4 <= bytes.size(); ++i) {
     if (std::memcmp(bytes.data() + i, marker, n) == 0) {
-      const uint8_t* v = bytes.data() + i + n;
-      return static_cast<uint32_t>(v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24);
+      return platform::GetU32(bytes.data() + i + n);
     }
   }
   return std::nullopt;
@@ -68,10 +69,10 @@ bool IsDatabase(platform::File& file) {
   uint8_t sig[4];
   file.Seek(0);
   file.ReadExact(sig, 4);
-  return std::equal(hypertext::kSignature.begin(), hypertext::kSignature.end(), sig);
+  return std::equal(core::kHyperTextSignature.begin(), core::kHyperTextSignature.end(), sig);
 }
 
-void PrintIndex(const std::string& prefix, const hypertext::EntryIndex& index) {
+void PrintIndex(const std::string& prefix, const core::EntryIndex& index) {
   const auto& h = index.header;
   Field(prefix + "entry_count", h.entry_count);
   Field(prefix + "index_offset", h.index_offset);
@@ -89,13 +90,13 @@ void PrintIndex(const std::string& prefix, const hypertext::EntryIndex& index) {
   }
 }
 
-int PrintEntry(platform::File& file, const hypertext::EntryIndex& index, int k) {
+int PrintEntry(platform::File& file, const core::EntryIndex& index, int k) {
   if (k < 1 || k > static_cast<int>(index.records.size())) {
     std::fprintf(stderr, "scvinspect: there is no entry %d (the index holds %zu)\n", k, index.records.size());
     return 1;
   }
-  auto lines = std::make_unique<hypertext::EntryLines>();
-  const int n = hypertext::ReadEntryText(file, index, k, *lines);
+  auto lines = std::make_unique<core::EntryLines>();
+  const int n = core::ReadEntryText(file, index, k, *lines);
   for (int i = 1; i <= n; ++i) PrintLine(lines->Line(i));
   return 0;
 }
@@ -109,7 +110,7 @@ struct Options {
 
 int InspectDatabase(platform::File& file, const Options& o) {
   std::string why;
-  auto index = hypertext::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
+  auto index = core::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
   if (!index) {
     std::fprintf(stderr, "scvinspect: %s\n", why.c_str());
     return 1;
@@ -154,9 +155,9 @@ int InspectExe(platform::File& file, const Options& o) {
     return 1;
   }
 
-  std::optional<hypertext::EntryIndex> index;
+  std::optional<core::EntryIndex> index;
   std::string block_error;
-  if (hyper) index = hypertext::ReadHyperTextBlock(file, contents->hypertext_offset, file.Size() - 5, &block_error);
+  if (hyper) index = core::ReadHyperTextBlock(file, contents->hypertext_offset, file.Size() - 5, &block_error);
 
   if (o.text) {
     if (o.text < 1 || o.text > contents->doc_count) {
@@ -233,9 +234,31 @@ bool Number(const char* text, int& out) {
   return true;
 }
 
+constexpr char kUsage[] = "usage: scvinspect FILE [--text N | --entry K] [--plain | --hypertext]\n";
+
 int Usage() {
-  std::fputs("usage: scvinspect FILE [--text N | --entry K] [--plain | --hypertext]\n", stderr);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\nPrints what an executable text file or a HyperText database (.HYP) holds, one\n"
+      "\"key: value\" field a line: the header, the documents, the HyperText header and index,\n"
+      "the integrity check. Text is printed byte for byte, as stored.\n\n"
+      "Options:\n"
+      "  --text N       document N expanded, one line of text per line\n"
+      "  --entry K      HyperText entry K decoded (a .HYP file or an executable's block)\n"
+      "  --plain        read the executable as a PlainViewer file\n"
+      "  --hypertext    read the executable as a HyperTextViewer file (default: guessed)\n"
+      "  -h, --help     print this text and end\n\n"
+      "Exit codes:\n"
+      "  0  the file was read and described\n"
+      "  1  the file is not what it should be\n"
+      "  2  a usage or input/output error\n",
+      stdout);
+  return 0;
 }
 
 }  // namespace
@@ -244,6 +267,7 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return Help();
     if (a == "--text" && i + 1 < argc) {
       if (!Number(argv[++i], o.text)) return Usage();
     } else if (a == "--entry" && i + 1 < argc) {
@@ -260,7 +284,8 @@ int main(int argc, char** argv) {
   }
   if (o.path.empty() || (o.text && o.entry)) return Usage();
   try {
-    platform::File file(o.path, platform::File::Mode::kRead);
+    // The name comes from the command line, in the file system's encoding.
+    platform::File file(platform::NameFromDisk(o.path), platform::File::Mode::kRead);
     return IsDatabase(file) ? InspectDatabase(file, o) : InspectExe(file, o);
   } catch (const platform::IoError& e) {
     std::fprintf(stderr, "scvinspect: %s (error %d)\n", e.what(), e.code());

@@ -13,8 +13,8 @@ namespace scv::compile {
 
 using platform::Console;
 
-// True when at least 60000 bytes of working memory are free; otherwise "Insufficient memory to execute"
-// in ErrorBox and false.
+// True when at least 60000 bytes of working memory are free (the services' memory figure); otherwise
+// "Insufficient memory to execute" in ErrorBox and false.
 bool CheckCompileMemory(Console& con);
 
 // The "compile One Text File" pick: the form, the checks, the progress screen and the writing.
@@ -28,11 +28,9 @@ bool CheckHyperTextFile(Console& con, const std::string& name);
 
 inline constexpr uint64_t kCompileMemoryNeeded = 60000;
 inline constexpr int64_t kMaxHyperTextBytes = 64000;
-inline constexpr int kHyperTextHeaderBytes = 27;
 
-// The memory decision on a given figure, and the check with its message.
+// The memory decision on a given figure.
 bool EnoughCompileMemory(uint64_t largest_free_block);
-bool CheckCompileMemory(Console& con, uint64_t largest_free_block);
 
 // What the compile form edits; every run starts from these defaults.
 struct SingleCompileSettings {

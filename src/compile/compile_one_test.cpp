@@ -4,18 +4,18 @@
 
 #include <array>
 
-#include "compile/test_support.h"
 #include "core/exe_layout.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "testkit/compile_rig.h"
 
 namespace scv::compile {
 namespace {
 
 using platform::Attr;
-using scv::testing::ReadFileBytes;
-using scv::testing::WriteFile;
-using testing::HyperTextFile;
+using testkit::HyperTextFile;
+using testkit::ReadFileBytes;
+using testkit::WriteFile;
 namespace fs = std::filesystem;
 namespace keys = platform;
 
@@ -23,7 +23,7 @@ constexpr uint8_t kActive = Attr(platform::kWhite, platform::kBlue);
 constexpr uint8_t kInactive = Attr(platform::kBlue, platform::kLightGray);
 constexpr int kFieldRows[8] = {5, 8, 10, 12, 14, 16, 18, 21};
 
-class CompileOneTest : public testing::CompileTest {
+class CompileOneTest : public testkit::CompileTest {
  protected:
   void SetUp() override {
     CompileTest::SetUp();
@@ -419,10 +419,12 @@ TEST_F(CompileOneTest, CompileMemoryWants60000Bytes) {
   EXPECT_TRUE(EnoughCompileMemory(60000));
   EXPECT_TRUE(EnoughCompileMemory(uint64_t{1} << 40));
 
-  EXPECT_TRUE(CheckCompileMemory(con_, 60000));
+  services_.largest_free_block = [] { return 60000; };
+  EXPECT_TRUE(CheckCompileMemory(con_));
   EXPECT_TRUE(term_.at_reads().empty());
   term_.Keys({keys::kKeyEnter});
-  EXPECT_FALSE(CheckCompileMemory(con_, 59999));
+  services_.largest_free_block = [] { return 59999; };
+  EXPECT_FALSE(CheckCompileMemory(con_));
   EXPECT_NE(term_.at_reads().back().RowText(19).find("Insufficient memory to execute"), std::string::npos);
 }
 

@@ -20,8 +20,8 @@ constexpr platform::SealedValue MakeSlot(const char (&marker)[platform::kSealMar
 [[gnu::used]] constinit const volatile platform::SealedValue kPlainStartSlot = MakeSlot(platform::kSealPlainStart);
 [[gnu::used]] constinit const volatile platform::SealedValue kPlainLengthSlot = MakeSlot(platform::kSealPlainLength);
 
-ViewerSource OwnViewerSource() {
-  return {platform::OwnExePath(), platform::SealedRead(kPlainStartSlot), platform::SealedRead(kPlainLengthSlot)};
+ViewerSource OwnViewerSource(const std::string& own_path) {
+  return {own_path, platform::SealedRead(kPlainStartSlot), platform::SealedRead(kPlainLengthSlot)};
 }
 
 std::optional<std::vector<uint8_t>> ReadViewerImage(const ViewerSource& source, ViewerKind kind) {

@@ -25,8 +25,8 @@ struct ViewerSource {
   uint32_t plain_length = 0;
 };
 
-// scv's own file and its sealed figures.
-ViewerSource OwnViewerSource();
+// scv's own file (the services' own path) and its sealed figures.
+ViewerSource OwnViewerSource(const std::string& own_path);
 
 // The PlainViewer (plain_start, plain_length) or the HyperTextViewer (from the PlainViewer's end to the
 // 5 trailer bytes) out of the program file. Nothing when the figures do not fit the file (an unsealed or

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "compile/test_support.h"
+#include "testkit/compile_rig.h"
 
 namespace scv::compile {
 namespace {
 
-using testing::Bytes;
+using testkit::Bytes;
 
-class ViewerImagesTest : public testing::CompileTest {};
+class ViewerImagesTest : public testkit::CompileTest {};
 
 TEST_F(ViewerImagesTest, BothImagesComeOutByteForByte) {
   EXPECT_EQ(ReadViewerImage(viewers_, ViewerKind::kPlain), Bytes(kPlainImage));

@@ -6,6 +6,7 @@ namespace scv::compile {
 
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state,
                              const ViewerSource& viewers) {
+  if (!dialogs::CheckOutputFile(con, exe_name)) return false;
   const ViewerKind kind = state.hypertext_name.empty() ? ViewerKind::kPlain : ViewerKind::kHyperText;
   const std::optional<std::vector<uint8_t>> image = ReadViewerImage(viewers, kind);
   if (!image) {
@@ -23,7 +24,7 @@ bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const Co
 }
 
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state) {
-  return WriteExecutableTextFile(con, exe_name, state, OwnViewerSource());
+  return WriteExecutableTextFile(con, exe_name, state, OwnViewerSource(con.services().own_path));
 }
 
 }  // namespace scv::compile

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "compile/test_support.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "testkit/compile_rig.h"
 
 namespace scv::compile {
 namespace {
 
-using scv::testing::ReadFileBytes;
-using scv::testing::WriteFile;
-using testing::Bytes;
+using testkit::Bytes;
+using testkit::ReadFileBytes;
+using testkit::WriteFile;
 
-class WriteExeTest : public testing::CompileTest {
+class WriteExeTest : public testkit::CompileTest {
  protected:
   CompileState OneDocument(const std::string& text_name) {
     CompileState state;
@@ -57,7 +57,7 @@ TEST_F(WriteExeTest, OneDocumentBehindThePlainViewer) {
 
 TEST_F(WriteExeTest, AnAttachedDatabaseTakesTheHyperTextViewerAndFollowsTheStream) {
   WriteFile("doc.txt", "Press |Help| for more.\r\n");
-  const std::string database = testing::HyperTextFile(300);
+  const std::string database = testkit::HyperTextFile(300);
   WriteFile("HELP.hyp", database);
   CompileState state = OneDocument("doc.txt");
   state.hypertext_name = "HELP.hyp";

@@ -7,15 +7,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/test_util.h"
 #include "platform/io_error.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::core {
 namespace {
 
-using scv::testing::ReadFileBytes;
-using scv::testing::ScratchDir;
+using testkit::ReadFileBytes;
+using testkit::ScratchDir;
 
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -178,7 +177,7 @@ TEST_F(ExeLayoutTest, TooLargeDocumentWritesNothing) {
 TEST_F(ExeLayoutTest, TextOverTheLineLimitWritesNothing) {
   const std::string out = dir.Path("NEW.EXE");
   ExeTextInput in;
-  in.documents = {Doc(dir.Write("ok.txt", "fine\r\n")), Doc(dir.Write("long.txt", testing::Lines(791, "x")))};
+  in.documents = {Doc(dir.Write("ok.txt", "fine\r\n")), Doc(dir.Write("long.txt", testkit::Lines(791, "x")))};
   EXPECT_FALSE(WriteExeTextFile(out, in, Recorder()));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], dir.Path("long.txt") + " is longer than 790 lines.");

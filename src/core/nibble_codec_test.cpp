@@ -5,14 +5,13 @@
 #include <memory>
 #include <random>
 
-#include "core/test_util.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::core {
 namespace {
 
-using scv::testing::ScratchDir;
-using testing::Lines;
+using testkit::Lines;
+using testkit::ScratchDir;
 
 const char kMarkChar = static_cast<char>(kLineEndMark);
 

@@ -1,5 +1,3 @@
-#include <filesystem>
-
 #include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "platform/io_error.h"
@@ -14,28 +12,19 @@ namespace {
 
 constexpr int kFieldWidth = 28;
 
-// Whether the picker may change directory: every AskFileName sets it, and the pickers opened later from
-// the forms' F1 keys go on with what the last one left.
-bool& PickerMayChangeDirectory() {
-  static bool allowed = true;
-  return allowed;
-}
-
 }  // namespace
 
 std::string PickFile(Console& con, const std::string& mask) {
   try {
-    return tui::PickFileDialog(con, mask, PickerMayChangeDirectory());
+    return tui::PickFileDialog(con, mask, con.services().picker_may_change_directory);
   } catch (const platform::IoError&) {
-    return {};
-  } catch (const std::filesystem::filesystem_error&) {
     return {};
   }
 }
 
 std::string AskFileName(Console& con, const std::string& kind, const std::string& mask, bool offer_directory,
                         bool allow_drive_change) {
-  PickerMayChangeDirectory() = allow_drive_change;
+  con.services().picker_may_change_directory = allow_drive_change;
   const uint8_t frame = platform::Attr(platform::kYellow, platform::kBlue);
   const uint8_t field = platform::Attr(platform::kYellow, platform::kBlack);
   tui::LineInputResult input;

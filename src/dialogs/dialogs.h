@@ -34,13 +34,24 @@ void SetTextColors(Console& con, int fg, int bg);
 // The name-entry dialog (rows 14 to 19) with the directory picker behind it. Returns the name, or empty.
 std::string AskFileName(Console& con, const std::string& kind, const std::string& mask, bool offer_directory,
                         bool allow_drive_change);
-// The directory picker with the mask and the drive-change setting that the last AskFileName left.
+// The directory picker with the mask and the drive-change setting that the last AskFileName left in the
+// services.
 std::string PickFile(Console& con, const std::string& mask);
 
 // "Wild cards are not supported." / "Illegal file name " + name, through ErrorBox; an empty name passes.
+// A name that can only name a directory (ending in "/", ".", "..") is illegal. A "?" or "*" in the name
+// of an existing entry (a name shown with "?" for a character without a glyph) is no wild card.
 bool CheckFileName(Console& con, const std::string& name);
-// "The file " + name + " was not found." through ErrorBox when no entry of that name exists.
+// "The file " + name + " was not found." through ErrorBox when no regular file of that name exists; a
+// directory, a pipe or a device under the name is told as such (NotAFileMessage).
 bool RequireFile(Console& con, const std::string& name);
+// What stands under a name that is not a file: name + " is a directory, not a file." or name + " is a
+// device or a pipe, not a file."; empty when a file or nothing is there.
+std::string NotAFileMessage(const std::string& name);
+// A file about to be written in place of `name`: refuses through ErrorBox a directory, a device or a
+// pipe under the name, and a directory that takes no new file (name + " cannot be written: its directory
+// is write-protected.").
+bool CheckOutputFile(Console& con, const std::string& name);
 
 // The program's name without directory and extension, as the start-up checks show it.
 std::string ProgramBaseName(const std::string& path);
@@ -50,8 +61,8 @@ void SelfVerificationWarning(Console& con, const std::string& base_name);
 
 // Directory and base name without the extension: docs/guide.txt gives docs/guide.
 std::string StripExtension(const std::string& path);
-// The directory of the running program, ending in "/".
-std::string ProgramDirectory();
+// The directory of the running program's own file (con.services().own_path), ending in "/".
+std::string ProgramDirectory(Console& con);
 
 void ColorChart(Console& con);
 void AsciiChart(Console& con);

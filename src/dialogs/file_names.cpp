@@ -1,36 +1,66 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <optional>
+#include <string_view>
 
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 
 namespace scv::dialogs {
+namespace {
+
+// The last part of a path: what names the file itself.
+std::string_view BaseName(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
 
 bool CheckFileName(Console& con, const std::string& name) {
   if (name.empty()) return true;
-  if (name.find_first_of("*?") != std::string::npos) {
+  // A "?" also stands for a character without a glyph in a name the picker showed: such a name, which
+  // finds its file, is no wild card.
+  if (name.find_first_of("*?") != std::string::npos && !platform::EntryExists(name)) {
     ErrorBox(con, "Wild cards are not supported.");
     return false;
   }
-  if (platform::EntryExists(name)) return true;
-  // The probe is made exclusively: whatever appears under the name meanwhile (a file, a dangling link)
-  // is left alone, and counts as an existing entry.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return true;
+  // A NUL byte (from a file list) would end the name early for the system, naming another file. A name
+  // that ends in a separator, "." or ".." can only ever name a directory.
+  const std::string_view base = BaseName(name);
+  if (name.find('\0') != std::string::npos || base.empty() || base == "." || base == "..") {
+    ErrorBox(con, "Illegal file name " + name);
+    return false;
   }
-  if (errno == EEXIST) return true;
+  // Whatever appears under the name meanwhile counts as an existing entry.
+  if (platform::EntryExists(name) || platform::ProbeCreate(name) != platform::CreateProbe::kRefused) return true;
   ErrorBox(con, "Illegal file name " + name);
   return false;
 }
 
+std::string NotAFileMessage(const std::string& name) {
+  switch (platform::KindOf(name)) {
+    case platform::EntryKind::kDirectory: return name + " is a directory, not a file.";
+    case platform::EntryKind::kOther: return name + " is a device or a pipe, not a file.";
+    default: return {};
+  }
+}
+
 bool RequireFile(Console& con, const std::string& name) {
-  if (platform::EntryExists(name)) return true;
-  ErrorBox(con, "The file " + name + " was not found.");
+  if (platform::FileExists(name)) return true;
+  const std::string not_a_file = NotAFileMessage(name);
+  ErrorBox(con, not_a_file.empty() ? "The file " + name + " was not found." : not_a_file);
+  return false;
+}
+
+bool CheckOutputFile(Console& con, const std::string& name) {
+  const std::optional<platform::ReplaceProblem> problem = platform::CheckReplaceable(name);
+  if (!problem) return true;
+  switch (*problem) {
+    case platform::ReplaceProblem::kDirectory:
+    case platform::ReplaceProblem::kNotAFile: ErrorBox(con, NotAFileMessage(name)); break;
+    case platform::ReplaceProblem::kDirectoryNotWritable:
+      ErrorBox(con, name + " cannot be written: its directory is write-protected.");
+      break;
+  }
   return false;
 }
 
@@ -51,8 +81,8 @@ std::string StripExtension(const std::string& path) {
   return dir + base;
 }
 
-std::string ProgramDirectory() {
-  const std::string own = platform::OwnExePath();
+std::string ProgramDirectory(Console& con) {
+  const std::string& own = con.services().own_path;
   const size_t slash = own.rfind('/');
   if (slash == std::string::npos) return "./";
   return own.substr(0, slash + 1);

@@ -1,5 +1,7 @@
 // Asking for, checking and taking apart file names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -7,14 +9,14 @@
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/keys.h"
-#include "platform/testing/scratch_dir.h"
-#include "tui/test_screen.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::dialogs {
 namespace {
 
 using platform::Attr;
-using tui::testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 namespace fs = std::filesystem;
 
@@ -28,24 +30,24 @@ class InTempDir : public ::testing::Test {
     return names;
   }
   // The message of the error box that the dialog waited on, or empty when none was shown.
-  static std::string ErrorShown(const TestScreen& s) {
+  static std::string ErrorShown(const ScriptedScreen& s) {
     if (s.term.at_reads().empty()) return {};
     std::string row = s.term.at_reads().back().RowText(19);
     size_t first = row.find_first_not_of(" \xba"), last = row.find_last_not_of(" \xba");
     return first == std::string::npos ? std::string() : row.substr(first, last - first + 1);
   }
 
-  TestScreen s_;
-  scv::testing::ScratchDir scratch_;
+  ScriptedScreen s_;
+  testkit::ScratchDir scratch_;
   fs::path dir_ = scratch_.path();
-  scv::testing::InDirectory here_{dir_};
+  testkit::InDirectory here_{dir_};
 };
 
 using CheckFileNameTest = InTempDir;
 
 TEST_F(CheckFileNameTest, WildCardsAreRefused) {
   for (const char* name : {"*.TXT", "guide?.exe", "docs/*"}) {
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Keys({k::kKeyEnter});
     EXPECT_FALSE(CheckFileName(s.con, name)) << name;
     EXPECT_EQ(ErrorShown(s), "Wild cards are not supported.");
@@ -67,17 +69,22 @@ TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
   fs::create_directory("docs");
   // A link to nowhere: probing through it would create its target.
   fs::create_symlink(dir_ / "target.txt", "dangling");
-  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"})
+  // Shown with "?" for the characters without a glyph: no wild card, since it finds its file.
+  scratch_.Write("日本.txt", "x");
+  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling", "??.txt"})
     EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
   EXPECT_TRUE(s_.term.at_reads().empty());
   EXPECT_EQ(scratch_.Read("guide.txt"), "the author's text\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt", "日本.txt"}));
 }
 
 TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
-  for (const std::string& name : std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n')}) {
+  // A NUL byte would cut the name short for the system: "guide.txt" exists, but this name does not.
+  const std::string with_nul("guide.txt\0.bak", 14);
+  for (const std::string& name :
+       std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n'), with_nul}) {
     scratch_.Write("guide.txt", "x");
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Keys({k::kKeyEnter});
     EXPECT_FALSE(CheckFileName(s.con, name));
     EXPECT_EQ(ErrorShown(s), ("Illegal file name " + name).substr(0, 80));
@@ -86,14 +93,59 @@ TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"guide.txt"}));
 }
 
-TEST_F(CheckFileNameTest, RequireFile) {
+// A name whose last part is empty, "." or ".." can only name a directory, never a file to write.
+TEST_F(CheckFileNameTest, NamesWithoutABaseNameAreIllegal) {
+  fs::create_directory("sub");
+  for (const char* name : {"/", "sub/", ".", "..", "sub/.", "sub/.."}) {
+    ScriptedScreen s;
+    s.term.Keys({k::kKeyEnter});
+    EXPECT_FALSE(CheckFileName(s.con, name)) << name;
+    EXPECT_EQ(ErrorShown(s), std::string("Illegal file name ") + name);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"sub"}));
+}
+
+// What RequireFile and CheckOutputFile let through, and what they say of the rest.
+TEST_F(CheckFileNameTest, RequireFileAndCheckOutputFile) {
   scratch_.Write("Notes.TXT", "x");
-  EXPECT_TRUE(RequireFile(s_.con, "Notes.TXT"));
-  EXPECT_TRUE(RequireFile(s_.con, "notes.txt"));
-  EXPECT_TRUE(s_.term.at_reads().empty());
+  fs::create_directory("docs");
+  ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+  using Check = bool (*)(Console&, const std::string&);
+  struct Case {
+    const char* what;
+    Check check;
+    const char* name;
+    std::string message;  // empty: let through
+  };
+  const Case cases[] = {
+      {"a file to read", RequireFile, "Notes.TXT", ""},
+      {"in other letters", RequireFile, "notes.txt", ""},
+      {"none to read", RequireFile, "missing.txt", "The file missing.txt was not found."},
+      {"a directory to read", RequireFile, "docs", "docs is a directory, not a file."},
+      {"a pipe to read", RequireFile, "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+      {"a device to read", RequireFile, "/dev/zero", "/dev/zero is a device or a pipe, not a file."},
+      {"an old file to replace", CheckOutputFile, "Notes.TXT", ""},
+      {"a new file", CheckOutputFile, "NEW.EXE", ""},
+      {"a directory to replace", CheckOutputFile, "docs", "docs is a directory, not a file."},
+      {"a pipe to replace", CheckOutputFile, "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+  };
+  for (const Case& c : cases) {
+    ScriptedScreen s;
+    s.term.Keys({'x'});
+    EXPECT_EQ(c.check(s.con, c.name), c.message.empty()) << c.what;
+    EXPECT_EQ(ErrorShown(s), c.message) << c.what;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Notes.TXT", "docs", "pipe.txt"}));
+}
+
+TEST_F(CheckFileNameTest, CheckOutputFileInAWriteProtectedDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  scratch_.Write("GUIDE.EXE", "old");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   s_.term.Keys({'x'});
-  EXPECT_FALSE(RequireFile(s_.con, "missing.txt"));
-  EXPECT_EQ(ErrorShown(s_), "The file missing.txt was not found.");
+  EXPECT_FALSE(CheckOutputFile(s_.con, "GUIDE.EXE"));
+  EXPECT_EQ(ErrorShown(s_), "GUIDE.EXE cannot be written: its directory is write-protected.");
+  fs::permissions(dir_, fs::perms::owner_all);
 }
 
 TEST(PathTest, StripExtension) {
@@ -121,15 +173,12 @@ TEST(PathTest, StripExtension) {
   for (const Case& c : cases) EXPECT_EQ(StripExtension(c.path), c.stripped) << c.path;
 }
 
-TEST(PathTest, ProgramDirectoryIsTheDirectoryOfTheRunningProgram) {
-  const std::string own = platform::OwnExePath();
-  const std::string dir = ProgramDirectory();
-  ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
-  EXPECT_EQ(dir.front(), '/');
-  EXPECT_EQ(own.substr(0, dir.size()), dir);
-  EXPECT_EQ(own.find('/', dir.size()), std::string::npos);
-  EXPECT_TRUE(fs::is_directory(dir));
+TEST(PathTest, ProgramDirectoryIsTheDirectoryOfTheProgramsOwnFile) {
+  ScriptedScreen s;
+  for (auto [own, dir] : {std::pair{"/opt/scv/bin/scv", "/opt/scv/bin/"}, {"/scv", "/"}, {"scv", "./"}}) {
+    s.services.own_path = own;
+    EXPECT_EQ(ProgramDirectory(s.con), dir) << own;
+  }
 }
 
 using AskFileNameTest = InTempDir;
@@ -190,7 +239,7 @@ TEST_F(AskFileNameTest, EndingKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Type(c.typed);
     for (int key : c.keys) s.term.Keys({key});
     EXPECT_EQ(AskFileName(s.con, "HYPERTEXT", "*.HYP", true, false), c.result);
@@ -202,33 +251,31 @@ TEST_F(AskFileNameTest, PickFileKeepsTheLastDirectoryChangeSetting) {
   fs::create_directory("sub");
   scratch_.Write("b.txt", "x");
   // The directories show in the picker only while changing directory is allowed.
-  auto picker_lists_directories = [](const TestScreen& s) {
+  auto picker_lists_directories = [](const ScriptedScreen& s) {
     for (int row = 1; row <= platform::kRows; ++row)
       if (s.term.at_reads().back().RowText(row).find("<DIR>") != std::string::npos) return true;
     return false;
   };
+  ScriptedScreen s;
   for (bool allow : {false, true, false}) {
     SCOPED_TRACE(allow);
-    TestScreen ask;
-    ask.term.Keys({k::kKeyEsc});
-    EXPECT_EQ(AskFileName(ask.con, "TEXT", "*.*", true, allow), "");
+    s.term.Keys({k::kKeyEsc});
+    EXPECT_EQ(AskFileName(s.con, "TEXT", "*.*", true, allow), "");
+    EXPECT_EQ(s.services.picker_may_change_directory, allow);
     for (int later = 0; later < 2; ++later) {
-      TestScreen s;
       s.term.Keys({k::kKeyEsc});
       EXPECT_EQ(PickFile(s.con, "*.TXT"), "");
       EXPECT_EQ(picker_lists_directories(s), allow);
     }
   }
-  TestScreen s;
   s.term.Keys({k::kKeyEnter});
   EXPECT_EQ(PickFile(s.con, "*.TXT"), (dir_ / "b.txt").string());
 }
 
 TEST_F(AskFileNameTest, PickFileWithNothingToOfferGivesEmpty) {
-  TestScreen ask;
-  ask.term.Keys({k::kKeyEsc});
-  AskFileName(ask.con, "HYPERTEXT", "*.HYP", true, false);
-  TestScreen s;
+  ScriptedScreen s;
+  s.term.Keys({k::kKeyEsc});
+  AskFileName(s.con, "HYPERTEXT", "*.HYP", true, false);
   EXPECT_EQ(PickFile(s.con, "*.HYP"), "");
 }
 

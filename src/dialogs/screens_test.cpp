@@ -3,28 +3,29 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::dialogs {
 namespace {
 
 using platform::Attr;
-using tui::testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 constexpr uint8_t kYellowOnRed = Attr(k::kYellow, k::kRed);
 constexpr uint8_t kBlackOnGray = Attr(k::kBlack, k::kLightGray);
 
 // The screen as it stood when the dialog waited for its last key.
-const platform::CellBuffer& AtLastRead(const TestScreen& s) {
+const platform::CellBuffer& AtLastRead(const ScriptedScreen& s) {
   return s.term.at_reads().back();
 }
 
 TEST(TitleScreenTest, FrameAndBarAcrossTheInside) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   s.con.set_text_attr(Attr(k::kYellow, k::kBlack));
   TitleScreen(s.con, "* * *  COMPILE  * * *", k::kWhite, k::kBlue);
@@ -43,7 +44,7 @@ TEST(TitleScreenTest, FrameAndBarAcrossTheInside) {
 }
 
 TEST(TitleScreenTest, ShadedAndBackdropFills) {
-  TestScreen s;
+  ScriptedScreen s;
   ShadedTitleScreen(s.con, "VIEW", k::kWhite, k::kBlue);
   EXPECT_EQ(s.con.screen().at(1, 4), (platform::Cell{178, Attr(k::kLightGray, k::kBlue)}));
   EXPECT_EQ(s.con.screen().at(80, 25), (platform::Cell{178, Attr(k::kLightGray, k::kBlue)}));
@@ -61,7 +62,7 @@ TEST(TitleScreenTest, ShadedAndBackdropFills) {
 }
 
 TEST(ErrorBoxTest, CentredYellowOnRedAndGoneAfterAKey) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   s.term.Keys({k::kMouseDown, 'x'});
@@ -82,7 +83,7 @@ TEST(ErrorBoxTest, CentredYellowOnRedAndGoneAfterAKey) {
 }
 
 TEST(ErrorBoxTest, LongMessageIsCutToTheScreenWidth) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyEnter});
   std::string message(79, 'a');
   message += "BCD";
@@ -109,7 +110,7 @@ TEST(WaitTest, KeyOrTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestScreen s;
+    ScriptedScreen s;
     for (int key : c.keys) {
       if (key == 0)
         s.term.Pause(3000);
@@ -128,7 +129,7 @@ TEST(WaitTest, KeyOrTime) {
 }
 
 TEST(WaitTest, AnyKeySkipsMouseMovement) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kMouseUp, k::kMouseDown, k::kMouseLeft, k::kMouseRight, 'q', 'r'});
   WaitAnyKey(s.con);
   EXPECT_EQ(s.term.keys_left(), 1u);
@@ -138,7 +139,7 @@ TEST(WaitTest, AnyKeySkipsMouseMovement) {
 TEST(FormHintLineTest, BothVariantsPutTheArrowsInColumns11And12) {
   const std::string tail = ", <ENTER> or MOUSE to move.  F10 or MOUSE right button to continue.";
   for (bool utility : {false, true}) {
-    TestScreen s;
+    ScriptedScreen s;
     FormHintLine(s.con, utility);
     EXPECT_EQ(s.Ch(11, 25), 24);
     EXPECT_EQ(s.Ch(12, 25), 25);
@@ -151,7 +152,7 @@ TEST(FormHintLineTest, BothVariantsPutTheArrowsInColumns11And12) {
 }
 
 TEST(TitledBoxTest, EdgesInTheTextColourAndTheTitleOnTheTop) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::Cell inside = s.con.screen().at(20, 8);
   s.con.set_text_attr(Attr(k::kWhite, k::kBlue));
@@ -174,7 +175,7 @@ TEST(TitledBoxTest, EdgesInTheTextColourAndTheTitleOnTheTop) {
 }
 
 TEST(ColorChartTest, LinesSamplesAndTheWait) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   s.term.Keys({k::kMouseLeft, 'x'});
@@ -207,14 +208,14 @@ TEST(ColorChartTest, LinesSamplesAndTheWait) {
 }
 
 TEST(ColorChartTest, GoesAwayByItselfAfterAMinute) {
-  TestScreen s;
+  ScriptedScreen s;
   const uint64_t start = s.clock.NowMs();
   ColorChart(s.con);
   EXPECT_EQ(s.clock.NowMs() - start, 60001u);
 }
 
 TEST(AsciiChartTest, CodesEightToARow) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({' '});
   AsciiChart(s.con);
   const auto& shown = AtLastRead(s);
@@ -246,7 +247,7 @@ TEST(HelpTopicTest, PagesAndTheirLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topic);
-    TestScreen s;
+    ScriptedScreen s;
     s.term.Keys({k::kMouseUp, k::kKeyEsc});
     ShowHelpTopic(s.con, c.topic);
     const auto& shown = AtLastRead(s);
@@ -260,12 +261,129 @@ TEST(HelpTopicTest, PagesAndTheirLines) {
   }
 }
 
+// The editor's command pages, every cell of each window: the double frame, the lines where they start,
+// blanks elsewhere, all black on light grey; the screen outside untouched.
+TEST(HelpTopicTest, EditorCommandPagesCellByCell) {
+  struct Line {
+    int row;
+    std::string text;
+  };
+  struct Page {
+    int topic;
+    tui::Rect window;
+    int col;
+    std::vector<Line> lines;
+  };
+  const Page pages[] = {
+      {1,
+       {7, 8, 73, 20},
+       9,
+       {{10, "F1 - Help System                     F2  - Save File"},
+        {12, "F3 - Toggle AutoIndent               F4  - Hide a marked block"},
+        {14, "F5 - Copy a marked block             F6  - Move a marked block"},
+        {16, "F7 - Mark block beginning            F8  - Mark block end"},
+        {18, "F9 - Exit without saving             F10 - Save and exit"}}},
+      {2,
+       {8, 3, 70, 23},
+       10,
+       {{4, "Character left               Ctrl-S    or  Left arrow"},
+        {5, "Character right              Ctrl-D    or  Right arrow"},
+        {6, "Word left                    Ctrl-A    or  Ctrl-Left arrow"},
+        {7, "Word right                   Ctrl-F    or  Ctrl-Right arrow"},
+        {8, "Line up                      Ctrl-E    or  Up arrow"},
+        {9, "Line down                    Ctrl-X    or  Down arrow"},
+        {10, "Scroll up                    Ctrl-W"},
+        {11, "Scroll down                  Ctrl-Z"},
+        {12, "Page up                      Ctrl-R    or  PgUp"},
+        {13, "Page down                    Ctrl-C    or  PgDn"},
+        {14, "Beginning of file            Ctrl-Q R  or  Ctrl-PgUp"},
+        {15, "End of file                  Ctrl-Q C  or  Ctrl-PgDn"},
+        {16, "Beginning of line            Ctrl-Q S  or  Home"},
+        {17, "End of line                  Ctrl-Q D  or  End"},
+        {18, "Top of screen                Ctrl-Q E  or  Ctrl-Home"},
+        {19, "Bottom of screen             Ctrl-Q X  or  Ctrl-End"},
+        {20, "Previous cursor position     Ctrl-Q P"},
+        {21, "Set marker 0..3              Ctrl-K 0..3"},
+        {22, "Jump to marker 0..3          Ctrl-Q 0..3"}}},
+      {3,
+       {8, 6, 70, 23},
+       10,
+       {{7, "New line                            Ctrl-M"},
+        {8, "Insert line                         Ctrl-N"},
+        {9, "Insert control character            Ctrl-P"},
+        {10, "Delete current character            Ctrl-G    or  Delete"},
+        {11, "Delete character left               Ctrl-H    or  Backspace"},
+        {12, "Delete word                         Ctrl-T"},
+        {13, "Delete to end of line               Ctrl-Q Y"},
+        {14, "Delete line                         Ctrl-Y "},
+        {15, "Find                                Ctrl-Q F"},
+        {16, "Find next                           Ctrl-Q L"},
+        {17, "Find and replace                    Ctrl-Q A"},
+        {18, "Toggle insert mode                  Ctrl-V    or Ins"},
+        {19, "Toggle indent mode                  Ctrl-Q I"},
+        {20, "Save file without exiting                         F2"},
+        {21, "Save file and exit                  CTrl-K D  or  F10"},
+        {22, "Exit without saving                                F9"}}},
+      {4,
+       {12, 7, 68, 22},
+       15,
+       {{8, "Mark block beginning             Ctrl-K B  or  F7"},
+        {9, "Mark block end                   Ctrl-K K  or  F8"},
+        {10, "Copy block                       Ctrl-K C  or  F5"},
+        {11, "Move block                       Ctrl-K V  or  F6"},
+        {12, "Delete block                     Ctrl-K Y"},
+        {13, "Hide block                       Ctrl-K H  or  F4"},
+        {14, "Read block from file             Ctrl-K R"},
+        {15, "Write block to file              Ctrl-K W"},
+        {16, "Print block                      Ctrl-K P"},
+        {17, "Mark current word as block       Ctrl-K T"},
+        {18, "Move to top of block             Ctrl-Q B"},
+        {19, "Move to bottom of block          Ctrl-Q K"},
+        {21, " Note: Ctrl-K means hold down Ctrl and press K."}}},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.topic);
+    ScriptedScreen s;
+    // Only Enter, Esc or a mouse button closes the page.
+    s.term.Keys({'x', k::kKeyF1, k::kMouseDown, ' ', k::kKeyEnter});
+    ShowHelpTopic(s.con, page.topic);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+    const platform::CellBuffer& shown = AtLastRead(s);
+    EXPECT_EQ(s.term.at_reads().front(), shown);
+    const tui::Rect& w = page.window;
+    for (int row = 1; row <= k::kRows; ++row) {
+      std::string expected(k::kCols, ' ');
+      if (row >= w.top && row <= w.bottom) {
+        const bool edge = row == w.top || row == w.bottom;
+        std::string inside(static_cast<size_t>(w.width() - 2), edge ? '\xCD' : ' ');
+        for (const Line& line : page.lines)
+          if (line.row == row) inside.replace(static_cast<size_t>(page.col - w.left - 1), line.text.size(), line.text);
+        const char left = row == w.top ? '\xC9' : row == w.bottom ? '\xC8' : '\xBA';
+        const char right = row == w.top ? '\xBB' : row == w.bottom ? '\xBC' : '\xBA';
+        expected.replace(static_cast<size_t>(w.left - 1), static_cast<size_t>(w.width()), left + inside + right);
+      }
+      EXPECT_EQ(shown.RowText(row), expected) << "row " << row;
+      for (int col = 1; col <= k::kCols; ++col) {
+        const bool in = col >= w.left && col <= w.right && row >= w.top && row <= w.bottom;
+        ASSERT_EQ(shown.at(col, row).attr, in ? kBlackOnGray : Attr(k::kLightGray, k::kBlack)) << col << "," << row;
+      }
+    }
+    EXPECT_EQ(s.con.screen(), platform::CellBuffer{}) << "the window is gone";
+  }
+  for (int end : {k::kKeyEsc, k::kMouseLeftButton, k::kMouseRightButton}) {
+    ScriptedScreen s;
+    s.term.Keys({end});
+    ShowHelpTopic(s.con, 3);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+  }
+}
+
 TEST(HelpTopicTest, FiveIsTheCharacterChartAndOthersShowNothing) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({'x'});
   ShowHelpTopic(s.con, 5);
   EXPECT_EQ(AtLastRead(s).Text(12, 5, 4), " 127");
-  ShowHelpTopic(s.con, 2);
+  ShowHelpTopic(s.con, 0);
   ShowHelpTopic(s.con, 99);
   EXPECT_EQ(s.term.at_reads().size(), 1u);
 }
@@ -286,7 +404,7 @@ TEST(ExitHandlerTest, CriticalErrorWindow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    TestScreen s;
+    ScriptedScreen s;
     s.con.set_text_attr(Attr(k::kYellow, k::kBlue));
     s.con.ShowCursor(false);
     s.Pattern();
@@ -310,7 +428,7 @@ TEST(ExitHandlerTest, CriticalErrorWindow) {
 }
 
 TEST(ExitHandlerTest, BreakKey) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyEnter});
   ExitHandler(s.con, 255, 0);
   const auto& shown = AtLastRead(s);
@@ -324,7 +442,7 @@ TEST(ExitHandlerTest, BreakKey) {
 
 TEST(ExitHandlerTest, OrderlyEndShowsNothing) {
   for (int code : {0, 1}) {
-    TestScreen s;
+    ScriptedScreen s;
     s.Pattern();
     const platform::CellBuffer before = s.con.screen();
     ExitHandler(s.con, code, 0);

@@ -36,7 +36,7 @@ void Console::FlushKeys() {
 
 void Console::Delay(int ms) {
   Present();
-  clock_.SleepMs(ms);
+  clock().SleepMs(ms);
 }
 
 void Console::Suspend() {

@@ -1,25 +1,27 @@
 // What every screen draws on and reads keys from: the cell buffer, the cursor, the current text colour,
-// the terminal behind them and the clock. Drawing only changes cells; the terminal is brought up to date
-// when the program waits (a key read, a delay) or asks for it with Present.
+// the terminal behind them, and the program's services (the clock among them). Drawing only changes cells; the terminal
+// is brought up to date when the program waits (a key read, a delay) or asks for it with Present.
 #pragma once
 
 #include <optional>
 
 #include "platform/cells.h"
 #include "platform/clock.h"
+#include "platform/services.h"
 #include "platform/terminal.h"
 
 namespace scv::platform {
 
 class Console {
  public:
-  Console(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {}
+  Console(Terminal& terminal, Services& services) : terminal_(terminal), services_(services) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   CellBuffer& screen() { return screen_; }
   const CellBuffer& screen() const { return screen_; }
-  Clock& clock() { return clock_; }
+  Clock& clock() { return services_.clock; }
+  Services& services() { return services_; }
   Terminal& terminal() { return terminal_; }
 
   // The current text colour: what a cleared screen and typed text are drawn in.
@@ -42,6 +44,8 @@ class Console {
   // Waits at most ms milliseconds (0: only looks); nothing when no key came.
   std::optional<int> ReadKeyFor(int ms);
   bool KeyPressed();
+  // The key that KeyPressed found waiting, still in the buffer; nothing when none waits.
+  std::optional<int> PeekKey() { return KeyPressed() ? peeked_ : std::nullopt; }
   // Empties the keyboard buffer.
   void FlushKeys();
   // Presents, then sleeps.
@@ -56,7 +60,7 @@ class Console {
 
  private:
   Terminal& terminal_;
-  Clock& clock_;
+  Services& services_;
   CellBuffer screen_;
   CursorState cursor_;
   uint8_t text_attr_ = Attr(kLightGray, kBlack);

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
-#include "platform/scripted_terminal.h"
+#include "testkit/screen.h"
 
 namespace scv::platform {
 namespace {
 
 TEST(ConsoleTest, PresentsBeforeEveryWaitAndRecordsTheScreen) {
-  ScriptedClock clock;
-  ScriptedTerminal term(clock);
-  Console con(term, clock);
+  testkit::ScriptedScreen s;
+  auto& [clock, services, term, con] = s;
   term.Keys({'a', kKeyF1});
   con.screen().at(3, 2) = {'X', Attr(kYellow, kBlue)};
   EXPECT_EQ(con.ReadKey(), 'a');
@@ -21,13 +20,12 @@ TEST(ConsoleTest, PresentsBeforeEveryWaitAndRecordsTheScreen) {
   ASSERT_EQ(term.at_reads().size(), 2u);
   EXPECT_EQ(term.at_reads()[0].at(3, 2).ch, 'X');
   EXPECT_EQ(term.at_reads()[1].at(3, 2).ch, 'Y');
-  EXPECT_THROW(con.ReadKey(), ScriptExhausted);
+  EXPECT_THROW(con.ReadKey(), testkit::ScriptExhausted);
 }
 
 TEST(ConsoleTest, TimedReadsRunOnVirtualTime) {
-  ScriptedClock clock;
-  ScriptedTerminal term(clock);
-  Console con(term, clock);
+  testkit::ScriptedScreen s;
+  auto& [clock, services, term, con] = s;
   term.Pause(300);
   term.Keys({'k'});
   uint64_t start = clock.NowMs();
@@ -42,9 +40,8 @@ TEST(ConsoleTest, TimedReadsRunOnVirtualTime) {
 }
 
 TEST(ConsoleTest, KeyPressedKeepsTheKeyAndFlushDropsIt) {
-  ScriptedClock clock;
-  ScriptedTerminal term(clock);
-  Console con(term, clock);
+  testkit::ScriptedScreen s;
+  auto& [clock, services, term, con] = s;
   term.Keys({'x', 'y'});
   EXPECT_TRUE(con.KeyPressed());
   EXPECT_EQ(con.ReadKey(), 'x');

@@ -236,14 +236,9 @@ void Presenter::MoveTo(int col, int row) {
   cursor_row_ = row;
 }
 
+// A blank's foreground counts too: a block cursor standing on it shows it.
 bool Presenter::Draws(const Cell& cell) const {
-  if (PenShows(cell.attr)) return true;
-  if (!pen_known_ || !IsBlank(cell)) return false;
-  // A blank shows only its background: any pen with that background draws it.
-  const Pen& want = looks_[cell.attr].pen;
-  if (traits_.colors <= 0) return pen_.reverse == want.reverse;
-  const int shown_background = pen_.reverse ? (pen_.bold ? -2 : pen_.fg) : pen_.bg;
-  return shown_background == want.bg;
+  return PenShows(cell.attr);
 }
 
 void Presenter::Put(const Cell& cell) {
@@ -261,21 +256,20 @@ void Presenter::ClearAll(const CellBuffer& cells) {
   Home();
   const bool whole_terminal = full_width_ && left_ == 0 && top_ == 0 && terminal_rows_ == kRows;
   if (whole_terminal && traits_.back_color_erase) {
-    // Cleared in the background most blanks have, the cells left to draw are the rest.
-    int count[8] = {};
+    // Cleared in the colours most blanks have, the cells left to draw are the rest.
+    int count[256] = {};
     for (int row = 1; row <= kRows; ++row)
       for (int col = 1; col <= kCols; ++col) {
         const Cell& c = cells.at(col, row);
-        if (IsBlank(c) && CanErase(c.attr)) ++count[Background(c.attr)];
+        if (IsBlank(c) && CanErase(c.attr)) ++count[c.attr];
       }
-    int bg = 0;
-    for (int b = 1; b < 8; ++b)
-      if (count[b] > count[bg]) bg = b;
-    const uint8_t attr = Attr(kLightGray, bg);
+    int attr = 0;
+    for (int a = 1; a < 256; ++a)
+      if (count[a] > count[attr]) attr = a;
     if (CanErase(attr)) {
       SetPen(looks_[attr].pen);
       out_->append("\x1b[2J");
-      drawn_.Fill({' ', attr});
+      drawn_.Fill({' ', static_cast<uint8_t>(attr)});
       row_known_.fill(true);
       cleared_ = true;
       return;
@@ -381,15 +375,7 @@ void Presenter::Scroll(const CellBuffer& cells) {
 
 void Presenter::Row(const CellBuffer& cells, int row) {
   const bool known = row_known_[row];
-  auto same = [&](int col) {
-    if (!known) return false;
-    const Cell& want = cells.at(col, row);
-    const Cell& have = drawn_.at(col, row);
-    if (want == have) return true;
-    // Two blanks look alike when their backgrounds do.
-    return IsBlank(want) && IsBlank(have) && looks_[want.attr].pen.bg == looks_[have.attr].pen.bg &&
-           looks_[want.attr].pen.reverse == looks_[have.attr].pen.reverse;
-  };
+  auto same = [&](int col) { return known && cells.at(col, row) == drawn_.at(col, row); };
   int first = 1;
   while (first <= kCols && same(first)) ++first;
   if (first > kCols) return;
@@ -401,8 +387,7 @@ void Presenter::Row(const CellBuffer& cells, int row) {
   const Cell& end = cells.at(kCols, row);
   if (full_width_ && IsBlank(end) && CanErase(end.attr)) {
     int t = kCols;
-    while (t > first && IsBlank(cells.at(t - 1, row)) && Background(cells.at(t - 1, row).attr) == Background(end.attr))
-      --t;
+    while (t > first && IsBlank(cells.at(t - 1, row)) && cells.at(t - 1, row).attr == end.attr) --t;
     if (last - t + 1 >= 4) erase_at = t;
   }
   const int write_end = erase_at ? erase_at - 1 : last;
@@ -436,7 +421,7 @@ void Presenter::Row(const CellBuffer& cells, int row) {
   }
   if (erase_at) {
     MoveTo(left_ + erase_at, y);
-    if (!Draws(end) || pen_.reverse) SetPen(looks_[end.attr].pen);
+    SetPen(looks_[end.attr].pen);
     out_->append("\x1b[K");
   }
   std::memcpy(&drawn_.at(1, row), &cells.at(1, row), kCols * sizeof(Cell));

@@ -67,7 +67,8 @@ testing::AssertionResult Shows(const Emulator& e, int col, int row, const Cell& 
   int got_fg = Emulator::Index(shown_fg, !got.attrs.reverse);
   if (got_fg >= 0 && got.attrs.bold) got_fg |= 8;
   if (got_bg != bg) return testing::AssertionFailure() << "background " << got_bg << " for " << bg;
-  if (!blank && got_fg != fg) return testing::AssertionFailure() << "foreground " << got_fg << " for " << fg;
+  // A blank's foreground counts too: a block cursor on it shows it.
+  if (got_fg != fg) return testing::AssertionFailure() << "foreground " << got_fg << " for " << fg;
   return testing::AssertionSuccess();
 }
 

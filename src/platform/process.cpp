@@ -8,33 +8,21 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files.h"
+#include "platform/ignored_signal.h"
+
 namespace scv::platform {
 namespace {
 
 // Lets the child own the break and quit keys while we wait for it, as a shell does.
-class IgnoreBreakWhileWaiting {
- public:
-  IgnoreBreakWhileWaiting() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &old_int_);
-    ::sigaction(SIGQUIT, &ignore, &old_quit_);
-  }
-  ~IgnoreBreakWhileWaiting() {
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGQUIT, &old_quit_, nullptr);
-  }
-  IgnoreBreakWhileWaiting(const IgnoreBreakWhileWaiting&) = delete;
-  IgnoreBreakWhileWaiting& operator=(const IgnoreBreakWhileWaiting&) = delete;
-
- private:
-  struct sigaction old_int_ {};
-  struct sigaction old_quit_ {};
+struct IgnoreBreakWhileWaiting {
+  IgnoredSignal break_key{SIGINT};
+  IgnoredSignal quit_key{SIGQUIT};
 };
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(const char* path, char* const* argv, int report_fd) {
+// null_fd: a descriptor of /dev/null to put in place of the standard files, or -1 to keep them.
+[[noreturn]] void StartChild(const char* path, char* const* argv, int report_fd, int null_fd) {
   struct sigaction deflt {};
   deflt.sa_handler = SIG_DFL;
   sigemptyset(&deflt.sa_mask);
@@ -44,6 +32,9 @@ class IgnoreBreakWhileWaiting {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (null_fd >= 0) {
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null_fd, fd);
+  }
   // Files this program has open are none of the child's business.
   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   ::execv(path, argv);
@@ -53,17 +44,30 @@ class IgnoreBreakWhileWaiting {
   ::_exit(127);
 }
 
-}  // namespace
-
-int RunProgram(const std::string& path, const std::vector<std::string>& args) {
+int Run(const std::string& path, const std::vector<std::string>& args, bool detached) {
   if (path.empty()) return -1;
+  // The child is a program of this system: it gets its file name and its arguments in the file
+  // system's encoding.
   std::vector<std::string> strings;
   strings.reserve(args.size() + 1);
-  strings.push_back(path);
-  strings.insert(strings.end(), args.begin(), args.end());
+  strings.push_back(DiskPath(path));
+  for (const std::string& arg : args) strings.push_back(NameToDisk(arg));
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+
+  int null_fd = -1;
+  if (detached) {
+    null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0) return -1;
+  }
+  // Closes it in the parent on every way out.
+  struct CloseAtEnd {
+    int fd;
+    ~CloseAtEnd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_null{null_fd};
 
   // The child reports a failed exec through this pipe; a successful exec closes it.
   int report[2];
@@ -76,7 +80,7 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args) {
     ::close(report[1]);
     return -1;
   }
-  if (pid == 0) StartChild(strings[0].c_str(), argv.data(), report[1]);
+  if (pid == 0) StartChild(strings[0].c_str(), argv.data(), report[1], null_fd);
 
   ::close(report[1]);
   int child_errno = 0;
@@ -96,9 +100,19 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args) {
   return -1;
 }
 
+}  // namespace
+
+int RunProgram(const std::string& path, const std::vector<std::string>& args) {
+  return Run(path, args, false);
+}
+
+int RunDetachedProgram(const std::string& path, const std::vector<std::string>& args) {
+  return Run(path, args, true);
+}
+
 std::string CommandInterpreter() {
   const char* comspec = std::getenv("COMSPEC");
-  return comspec != nullptr && *comspec != '\0' ? std::string(comspec) : std::string("/bin/sh");
+  return comspec != nullptr && *comspec != '\0' ? NameFromDisk(comspec) : std::string("/bin/sh");
 }
 
 int RunShellCommand(const std::string& command) {
@@ -109,8 +123,7 @@ std::string CurrentDirectory() {
   std::string buffer(256, '\0');
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-      return buffer;
+      return NameFromDisk(buffer.c_str());
     }
     if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
     buffer.resize(buffer.size() * 2);
@@ -118,7 +131,7 @@ std::string CurrentDirectory() {
 }
 
 bool ChangeDirectory(const std::string& path) {
-  return !path.empty() && ::chdir(path.c_str()) == 0;
+  return !path.empty() && ::chdir(DiskPath(path).c_str()) == 0;
 }
 
 }  // namespace scv::platform

@@ -1,4 +1,5 @@
-// Child programs and the current directory.
+// Child programs and the current directory. Names and command lines are in the programs' form (code page
+// 437) and reach the system in its own encoding, as the file layer hands them over (files.h).
 #pragma once
 
 #include <string>
@@ -11,6 +12,9 @@ namespace scv::platform {
 // The child starts with default signal handling, our environment and only the standard three files.
 // While it runs, the break and quit keys are its own: they do not end this program.
 int RunProgram(const std::string& path, const std::vector<std::string>& args);
+// As RunProgram, for a program that needs no terminal (a sound driver): its standard files are
+// /dev/null, so it neither draws over the screen nor takes the keys typed while it runs.
+int RunDetachedProgram(const std::string& path, const std::vector<std::string>& args);
 
 // The command interpreter: $COMSPEC when set, else /bin/sh.
 std::string CommandInterpreter();

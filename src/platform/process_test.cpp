@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::platform {
 namespace {
@@ -22,7 +22,7 @@ class ProcessTest : public ::testing::Test {
     ChangeDirectory(home_);
     unsetenv("COMSPEC");
   }
-  testing::ScratchDir scratch_;
+  testkit::ScratchDir scratch_;
   std::string dir_ = scratch_.path().string();
   std::string home_;
 };
@@ -32,6 +32,18 @@ TEST_F(ProcessTest, ArgumentsArriveUnchangedWithoutAShell) {
       "args.sh", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$(dirname \"$0\")/out\"\nexit 7\n");
   EXPECT_EQ(RunProgram(prog, {"a b", "$HOME", "; rm -rf x", ""}), 7);
   EXPECT_EQ(scratch_.Read("out"), "[a b][$HOME][; rm -rf x][]");
+}
+
+TEST_F(ProcessTest, ADetachedChildHasNoTerminal) {
+  // Its standard files are /dev/null: it reads nothing of ours and what it writes is gone.
+  std::string prog = scratch_.WriteScript("detached.sh",
+                                          "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                          "echo \"$fds\" > \"$(dirname \"$0\")/fds\"\n"
+                                          "cat > \"$(dirname \"$0\")/read\"\nexit 3\n");
+  EXPECT_EQ(RunDetachedProgram(prog, {"x"}), 3);
+  EXPECT_EQ(scratch_.Read("fds"), "/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_EQ(scratch_.Read("read"), "");
+  EXPECT_EQ(RunDetachedProgram(dir_ + "/missing", {}), -1);
 }
 
 TEST_F(ProcessTest, ExitStatusAndStartFailures) {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
 
 namespace scv::platform {
 namespace {
@@ -58,7 +58,7 @@ TEST(TerminfoTest, OwnDirectoryComesFirstAndDamagedEntriesAreNone) {
   EXPECT_FALSE(ParseTerminfo(std::span(entry.data(), 11)).has_value());
 
   // $TERMINFO is searched first: a damaged entry there makes the name unknown.
-  testing::ScratchDir dir;
+  testkit::ScratchDir dir;
   std::string damaged(entry.begin(), entry.begin() + 40);
   damaged[0] = 0;
   std::filesystem::create_directory(dir.path() / "x");

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/key_decoder.h"
 #include "platform/presenter.h"
@@ -110,11 +111,13 @@ void OnResize(int) {
 }
 
 void OnExitSignal(int sig) {
+  RemoveTemporaryFiles();
   RestoreFromSignal();
   ::_exit(128 + sig);
 }
 
 void OnCrash(int sig) {
+  RemoveTemporaryFiles();
   RestoreFromSignal();
   struct sigaction deflt {};
   deflt.sa_handler = SIG_DFL;

@@ -1,19 +1,12 @@
 #include "runner/runner.h"
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/io_error.h"
 #include "platform/process.h"
 
 namespace scv::runner {
 namespace {
-
-// Set once at start-up by each program; module-level because every caller of the runner shares it.
-SwapHooks& Hooks() {
-  static SwapHooks hooks = StandardSwapHooks();
-  return hooks;
-}
 
 // The terminal belongs to the child from construction to destruction, whatever happens in between.
 class ChildHasTheTerminal {
@@ -30,10 +23,15 @@ class ChildHasTheTerminal {
 // Calls release however run ended.
 class ReleaseAtEnd {
  public:
+  explicit ReleaseAtEnd(const SwapHooks& hooks) : hooks_(hooks) {}
   ~ReleaseAtEnd() {
-    const SwapHooks& hooks = Hooks();
-    if (hooks.release) hooks.release();
+    if (hooks_.release) hooks_.release();
   }
+  ReleaseAtEnd(const ReleaseAtEnd&) = delete;
+  ReleaseAtEnd& operator=(const ReleaseAtEnd&) = delete;
+
+ private:
+  const SwapHooks& hooks_;
 };
 
 std::string Cut(const std::string& text, size_t most) {
@@ -53,22 +51,16 @@ void BackTo(const std::string& directory) {
   }
 }
 
-int RunSwapped(Console& con, const std::vector<std::string>& argv) {
+int RunSwapped(Console& con, const SwapHooks& hooks, const std::vector<std::string>& argv) {
   ChildHasTheTerminal child(con);
-  const SwapHooks& hooks = Hooks();
   return hooks.run ? hooks.run(argv) : StandardSwapHooks().run(argv);
 }
 
-bool Prepare(const std::string& swap_name) {
-  const SwapHooks& hooks = Hooks();
+bool Prepare(const SwapHooks& hooks, const std::string& swap_name) {
   return hooks.prepare ? hooks.prepare(swap_name) : true;
 }
 
 }  // namespace
-
-void SetSwapHooks(SwapHooks hooks) {
-  Hooks() = std::move(hooks);
-}
 
 SwapHooks StandardSwapHooks() {
   SwapHooks hooks;
@@ -103,13 +95,15 @@ void RunCommandSwapped(Console& con, const std::string& command) {
   const std::string remembered = platform::CurrentDirectory();
   // Nothing is written under the swap name on this system, so the first name is never taken.
   const std::string swap_name = SwapName(1);
-  if (!Prepare(swap_name)) {
+  const SwapHooks& hooks = con.services().swap_hooks;
+  if (!Prepare(hooks, swap_name)) {
     RunCommand(con, command);
   } else {
-    ReleaseAtEnd release;
+    ReleaseAtEnd release(hooks);
     // The tail here is "-c" directly followed by the command, with no blank around the switch; the
     // interpreter still needs the command as an argument of its own.
-    RunSwapped(con, {Cut(platform::CommandInterpreter(), kMaxInterpreterSwapped), "-c", CommandInTail(command, 2)});
+    RunSwapped(con, hooks,
+               {Cut(platform::CommandInterpreter(), kMaxInterpreterSwapped), "-c", CommandInTail(command, 2)});
   }
   BackTo(remembered);
 }
@@ -117,12 +111,13 @@ void RunCommandSwapped(Console& con, const std::string& command) {
 void RunFileSwapped(Console& con, const std::string& path) {
   const std::string remembered = platform::CurrentDirectory();
   const std::string swap_name = SwapName(1);
-  if (!Prepare(swap_name)) {
+  const SwapHooks& hooks = con.services().swap_hooks;
+  if (!Prepare(hooks, swap_name)) {
     ChildHasTheTerminal child(con);
     platform::RunProgram(path, {});
   } else {
-    ReleaseAtEnd release;
-    RunSwapped(con, {path});
+    ReleaseAtEnd release(hooks);
+    RunSwapped(con, hooks, {path});
   }
   BackTo(remembered);
 }

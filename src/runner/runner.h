@@ -3,7 +3,6 @@
 // directory comes back as it was.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,10 @@ namespace scv::runner {
 
 using platform::Console;
 
-// The three steps through which RunCommandSwapped reaches the memory swapper. On Linux a child has memory
-// of its own, so the standard hooks only report success and start the child.
-struct SwapHooks {
-  std::function<bool(const std::string& swap_name)> prepare;
-  std::function<int(const std::vector<std::string>& argv)> run;  // 0: started and ended
-  std::function<void()> release;
-};
-void SetSwapHooks(SwapHooks hooks);
+// The three steps through which RunCommandSwapped and RunFileSwapped reach the memory swapper: the
+// program's services carry them (con.services().swap_hooks). The standard ones only report success and
+// start the child.
+using platform::SwapHooks;
 SwapHooks StandardSwapHooks();
 
 // The longest command tail the interpreter is handed, its switch included.

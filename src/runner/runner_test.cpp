@@ -9,15 +9,15 @@
 
 #include "platform/io_error.h"
 #include "platform/process.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::runner {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ScriptedClock;
-using platform::ScriptedTerminal;
+using testkit::ScriptedClock;
+using testkit::ScriptedTerminal;
 
 class RunnerTest : public ::testing::Test {
  protected:
@@ -29,10 +29,7 @@ class RunnerTest : public ::testing::Test {
                                     "exec /bin/sh \"$@\"\n");
     setenv("COMSPEC", comspec_.c_str(), 1);
   }
-  void TearDown() override {
-    SetSwapHooks(StandardSwapHooks());
-    unsetenv("COMSPEC");
-  }
+  void TearDown() override { unsetenv("COMSPEC"); }
   std::vector<std::string> Lines(const std::string& name) {
     std::istringstream in(scratch_.Read(name));
     std::vector<std::string> lines;
@@ -41,12 +38,13 @@ class RunnerTest : public ::testing::Test {
   }
 
   ScriptedClock clock_;
+  platform::Services services_ = testkit::ScriptedServices(clock_);
   ScriptedTerminal term_{clock_};
-  platform::Console con_{term_, clock_};
-  scv::testing::ScratchDir scratch_;
+  platform::Console con_{term_, services_};
+  testkit::ScratchDir scratch_;
   std::string dir_ = scratch_.path().string();
   std::string work_ = scratch_.MakeDirectory("work");  // the current directory during the test
-  scv::testing::InDirectory in_work_{work_};
+  testkit::InDirectory in_work_{work_};
   std::string comspec_;
 };
 
@@ -95,7 +93,7 @@ TEST_F(RunnerTest, SwappedRunKeepsItsOrderOfSteps) {
     steps.push_back("release");
     EXPECT_EQ(term_.resumes(), 1);
   };
-  SetSwapHooks(hooks);
+  services_.swap_hooks = hooks;
   RunCommandSwapped(con_, "DEMO.EXE 1");
   EXPECT_EQ(steps, (std::vector<std::string>{"prepare /~qxtemp.001", "run " + comspec_ + " -c DEMO.EXE 1", "release"}));
 }
@@ -106,7 +104,7 @@ TEST_F(RunnerTest, FailedPrepareRunsUnswappedWithoutRelease) {
   hooks.prepare = [](const std::string&) { return false; };
   hooks.run = [&](const std::vector<std::string>&) { return ++runs, 0; };
   hooks.release = [&] { ++releases; };
-  SetSwapHooks(hooks);
+  services_.swap_hooks = hooks;
   RunCommandSwapped(con_, "true unswapped");
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(releases, 0);
@@ -122,7 +120,7 @@ TEST_F(RunnerTest, TheDirectoryComesBack) {
     platform::ChangeDirectory(dir_);  // as a child on a shared-directory system could
     return standard_run(argv);
   };
-  SetSwapHooks(hooks);
+  services_.swap_hooks = hooks;
   RunCommandSwapped(con_, "true");
   EXPECT_EQ(fs::canonical(platform::CurrentDirectory()), fs::canonical(work_));
   RunFileSwapped(con_, scratch_.WriteScript("child", "exit 3\n"));

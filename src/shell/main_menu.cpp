@@ -1,9 +1,14 @@
 #include "shell/main_menu.h"
 
+#include <memory>
 #include <string_view>
 
+#include "compile/compile_multiple.h"
 #include "compile/compile_one.h"
+#include "compile/file_list.h"
 #include "dialogs/dialogs.h"
+#include "editor/front_end.h"
+#include "hyperutil/utility.h"
 #include "platform/files.h"
 #include "runner/runner.h"
 #include "tui/draw.h"
@@ -56,7 +61,7 @@ std::string StartablePath(const std::string& name) {
 }
 
 void InformationPick(Console& con) {
-  const std::string info = dialogs::ProgramDirectory() + "scvinfo.exe";
+  const std::string info = dialogs::ProgramDirectory(con) + "scvinfo.exe";
   if (platform::FileExists(info)) runner::RunFileSwapped(con, StartablePath(info));
 }
 
@@ -71,8 +76,21 @@ void ViewExecutablePick(Console& con) {
   if (dialogs::RequireFile(con, name)) runner::RunFileSwapped(con, StartablePath(name));
 }
 
+void EditTextPick(Console& con, editor::StatusClock& clock) {
+  con.set_text_attr(Attr(platform::Foreground(con.text_attr()), platform::kBlack));
+  tui::ClearScreen(con);
+  dialogs::ShadedTitleScreen(con, "* * *  EDIT  A  TEXT  FILE  * * *", platform::kWhite, platform::kBlue);
+  const std::string name = dialogs::AskFileName(con, "TEXT", "*.*", true, true);
+  if (name.empty() || !dialogs::CheckFileName(con, name)) return;
+  editor::EditTextFile(con, name, clock);
+}
+
 void CompileOnePick(Console& con) {
   if (compile::CheckCompileMemory(con)) compile::CompileOneText(con);
+}
+
+void CompileMultiplePick(Console& con) {
+  if (compile::CheckCompileMemory(con)) compile::CompileMultiple(con);
 }
 
 PickActions StandardPickActions() {
@@ -80,13 +98,12 @@ PickActions StandardPickActions() {
   auto at = [&](Pick pick) -> PickAction& { return actions[static_cast<size_t>(pick) - 1]; };
   at(Pick::kInformation) = InformationPick;
   at(Pick::kCompileOne) = CompileOnePick;
+  at(Pick::kCompileMultiple) = CompileMultiplePick;
+  at(Pick::kCompileList) = [](Console& con) { compile::CompileFileList(con); };
   at(Pick::kViewExecutable) = ViewExecutablePick;
-  // Editing, compiling several files or a file list, and the HyperText utility are not part of this
-  // build yet: their picks come straight back to the menu.
-  at(Pick::kEditText) = nullptr;
-  at(Pick::kCompileMultiple) = nullptr;
-  at(Pick::kCompileList) = nullptr;
-  at(Pick::kHyperTextUtilities) = nullptr;
+  at(Pick::kHyperTextUtilities) = hyperutil::HyperTextUtility;
+  // The editor's clock counter lasts as long as the program.
+  at(Pick::kEditText) = [clock = std::make_shared<editor::StatusClock>()](Console& con) { EditTextPick(con, *clock); };
   return actions;
 }
 

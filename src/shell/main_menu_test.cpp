@@ -6,19 +6,21 @@
 #include <vector>
 
 #include "platform/keys.h"
-#include "platform/testing/scratch_dir.h"
-#include "runner/runner.h"
-#include "shell/shell_test_util.h"
+#include "testkit/files.h"
+#include "testkit/golden.h"
+#include "testkit/program_files.h"
+#include "testkit/screen.h"
 #include "tui/draw.h"
 
 namespace scv::shell {
 namespace {
 
 using namespace platform;
-using scv::testing::InDirectory;
-using scv::testing::ScratchDir;
-using testing::FindScreen;
-using testing::ScreenRig;
+using testkit::FindScreen;
+using testkit::InDirectory;
+using testkit::ScratchDir;
+using testkit::ScreenBlockIs;
+using testkit::ScriptedScreen;
 
 // Actions that note which pick ran and leave a mess on the screen for the next turn to clear.
 struct RecordingActions {
@@ -34,9 +36,8 @@ struct RecordingActions {
   }
 };
 
-// Where the menu stands: a box of 57 columns from 12 to 68, rows 10 to 17; the picks from row 13 in
-// columns 16 and 42, each padded to the longest ("compile Multiple Files ", 23).
-constexpr int kLeft = 12, kRight = 68, kTop = 10, kBottom = 17;
+// Where the menu's picks stand: from row 13 in columns 16 and 42, each padded to the longest ("compile
+// Multiple Files ", 23).
 int PickCol(int pick) {
   return (pick - 1) % 2 == 0 ? 16 : 42;
 }
@@ -53,61 +54,45 @@ int Highlighted(const CellBuffer& s) {
 }
 
 TEST(MainMenu, DrawnAsDefined) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   RecordingActions rec;
   rig.term.Keys({'q'});
   int current = 1;
   EXPECT_FALSE(MainMenuTurn(rig.con, current, rec.actions));
-  ASSERT_EQ(rig.term.at_reads().size(), 1u);
-  const CellBuffer& s = rig.term.at_reads().front();
+  const CellBuffer* found = FindScreen(rig.term, 11, "Scrivona Ver 1.1");
+  ASSERT_NE(found, nullptr);
+  const CellBuffer& s = *found;
 
-  const uint8_t box = Attr(kBlack, kCyan), border = Attr(kBlue, kCyan), white = Attr(kWhite, kCyan);
-  const uint8_t black = Attr(kBlack, kBlack);
-  // The double border, blue on cyan.
-  EXPECT_EQ(s.at(kLeft, kTop), (Cell{201, border}));
-  EXPECT_EQ(s.at(kRight, kTop), (Cell{187, border}));
-  EXPECT_EQ(s.at(kLeft, kBottom), (Cell{200, border}));
-  EXPECT_EQ(s.at(kRight, kBottom), (Cell{188, border}));
-  EXPECT_EQ(s.at(40, kTop), (Cell{205, border}));
-  EXPECT_EQ(s.at(kLeft, 14), (Cell{186, border}));
-  EXPECT_EQ(s.at(kRight, 14), (Cell{186, border}));
-  // Centred across the screen.
-  EXPECT_EQ((kLeft - 1) - (80 - kRight), -1);
-  // The heading centred on the first row inside, a blank row under it.
-  EXPECT_EQ(s.Text(32, 11, 16), "Scrivona Ver 1.1");
-  EXPECT_EQ(s.at(32, 11).attr, white);
-  EXPECT_EQ(s.at(31, 11), (Cell{' ', box}));
-  EXPECT_EQ(s.Text(kLeft + 1, 12, 55), std::string(55, ' '));
-  EXPECT_EQ(s.at(kLeft + 1, 12).attr, box);
-
-  // The picks, two to a row, each padded to the longest; the first highlighted with its marker.
-  const std::vector<std::string> picks = {
-      "Information ",        "create/Edit Text File", "compile One Text File", "compile Multiple Files ",
-      "compile a file List", "View Executable File",  "HyperText Utilities",   "Quit"};
-  const std::string hot = "IEOMLVHQ";
-  for (int pick = 1; pick <= kPickCount; ++pick) {
-    const std::string& text = picks[static_cast<size_t>(pick) - 1];
-    const int col = PickCol(pick), row = PickRow(pick);
-    EXPECT_EQ(s.Text(col, row, 23), tui::PadTo(text, 23)) << pick;
-    if (pick == 1) {
-      EXPECT_EQ(s.at(col - 1, row), (Cell{16, Attr(kBlue, kRed)}));
-      for (int i = 0; i < 23; ++i) EXPECT_EQ(s.at(col + i, row).attr, Attr(kWhite, kRed)) << i;
-      continue;
-    }
-    EXPECT_EQ(s.at(col - 1, row), (Cell{' ', box})) << pick;
-    const size_t hot_at = text.find(hot[static_cast<size_t>(pick) - 1]);
-    for (int i = 0; i < 23; ++i)
-      EXPECT_EQ(s.at(col + i, row).attr, static_cast<size_t>(i) == hot_at ? white : box) << pick << " " << i;
-  }
-  // The margin of three columns on either side.
-  EXPECT_EQ(s.Text(kLeft + 1, 13, 2), "  ");
-  EXPECT_EQ(s.Text(kRight - 3, 14, 3), "   ");
-
-  // The black shadow: one column on the left from the second row down, one row below.
-  for (int row = kTop + 1; row <= kBottom + 1; ++row) EXPECT_EQ(s.at(kLeft - 1, row).attr, black) << row;
-  for (int col = kLeft - 1; col < kRight; ++col) EXPECT_EQ(s.at(col, kBottom + 1).attr, black) << col;
-  EXPECT_NE(s.at(kLeft - 1, kTop).attr, black);
-  EXPECT_NE(s.at(kRight + 1, 14).attr, black);
+  // The box from column 12 to 68 and row 10 to 17, centred; the heading on the first row inside; the picks
+  // two to a row, padded to the longest, the first highlighted with its marker, the hot letters in white;
+  // the black shadow one column on the left from the second row down, and one row below.
+  EXPECT_TRUE(ScreenBlockIs(s, 11, 10, R"(
+▓╔═══════════════════════════════════════════════════════╗▓
+▓║                   Scrivona Ver 1.1                    ║▓
+▓║                                                       ║▓
+▓║  ►Information               create/Edit Text File     ║▓
+▓║   compile One Text File     compile Multiple Files    ║▓
+▓║   compile a file List       View Executable File      ║▓
+▓║   HyperText Utilities       Quit                      ║▓
+▓╚═══════════════════════════════════════════════════════╝▓
+▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓)",
+                            R"(
+.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.
+kbcccccccccccccccccccwwwwwwwwwwwwwwwwccccccccccccccccccccb.
+kbcccccccccccccccccccccccccccccccccccccccccccccccccccccccb.
+kbccmWWWWWWWWWWWWWWWWWWWWWWWccccccccccwccccccccccccccccccb.
+kbcccccccccccwcccccccccccccccccccccccccwcccccccccccccccccb.
+kbccccccccccccccccccwccccccccccwcccccccccccccccccccccccccb.
+kbcccwcccccccccccccccccccccccccwcccccccccccccccccccccccccb.
+kbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.
+kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk..)",
+                            {{'c', Attr(kBlack, kCyan)},
+                             {'b', Attr(kBlue, kCyan)},
+                             {'w', Attr(kWhite, kCyan)},
+                             {'W', Attr(kWhite, kRed)},
+                             {'m', Attr(kBlue, kRed)},
+                             {'k', Attr(kBlack, kBlack)},
+                             {'.', Attr(kBlue, kBlack)}}));
 
   // The backdrop with its banner, and the notice line.
   EXPECT_EQ(s.at(1, 5), (Cell{178, Attr(kBlue, kBlack)}));
@@ -158,7 +143,7 @@ TEST(MainMenu, KeyRules) {
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ScreenRig rig;
+    ScriptedScreen rig;
     RecordingActions rec;
     for (int key : c.keys) rig.term.Keys({key});
     int current = 1;
@@ -166,7 +151,7 @@ TEST(MainMenu, KeyRules) {
     bool ran_out = false;
     try {
       more = MainMenuTurn(rig.con, current, rec.actions);
-    } catch (const ScriptExhausted&) {
+    } catch (const testkit::ScriptExhausted&) {
       ran_out = true;
     }
     if (c.chosen == 0) {
@@ -187,7 +172,7 @@ TEST(MainMenu, KeyRules) {
 }
 
 TEST(MainMenu, EscLeavesTheHighlightOnQuitAndTheMenuOpen) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   RecordingActions rec;
   rig.term.Keys({kKeyDown, kKeyEsc, kMouseRightButton, 'q'});
   int current = 1;
@@ -203,7 +188,7 @@ TEST(MainMenu, EscLeavesTheHighlightOnQuitAndTheMenuOpen) {
 }
 
 TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   RecordingActions rec;
   rig.term.Keys({'o', kKeyRight, kKeyEnter, 'q'});
   MainMenu(rig.con, rec.actions);
@@ -221,46 +206,102 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 }
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
-  ScreenRig rig;
-  rig.term.Keys({'e', 'm', 'l', 'h', 'q'});
-  const PickActions actions = StandardPickActions();
+  ScriptedScreen rig;
+  rig.term.Keys({'h', 'q'});
+  PickActions actions = StandardPickActions();
+  actions[static_cast<size_t>(Pick::kHyperTextUtilities) - 1] = nullptr;
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
-  ASSERT_EQ(reads.size(), 5u);
-  EXPECT_EQ(Highlighted(reads[1]), 2);
-  EXPECT_EQ(Highlighted(reads[2]), 4);
-  EXPECT_EQ(Highlighted(reads[3]), 5);
-  EXPECT_EQ(Highlighted(reads[4]), 7);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(Highlighted(reads[1]), 7);
 }
 
-// Runs the standard picks with the child programs recorded instead of started.
-class RecordedRuns : public ::testing::Test {
- protected:
-  void SetUp() override {
-    runner::SwapHooks hooks;
-    hooks.prepare = [](const std::string&) { return true; };
-    hooks.run = [this](const std::vector<std::string>& argv) {
-      runs_.push_back(argv);
-      return 0;
-    };
-    hooks.release = [] {};
-    runner::SetSwapHooks(hooks);
-  }
-  void TearDown() override { runner::SetSwapHooks(runner::StandardSwapHooks()); }
+TEST(MainMenu, HyperTextUtilitiesAsksForTheDatabase) {
+  ScriptedScreen rig;
+  rig.term.Keys({'h', platform::kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 3u);
+  EXPECT_NE(reads[1].RowText(2).find("* * *   HYPERTEXT  Utility   * * *"), std::string::npos);
+  EXPECT_NE(reads[1].RowText(15).find("Enter name of HYPERTEXT file. "), std::string::npos);
+  EXPECT_EQ(Highlighted(reads[2]), 7);
+}
 
-  std::vector<std::vector<std::string>> runs_;
-};
-
-TEST_F(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
+TEST(MainMenu, EditTextFileAsksForTheNameAndOpensTheEditor) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  ScreenRig rig;
+  ScriptedScreen rig;
+  rig.term.Keys({'e'});
+  rig.term.Type("notes.txt");
+  rig.term.Keys({kKeyEnter});
+  rig.term.Type("Hello");
+  rig.term.Keys({kKeyF10, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  const CellBuffer* title = FindScreen(rig.term, 2, "* * *  EDIT  A  TEXT  FILE  * * *");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->at(40, 2).attr, Attr(kWhite, kBlue));
+  EXPECT_EQ(title->at(1, 10).ch, 178);
+  EXPECT_NE(FindScreen(rig.term, 15, "Enter name of TEXT file."), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 18, "Press Enter for Directory."), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 1, "* * *   EDITOR   * * *"), nullptr);
+  EXPECT_EQ(dir.Read("notes.txt"), "Hello");
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 2);
+}
+
+TEST(MainMenu, EditTextFileEndsOnAnEmptyOrRefusedName) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  ScriptedScreen rig;
+  rig.term.Keys({'e'});
+  rig.term.Type("typed");
+  rig.term.Keys({kKeyEsc, 'e'});
+  rig.term.Type("*.TXT");
+  rig.term.Keys({kKeyEnter, ' ', 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 19, "Wild cards are not supported."), nullptr);
+  EXPECT_FALSE(testkit::EverShown(rig.term, "* * *   EDITOR   * * *"));
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 2);
+}
+
+TEST(MainMenu, TheListCompilersOpenTheirFirstScreensAndComeBack) {
+  ScriptedScreen rig;
+  // "compile Multiple Files " opens the menu-definition form; "compile a file List" asks for the list.
+  rig.term.Keys({'m', kKeyEsc, 'l', kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  DEFINE  THE  MENU  SCREEN  * * *"), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  RETRIEVE  A  FILELIST  * * *"), nullptr);
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 5);
+
+  // Several files want the compile memory first.
+  ScriptedScreen low;
+  low.services.largest_free_block = [] { return 59999; };
+  low.term.Keys({'m', kKeyEnter, 'q'});
+  MainMenu(low.con, StandardPickActions());
+  EXPECT_NE(FindScreen(low.term, 19, "Insufficient memory to execute"), nullptr);
+  EXPECT_EQ(FindScreen(low.term, 2, "DEFINE  THE  MENU  SCREEN"), nullptr);
+}
+
+// The standard picks with the child programs recorded instead of started.
+struct RecordingRig : ScriptedScreen {
+  std::vector<std::vector<std::string>> runs;
+  RecordingRig() {
+    services.swap_hooks.run = [this](const std::vector<std::string>& argv) {
+      runs.push_back(argv);
+      return 0;
+    };
+  }
+};
+
+TEST(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  RecordingRig rig;
   rig.term.Keys({'v'});
   rig.term.Type("NAME");
   rig.term.Keys({kKeyEnter, ' ', 'q'});
   MainMenu(rig.con, StandardPickActions());
 
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(rig.runs.empty());
   const CellBuffer* title = FindScreen(rig.term, 2, "* * *  VIEW  AN  EXECUTABLE  TEXT  FILE  * * *");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->at(40, 2).attr, Attr(kWhite, kBlue));
@@ -272,7 +313,7 @@ TEST_F(RecordedRuns, ViewExecutableFileReportsAMissingFile) {
   EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 6);
 }
 
-TEST_F(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
+TEST(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
   ScratchDir dir;
   InDirectory here(dir.path());
   const std::string report = dir.Write("REPORT.EXE", {'#', '!'});
@@ -280,43 +321,52 @@ TEST_F(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
   const std::vector<std::string> typed = {"REPORT", "report", "report.txt", "REPORT.EXE"};
   for (const std::string& name : typed) {
     SCOPED_TRACE(name);
-    runs_.clear();
-    ScreenRig rig;
+    RecordingRig rig;
     rig.term.Keys({'v'});
     rig.term.Type(name);
     rig.term.Keys({kKeyEnter, 'q'});
     MainMenu(rig.con, StandardPickActions());
-    ASSERT_EQ(runs_.size(), 1u);
-    ASSERT_FALSE(runs_[0].empty());
-    EXPECT_EQ(runs_[0][0], "./REPORT.EXE");
+    ASSERT_EQ(rig.runs.size(), 1u);
+    ASSERT_FALSE(rig.runs[0].empty());
+    EXPECT_EQ(rig.runs[0][0], "./REPORT.EXE");
     EXPECT_EQ(FindScreen(rig.term, 19, "was not found"), nullptr);
   }
 }
 
-TEST_F(RecordedRuns, ViewExecutableFileWithAnEmptyAnswerRunsNothing) {
+TEST(RecordedRuns, ViewExecutableFileWithAnEmptyAnswerRunsNothing) {
   ScratchDir dir;
   InDirectory here(dir.path());
-  ScreenRig rig;
+  RecordingRig rig;
   rig.term.Keys({'v'});
   rig.term.Type("SOMETHING");
   rig.term.Keys({kKeyEsc, 'q'});
   MainMenu(rig.con, StandardPickActions());
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_TRUE(rig.runs.empty());
   EXPECT_EQ(FindScreen(rig.term, 19, "was not found"), nullptr);
 }
 
-TEST_F(RecordedRuns, InformationWithoutItsFileDoesNothing) {
-  ScreenRig rig;
+TEST(RecordedRuns, InformationStartsTheProgramBesideTheOwnFile) {
+  ScratchDir dir;
+  const std::string info = dir.Write("scvinfo.exe", {'#', '!'});
+  RecordingRig rig;
+  rig.services.own_path = dir.Path("scv");
   rig.term.Keys({'i', 'q'});
   MainMenu(rig.con, StandardPickActions());
-  EXPECT_TRUE(runs_.empty());
+  EXPECT_EQ(rig.runs, (std::vector<std::vector<std::string>>{{info}}));
+}
+
+TEST(RecordedRuns, InformationWithoutItsFileDoesNothing) {
+  RecordingRig rig;
+  rig.term.Keys({'i', 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_TRUE(rig.runs.empty());
   const auto& reads = rig.term.at_reads();
   ASSERT_EQ(reads.size(), 2u);
   EXPECT_EQ(reads[0], reads[1]);
 }
 
 TEST(MainMenu, CompileOneTextFileOpensTheCompileFormAndComesBack) {
-  ScreenRig rig;
+  ScriptedScreen rig;
   rig.term.Keys({'o', kKeyEsc, 'q'});
   MainMenu(rig.con, StandardPickActions());
   EXPECT_NE(FindScreen(rig.term, 2, "* * *  COMPILE  A  TEXT  FILE  * * *"), nullptr);

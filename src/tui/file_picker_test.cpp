@@ -7,14 +7,15 @@
 #include <functional>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/keys.h"
-#include "platform/testing/scratch_dir.h"
-#include "tui/test_screen.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 
 namespace scv::tui {
 namespace {
 
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 namespace fs = std::filesystem;
 
@@ -78,10 +79,10 @@ class FilePickerTest : public ::testing::Test {
     return names;
   }
 
-  TestScreen s_;
-  scv::testing::ScratchDir scratch_;
+  ScriptedScreen s_;
+  testkit::ScratchDir scratch_;
   fs::path dir_ = scratch_.path();
-  scv::testing::InDirectory here_{dir_};  // the picker starts in the current directory
+  testkit::InDirectory here_{dir_};  // the picker starts in the current directory
 };
 
 TEST_F(FilePickerTest, ListsMatchingFilesSortedWithoutCase) {
@@ -99,7 +100,7 @@ TEST_F(FilePickerTest, EnterReturnsTheFullPath) {
 
 TEST_F(FilePickerTest, LetterJumpsAndMouse) {
   EXPECT_EQ(Pick({'g', k::kMouseLeftButton}, "*.exe", false), (dir_ / "Guide.EXE").string());
-  TestScreen other;
+  ScriptedScreen other;
   other.term.Keys({k::kMouseDown, k::kMouseDown, k::kMouseDown, k::kMouseDown, k::kKeyEnter});
   EXPECT_EQ(PickFileDialog(other.con, "*.exe", false), (dir_ / "Guide.EXE").string());  // stops at the end
 }
@@ -138,6 +139,17 @@ TEST_F(FilePickerTest, WithoutDirectoryChangeNoDirectoriesAreOffered) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"a.EXE", "b.exe", "Guide.EXE", "notes.txt"}));
 }
 
+// A UTF-8 name shows as its glyphs; one with a character that has none shows "?" there and still opens.
+TEST_F(FilePickerTest, Utf8NamesShowAsTheirGlyphs) {
+  scratch_.Write("été.txt", "x");
+  scratch_.Write("日本.txt", "y");
+  EXPECT_EQ(Pick({k::kKeyEsc}, "*.TXT", false), "");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"??.txt", "notes.txt", "\x82t\x82.txt"}));
+  const std::string picked = Pick({k::kKeyEnter}, "*.TXT", false);
+  EXPECT_EQ(picked, (dir_ / "??.txt").string());
+  EXPECT_EQ(platform::ReadWholeFile(picked), testkit::Bytes("y"));
+}
+
 TEST_F(FilePickerTest, NothingMatchingGivesEmpty) {
   EXPECT_EQ(Pick({}, "*.LST", false), "");
   EXPECT_EQ(s_.term.keys_left(), 0u);
@@ -147,7 +159,7 @@ TEST_F(FilePickerTest, NothingMatchingGivesEmpty) {
 // screen waits.
 class ActingTerminal final : public platform::Terminal {
  public:
-  ActingTerminal(platform::ScriptedTerminal& inner, int n, std::function<void()> action)
+  ActingTerminal(testkit::ScriptedTerminal& inner, int n, std::function<void()> action)
       : inner_(inner), n_(n), action_(std::move(action)) {}
   void Present(const platform::CellBuffer& cells, const platform::CursorState& cursor) override {
     inner_.Present(cells, cursor);
@@ -161,7 +173,7 @@ class ActingTerminal final : public platform::Terminal {
   void Resume() override {}
 
  private:
-  platform::ScriptedTerminal& inner_;
+  testkit::ScriptedTerminal& inner_;
   int n_;
   std::function<void()> action_;
   int reads_ = 0;
@@ -169,7 +181,7 @@ class ActingTerminal final : public platform::Terminal {
 
 TEST_F(FilePickerTest, DirectoryGoneBeforeItIsEnteredStaysInTheList) {
   ActingTerminal term(s_.term, 2, [&] { fs::remove_all(dir_ / "sub"); });
-  platform::Console con(term, s_.clock);
+  platform::Console con(term, s_.services);
   // 's' puts the bar on sub, which goes before Enter: a notice (taken away by Esc), and the list stays.
   for (int key : {int{'s'}, int{k::kKeyEnter}, int{k::kKeyEsc}, int{'b'}, int{k::kKeyEnter}}) s_.term.Keys({key});
   EXPECT_EQ(PickFileDialog(con, "*.EXE", true), (dir_ / "b.exe").string());

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::tui {
 namespace {
 
 using platform::Attr;
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 FormField Text(int row, int width, std::string value = {}) {
@@ -44,7 +44,7 @@ Form CompileLike() {
 }
 
 TEST(FormTest, DrawsFieldsInTheirColoursAndTheActiveMessage) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form = CompileLike();
   const FormColors colors;
   s.term.Keys({k::kKeyDown, k::kKeyDown, k::kKeyF10});
@@ -74,7 +74,7 @@ TEST(FormTest, FieldsFormARing) {
       {{k::kMouseDown, k::kMouseLeftButton, k::kMouseUp}, 1},
   };
   for (const auto& [keys, active] : cases) {
-    TestScreen s;
+    ScriptedScreen s;
     Form form = CompileLike();
     for (int key : keys) s.term.Keys({key});
     s.term.Keys({k::kMouseRightButton});
@@ -84,7 +84,7 @@ TEST(FormTest, FieldsFormARing) {
 }
 
 TEST(FormTest, ValuesAfterRun) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form = CompileLike();
   s.term.Type("guide");
   s.term.Keys({k::kKeyEnter});
@@ -108,7 +108,7 @@ TEST(FormTest, OnlyTheFirstDigitReplacesTheOldNumber) {
       {{'x', '9'}, 9},            // not a digit: nothing typed
   };
   for (const auto& [keys, number] : cases) {
-    TestScreen s;
+    ScriptedScreen s;
     Form form({Number(12, 2, 99, 14)});
     for (int key : keys) s.term.Keys({key});
     s.term.Keys({k::kKeyF10});
@@ -118,7 +118,7 @@ TEST(FormTest, OnlyTheFirstDigitReplacesTheOldNumber) {
 }
 
 TEST(FormTest, OutOfRangeNumberIsRefusedWithTheRangeMessage) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const std::string row25 = s.Text(1, 25, 80);
   Form form = CompileLike();
@@ -143,7 +143,7 @@ TEST(FormTest, OutOfRangeNumberIsRefusedWithTheRangeMessage) {
 }
 
 TEST(FormTest, EscAbandons) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form = CompileLike();
   s.term.Keys({k::kKeyDown, k::kKeyDown});
   s.term.Type("99");
@@ -152,7 +152,7 @@ TEST(FormTest, EscAbandons) {
 }
 
 TEST(FormTest, EditingKeysInsideAField) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form({Text(5, 8, "abcdef")});
   s.term.Keys({k::kKeyEnd, k::kKeyBackspace, k::kKeyHome, k::kKeyDel, k::kKeyRight, k::kKeyIns, 'X', k::kKeyLeft,
                k::kKeyLeft, 'Y', k::kKeyF10});
@@ -162,7 +162,7 @@ TEST(FormTest, EditingKeysInsideAField) {
 }
 
 TEST(FormTest, HookRunsFirstAndMayChangeValues) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form = CompileLike();
   const std::string picked = "/home/author/documents/a/long/path/to/the/chosen/guide.txt";
   std::vector<std::pair<int, int>> seen;
@@ -184,7 +184,7 @@ TEST(FormTest, HookRunsFirstAndMayChangeValues) {
 }
 
 TEST(FormTest, HookSeesWhatHasBeenTyped) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form = CompileLike();
   std::string at_f1;
   form.set_key_hook([&](Form& f, int, int key) {
@@ -204,7 +204,7 @@ TEST(FormTest, HookSeesWhatHasBeenTyped) {
 }
 
 TEST(FormTest, SideArrowsCanMoveBetweenFields) {
-  TestScreen s;
+  ScriptedScreen s;
   Form form({Text(5, 30), Text(7, 70), Text(8, 70)});
   form.set_side_arrows_move(true);
   s.term.Keys({k::kKeyRight, k::kKeyRight, k::kKeyRight, k::kKeyLeft, k::kKeyF10});

@@ -5,13 +5,13 @@
 #include <ostream>
 
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::tui {
 namespace {
 
 using platform::Attr;
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 struct InputCase {
@@ -26,7 +26,7 @@ class LineInputTest : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(LineInputTest, EditsTheField) {
   const InputCase& c = GetParam();
-  TestScreen s;
+  ScriptedScreen s;
   s.con.set_text_attr(Attr(k::kYellow, k::kBlack));
   for (int key : c.keys) s.term.Keys({key});
   LineInputResult r = LineInput(s.con, c.start, 25, 16);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineInputTest, CursorFollowsTheEditAndShowsTheMode) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({'a', k::kKeyIns, k::kKeyEnter});
   LineInput(s.con, std::string(28, ' '), 25, 16);
   // The cursor as the terminal last showed it, while the input waited for Enter.
@@ -102,7 +102,7 @@ TEST(LineInputTest, CursorFollowsTheEditAndShowsTheMode) {
 }
 
 TEST(LineInputTest, InsertModeKeepsTheWidth) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyIns});
   s.term.Type(std::string(30, 'x'));
   s.term.Keys({k::kKeyEnter});
@@ -111,7 +111,7 @@ TEST(LineInputTest, InsertModeKeepsTheWidth) {
 }
 
 TEST(ReadLineTest, EchoesAtTheCursorAndEditsTheLine) {
-  TestScreen s;
+  ScriptedScreen s;
   s.con.set_text_attr(Attr(k::kBlack, k::kLightGray));
   s.con.GotoXY(8, 25);
   s.term.Type("Halvx");
@@ -125,7 +125,7 @@ TEST(ReadLineTest, EchoesAtTheCursorAndEditsTheLine) {
 }
 
 TEST(ReadLineTest, KeepsAtMostMaxLenAndEscClears) {
-  TestScreen s;
+  ScriptedScreen s;
   s.con.GotoXY(11, 20);
   s.term.Type("abc");
   s.term.Keys({k::kKeyEsc});
@@ -136,7 +136,7 @@ TEST(ReadLineTest, KeepsAtMostMaxLenAndEscClears) {
 }
 
 TEST(ReadLineTest, EchoStopsAtTheEdgeOfTheRow) {
-  TestScreen s;
+  ScriptedScreen s;
   s.con.GotoXY(75, 3);
   s.term.Type("0123456789");
   s.term.Keys({k::kKeyBackspace, k::kKeyEnter});

@@ -5,13 +5,14 @@
 #include <ostream>
 
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
+#include "tui/hot_letter.h"
 
 namespace scv::tui {
 namespace {
 
 using platform::Attr;
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 MenuDef MainMenu() {
@@ -30,8 +31,23 @@ MenuDef MainMenu() {
   return def;
 }
 
+TEST(HotLetter, TheFirstCapitalAndTheLetterKeysThatChooseIt) {
+  EXPECT_EQ(HotLetterIndex("compile One Text File"), 8);
+  EXPECT_EQ(HotLetter("compile One Text File"), 'O');
+  EXPECT_EQ(HotLetter("no capital here"), 0);
+  for (auto [key, letter] : {std::pair{int{'o'}, 'O'},
+                             {'O', 'O'},
+                             {'z', 'Z'},
+                             {'7', 0},
+                             {'[', 0},
+                             {k::kKeyF1, 0},
+                             {k::kMouseLeftButton, 0},
+                             {k::HighCharKey(0xE1), 0}})
+    EXPECT_EQ(HotLetterOfKey(key), letter) << key;
+}
+
 TEST(MenuTest, DrawsTheMainMenu) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyEnter});
   const MenuDef def = MainMenu();
   ASSERT_EQ(RunMenu(s.con, def, 3), 3);
@@ -64,7 +80,7 @@ TEST(MenuTest, DrawsTheMainMenu) {
 }
 
 TEST(MenuTest, MovingTheHighlightRedrawsThePicks) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyRight, k::kKeyEnter});
   const MenuDef def = MainMenu();
   ASSERT_EQ(RunMenu(s.con, def, 1), 2);
@@ -85,7 +101,7 @@ class MenuKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(MenuKeyTest, ChoosesThePick) {
   const KeyCase& c = GetParam();
-  TestScreen s;
+  ScriptedScreen s;
   for (int key : c.keys) s.term.Keys({key});
   EXPECT_EQ(RunMenu(s.con, MainMenu(), c.start), c.chosen);
   EXPECT_EQ(s.term.keys_left(), 0u);
@@ -124,14 +140,14 @@ TEST(MenuTest, UnevenLastRowWrapsWithinTheColumn) {
       {{k::kKeyLeft, k::kKeyUp, k::kKeyEnter}, 3},  // One, then up to the lowest of column 1
   };
   for (const auto& [keys, chosen] : cases) {
-    TestScreen s;
+    ScriptedScreen s;
     for (int key : keys) s.term.Keys({key});
     EXPECT_EQ(RunMenu(s.con, def, 2), chosen);
   }
 }
 
 TEST(MenuTest, EscLeavesAMenuWithoutEscapePick) {
-  TestScreen s;
+  ScriptedScreen s;
   MenuDef def = MainMenu();
   def.escape_pick = 0;
   s.term.Keys({k::kKeyDown, k::kKeyEsc});

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::tui {
 namespace {
 
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 // The shape of the editor's help menu.
@@ -34,7 +34,7 @@ struct MenuRun {
   std::vector<int> pages;
 };
 
-MenuRun Drive(TestScreen& s, const std::vector<int>& keys) {
+MenuRun Drive(ScriptedScreen& s, const std::vector<int>& keys) {
   for (int key : keys) s.term.Keys({key});
   MenuRun run{0, {}};
   run.result = RunNestedMenu(s.con, HelpMenu(), [&](int id) {
@@ -65,7 +65,7 @@ TEST(NestedMenuTest, ChoosingPagesAndBackingOut) {
        {22}},
   };
   for (const Case& c : cases) {
-    TestScreen s;
+    ScriptedScreen s;
     s.Pattern();
     const platform::CellBuffer before = s.con.screen();
     MenuRun run = Drive(s, c.keys);
@@ -77,7 +77,7 @@ TEST(NestedMenuTest, ChoosingPagesAndBackingOut) {
 }
 
 TEST(NestedMenuTest, DrawsTitleBarSeparatorAndHotLetters) {
-  TestScreen s;
+  ScriptedScreen s;
   s.term.Keys({k::kKeyEnter, k::kKeyEsc, k::kKeyEsc});
   Drive(s, {});
   const NestedMenuColors colors;
@@ -107,14 +107,14 @@ TEST(NestedMenuTest, AHotLetterSharedByPicksOnlyMoves) {
   const std::vector<std::pair<std::vector<int>, int>> cases = {
       {{'a', k::kKeyEnter}, 2}, {{'a', 'a', k::kKeyEnter}, 1}, {{'b'}, 3}, {{'A', 'B'}, 3}};
   for (const auto& [keys, chosen] : cases) {
-    TestScreen s;
+    ScriptedScreen s;
     for (int key : keys) s.term.Keys({key});
     EXPECT_EQ(RunNestedMenu(s.con, def, [](int) { return false; }), chosen);
   }
 }
 
 TEST(NestedMenuTest, ACallbackMayCloseEveryMenu) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   s.term.Keys({k::kKeyEnter, k::kKeyDown, k::kKeyEnter});

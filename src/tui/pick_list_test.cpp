@@ -5,13 +5,13 @@
 #include <ostream>
 
 #include "platform/keys.h"
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::tui {
 namespace {
 
 using platform::Attr;
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 namespace k = platform;
 
 PickListDef Numbered(int count) {
@@ -21,7 +21,7 @@ PickListDef Numbered(int count) {
 }
 
 TEST(PickListTest, DrawsTheBoxPicksAndCurrentBar) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   PickListDef def;
@@ -62,7 +62,7 @@ class PickListMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(PickListMoveTest, EndsOnThePick) {
   const MoveCase& c = GetParam();
-  TestScreen s;
+  ScriptedScreen s;
   for (int key : c.keys) s.term.Keys({key});
   s.term.Keys({k::kKeyEnter});
   PickListState state = c.start;
@@ -103,7 +103,7 @@ TEST(PickListTest, HotLetterGoesToTheNextPickWithThatCapitalInTurn) {
       {{'a'}, 3}, {{'A', 'a'}, 5}, {{'a', 'a', 'a'}, 1}, {{'b'}, 2}, {{'c'}, 1} /* no capital C */,
   };
   for (const auto& [keys, chosen] : cases) {
-    TestScreen s;
+    ScriptedScreen s;
     for (int key : keys) s.term.Keys({key});
     s.term.Keys({k::kKeyEnter});
     PickListState state;
@@ -112,7 +112,7 @@ TEST(PickListTest, HotLetterGoesToTheNextPickWithThatCapitalInTurn) {
 }
 
 TEST(PickListTest, ScrollMarkersShowPicksAboveAndBelow) {
-  TestScreen s;
+  ScriptedScreen s;
   PickListState state;
   s.term.Keys({k::kKeyEnd, k::kKeyUp, k::kKeyUp, k::kKeyUp, k::kKeyUp, k::kKeyUp, k::kKeyUp, k::kKeyUp, k::kKeyUp,
                k::kKeyUp, k::kKeyUp, k::kKeyEsc});
@@ -131,20 +131,20 @@ TEST(PickListTest, ScrollMarkersShowPicksAboveAndBelow) {
 
 TEST(PickListTest, EscAndRightButtonLeave) {
   for (int key : {k::kKeyEsc, k::kMouseRightButton}) {
-    TestScreen s;
+    ScriptedScreen s;
     PickListState state{2, 1};
     s.term.Keys({key});
     EXPECT_EQ(RunPickList(s.con, Numbered(3), state), 0);
     EXPECT_EQ(state.current, 2);
   }
-  TestScreen s;
+  ScriptedScreen s;
   PickListState state;
   s.term.Keys({k::kKeyDown, k::kMouseLeftButton});
   EXPECT_EQ(RunPickList(s.con, Numbered(3), state), 2);
 }
 
 TEST(PickListTest, EmptyListReturnsAtOnce) {
-  TestScreen s;
+  ScriptedScreen s;
   PickListState state;
   EXPECT_EQ(RunPickList(s.con, PickListDef{}, state), 0);
 }

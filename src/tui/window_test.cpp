@@ -4,18 +4,18 @@
 
 #include <ostream>
 
-#include "tui/test_screen.h"
+#include "testkit/screen.h"
 
 namespace scv::tui {
 namespace {
 
 using platform::Attr;
-using testing::TestScreen;
+using testkit::ScriptedScreen;
 
 constexpr uint8_t kBlack = Attr(platform::kBlack, platform::kBlack);
 
 TEST(WindowTest, DrawsBoxAndGivesBackEveryCellItCovered) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   const uint8_t attr = Attr(platform::kYellow, platform::kBlue);
@@ -35,7 +35,7 @@ TEST(WindowTest, DrawsBoxAndGivesBackEveryCellItCovered) {
 }
 
 TEST(WindowTest, NestedWindowsRestoreEachLayerInTurn) {
-  TestScreen s;
+  ScriptedScreen s;
   s.Pattern();
   const platform::CellBuffer bottom = s.con.screen();
   Window outer(s.con, {5, 5, 50, 15}, Border::kSingle, Attr(platform::kWhite, platform::kRed));
@@ -61,7 +61,7 @@ class ShadowTest : public ::testing::TestWithParam<ShadowCase> {};
 
 TEST_P(ShadowTest, PaintsExactlyItsStrips) {
   const ShadowCase& c = GetParam();
-  TestScreen s;
+  ScriptedScreen s;
   s.con.screen().Fill({'.', Attr(platform::kLightGray, platform::kBlue)});
   DrawShadow(s.con, c.box, c.shadow);
   for (int row = 1; row <= platform::kRows; ++row)
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShadowCase{{8, 4, 71, 14}, {0, 0, 0}, {}}));
 
 TEST(CopyColumnsTest, SlidesAPageInFromTheRight) {
-  TestScreen s;
+  ScriptedScreen s;
   platform::CellBuffer page;
   page.Fill({' ', Attr(platform::kWhite, platform::kBlue)});
   WriteAt(page, 1, 4, "SCRIVONA", Attr(platform::kWhite, platform::kBlue));

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
-#include "platform/scripted_terminal.h"
+#include "testkit/screen.h"
 #include "tui/draw.h"
 
 namespace scv::viewer {
@@ -11,7 +11,7 @@ namespace {
 
 using namespace platform;
 
-struct MenuRig : ScriptedScreen {
+struct MenuRig : testkit::ScriptedScreen {
   core::MenuHeader menu;
   std::vector<core::DocEntry> docs;
   std::vector<std::string> opened;

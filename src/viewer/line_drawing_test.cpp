@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/keys.h"
+#include "testkit/browser_rig.h"
 #include "tui/draw.h"
-#include "viewer/test_rig.h"
 
 namespace scv::viewer {
 namespace {
 
 using namespace platform;
-using testing::BrowserRig;
+using testkit::BrowserRig;
 
 TEST(LineDrawing, BarsAndTildeInTheHyperTextViewer) {
   struct Case {

@@ -1,26 +1,24 @@
 // The viewer program at the head of every executable text file. Built twice from this file: the
 // PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/files.h"
-#include "platform/memory.h"
+#include "platform/cups_printer.h"
+#include "platform/exit_codes.h"
 #include "platform/sealed_value.h"
+#include "platform/services.h"
 #include "platform/tty_terminal.h"
+#include "viewer/help_box.h"
+#include "viewer/hypertext_lookup.h"
+#include "viewer/printing.h"
 #include "viewer/startup.h"
-
-#if SCV_HYPERTEXT_VIEWER
-#include "runner/runner.h"
-#endif
 
 namespace {
 
@@ -38,26 +36,44 @@ constexpr SealedValue MakeSlot(const char (&marker)[scv::platform::kSealMarkerSi
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace scv;
+#if SCV_HYPERTEXT_VIEWER
+  constexpr viewer::Variant kVariant = viewer::Variant::kHyperText;
+#else
+  constexpr viewer::Variant kVariant = viewer::Variant::kPlain;
+#endif
+  // The one option; any other argument is ignored.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      const std::string usage = viewer::ViewerUsage(kVariant, argv[0]);
+      std::fwrite(usage.data(), 1, usage.size(), stdout);
+      return platform::kExitDone;
+    }
+  }
   std::optional<platform::TtyTerminal> terminal;
   try {
     terminal.emplace();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return platform::kExitNoTerminal;
   }
   platform::SteadyClock clock;
-  platform::Console con(*terminal, clock);
+  platform::Services services = platform::SystemServices(clock);
+  platform::CupsPrinter printer;
+  services.printer = &printer;
+  platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
+    setup.variant = kVariant;
 #if SCV_HYPERTEXT_VIEWER
-    runner::SetSwapHooks(runner::StandardSwapHooks());
-    setup.variant = viewer::Variant::kHyperText;
+    // A lambda rather than the function itself: a function pointer held by std::function would bring the
+    // run-time type information of pointer and function types into the image.
+    setup.hypertext_lookup = [](platform::Console& c, platform::File& own, uint32_t block,
+                                const viewer::ButtonList& buttons) { viewer::HyperTextLookup(c, own, block, buttons); };
 #endif
-    setup.own_path = platform::OwnExePath();
+    setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);
-    setup.largest_free_block = static_cast<int64_t>(std::min<uint64_t>(platform::LargestFreeBlock(), INT64_MAX));
     return viewer::RunViewer(con, setup);
   });
 }

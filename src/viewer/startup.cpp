@@ -5,6 +5,7 @@
 
 #include "core/nibble_codec.h"
 #include "dialogs/dialogs.h"
+#include "platform/exit_codes.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 #include "viewer/browser.h"
@@ -26,7 +27,7 @@ DocumentSettings SettingsOf(const core::DocEntry& entry) {
   return s;
 }
 
-bool EnoughMemory(int64_t largest_free_block) {
+bool EnoughMemory(uint64_t largest_free_block) {
   return largest_free_block > 39999 && largest_free_block > 62999;
 }
 
@@ -48,10 +49,10 @@ void OpenDocument(Console& con, Variant variant, File& own_file, const core::Doc
 
 namespace {
 
-// The end of every orderly run that got past the checks.
-int ShutDown(Console& con) {
+// The end of every run that got past the checks.
+int ShutDown(Console& con, int exit_code = kExitDone) {
   dialogs::RestoreNormalScreen(con);
-  return 0;
+  return exit_code;
 }
 
 }  // namespace
@@ -59,24 +60,25 @@ int ShutDown(Console& con) {
 int RunViewer(Console& con, const ViewerSetup& setup) {
   con.ShowCursor(false);
 
-  if (!core::CheckIntegrity(setup.own_path)) {
-    dialogs::SelfVerificationWarning(con, ProgramBaseName(setup.own_path));
+  const std::string& own_path = con.services().own_path;
+  if (!core::CheckIntegrity(own_path)) {
+    dialogs::SelfVerificationWarning(con, ProgramBaseName(own_path));
     con.Present();
-    return 0;
+    return kExitIntegrityFailed;
   }
 
-  if (!EnoughMemory(setup.largest_free_block)) {
+  if (!EnoughMemory(con.services().largest_free_block())) {
     dialogs::ErrorBox(con, kInsufficientMemory);
     dialogs::RestoreNormalScreen(con);
-    return 0;
+    return kExitNoMemory;
   }
 
-  File own(setup.own_path, File::Mode::kRead);
+  File own(own_path, File::Mode::kRead);
   const bool hyper = setup.variant == Variant::kHyperText;
   const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
   if (!contents || contents->docs.empty()) {
     dialogs::ErrorBox(con, kDamagedFile);
-    return ShutDown(con);
+    return ShutDown(con, kExitDamagedFile);
   }
 
   BrowserActions actions = setup.printing;

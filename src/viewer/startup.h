@@ -18,20 +18,19 @@ inline constexpr char kDamagedFile[] = "This file is damaged and cannot be shown
 inline constexpr int kWarningWaitMs = 10000;
 
 // The H key's work: the own file, where its HyperText block starts, and the buttons of the screen.
-using HyperTextLookup =
+using HyperTextLookupAction =
     std::function<void(Console&, platform::File& own_file, uint32_t block_offset, const ButtonList&)>;
 
+// The file that is checked and read is the services' own path, and the memory figure theirs.
 struct ViewerSetup {
   Variant variant = Variant::kPlain;
-  std::string own_path;              // the file that is checked and read
-  uint32_t own_image_length = 0;     // where the documents' header lies in it
-  int64_t largest_free_block = 0;    // what the memory probe reported
-  BrowserActions printing;           // print_screen, print_all, print_to_disk; empty ones do nothing
-  HyperTextLookup hypertext_lookup;  // HyperText viewer only
+  uint32_t own_image_length = 0;           // where the documents' header lies in the own file
+  BrowserActions printing;                 // print_screen, print_all, print_to_disk; empty ones do nothing
+  HyperTextLookupAction hypertext_lookup;  // HyperText viewer only
 };
 
 // The viewer needs room for a LineBuffer and a stream at once.
-bool EnoughMemory(int64_t largest_free_block);
+bool EnoughMemory(uint64_t largest_free_block);
 
 using dialogs::ProgramBaseName;
 
@@ -40,8 +39,9 @@ using dialogs::ProgramBaseName;
 void OpenDocument(Console& con, Variant variant, platform::File& own_file, const core::DocEntry& entry,
                   const BrowserActions& actions);
 
-// Runs the whole viewer and returns its exit code (0 for every orderly end). I/O errors on the own file
-// raise platform::IoError for the caller's exit handler.
+// Runs the whole viewer and returns its exit code (platform/exit_codes.h): 0 for every orderly end, and
+// the codes of a failed integrity check, too little memory and a damaged file. I/O errors on the own
+// file raise platform::IoError for the caller's exit handler.
 int RunViewer(Console& con, const ViewerSetup& setup);
 
 }  // namespace scv::viewer

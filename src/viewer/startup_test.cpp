@@ -5,16 +5,17 @@
 
 #include <fstream>
 
+#include "platform/exit_codes.h"
 #include "platform/keys.h"
-#include "platform/scripted_terminal.h"
-#include "platform/testing/scratch_dir.h"
+#include "testkit/files.h"
+#include "testkit/screen.h"
 #include "tui/draw.h"
 
 namespace scv::viewer {
 namespace {
 
 using namespace platform;
-using scv::testing::ScratchDir;
+using testkit::ScratchDir;
 
 // Stands in for the viewer's own program bytes in front of the documents.
 std::vector<uint8_t> FakeImage() {
@@ -50,13 +51,13 @@ std::string BuildFile(const ScratchDir& dir, const std::vector<Doc>& docs, const
   return out;
 }
 
-struct Rig : ScriptedScreen {
+struct Rig : testkit::ScriptedScreen {
   ViewerSetup setup;
 
-  Rig(const std::string& path, int64_t memory = 500000) {
-    setup.own_path = path;
+  Rig(const std::string& path, uint64_t memory = 500000) {
+    services.own_path = path;
+    services.largest_free_block = [memory] { return memory; };
     setup.own_image_length = static_cast<uint32_t>(FakeImage().size());
-    setup.largest_free_block = memory;
   }
   int Run() { return RunViewer(con, setup); }
   const CellBuffer& Read(size_t i) const { return term.at_reads().at(i); }
@@ -86,15 +87,15 @@ TEST(Startup, OneDocumentGoesStraightToItAndEndsOrderly) {
   EXPECT_EQ(rig.term.keys_left(), 0u);
 }
 
-TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
+TEST(Startup, DamagedFileShowsTheWarningAndEndsWithItsCode) {
   ScratchDir dir;
   const std::string path = BuildFile(dir, {{"", "Some text\r\n"}});
   Corrupt(path, 3010);
-  for (int64_t memory : {int64_t{500000}, int64_t{100}}) {  // the check of the file comes first
+  for (uint64_t memory : {uint64_t{500000}, uint64_t{100}}) {  // the check of the file comes first
     Rig rig(path, memory);
     rig.term.Pause(20000);  // no key: the warning leaves after ten seconds
     const uint64_t start = rig.clock.NowMs();
-    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.Run(), platform::kExitIntegrityFailed);
     ASSERT_EQ(rig.term.at_reads().size(), 1u);
     const CellBuffer& w = rig.Read(0);
     EXPECT_EQ(w.at(10, 8).ch, tui::kDoubleTopLeft);
@@ -116,7 +117,7 @@ TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
   {  // a key ends the wait early
     Rig rig(path);
     rig.term.Keys({'x'});
-    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.Run(), platform::kExitIntegrityFailed);
     EXPECT_EQ(rig.term.keys_left(), 0u);
   }
 }
@@ -130,7 +131,7 @@ TEST(Startup, MemoryThresholds) {
   for (int64_t memory : {int64_t{0}, int64_t{39999}, int64_t{62999}}) {
     Rig rig(path, memory);
     rig.term.Keys({kKeyEnter});
-    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.Run(), platform::kExitNoMemory);
     ASSERT_EQ(rig.term.at_reads().size(), 1u) << memory;
     const std::string row19 = rig.Read(0).RowText(19);
     EXPECT_NE(row19.find(kInsufficientMemory), std::string::npos) << row19;
@@ -157,7 +158,7 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
   };
   for (const Case& c : cases) {
     const std::string path = BuildFile(dir, {{"", "Text\r\n"}});
-    std::vector<uint8_t> bytes = scv::testing::ReadFileBytes(path);
+    std::vector<uint8_t> bytes = testkit::ReadFileBytes(path);
     bytes.resize(bytes.size() - core::kTrailerSize);
     bytes[3000 + static_cast<size_t>(c.at)] = c.value;
     const uint32_t crc =
@@ -167,7 +168,7 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
 
     Rig rig(path);
     rig.term.Keys({kKeyEnter});
-    EXPECT_EQ(rig.Run(), 0) << c.what;
+    EXPECT_EQ(rig.Run(), platform::kExitDamagedFile) << c.what;
     ASSERT_EQ(rig.term.at_reads().size(), 1u) << c.what;
     EXPECT_NE(rig.Read(0).RowText(19).find(kDamagedFile), std::string::npos) << c.what;
   }
@@ -190,6 +191,44 @@ TEST(Startup, HyperTextViewerHandsTheBlockOffsetToTheLookup) {
   EXPECT_EQ(rig.Run(), 0);
   EXPECT_EQ(found, block + " Index");
   EXPECT_EQ(rig.Read(0).RowText(1).substr(0, 17), "See  Index  here ");
+}
+
+TEST(Startup, ColoursBeyondTheirRangeShowInTheirLowBits) {
+  // A file list stores colours as written, 255 included: the screen takes what the display would, the
+  // low four bits of a text colour and the low three of a background.
+  ScratchDir dir;
+  core::MenuHeader menu;
+  menu.title = "Menu";
+  menu.title_color = 0xF1;       // blue
+  menu.title_background = 0xFA;  // green
+  menu.fill_color = 0x7C;        // light red
+  menu.fill_background = 0xFF;   // light grey
+  menu.fill_char = 176;
+  const std::string path = BuildFile(dir, {{"First", "Some text\r\n"}, {"Second", "More\r\n"}}, "", menu);
+  std::vector<uint8_t> bytes = testkit::ReadFileBytes(path);
+  platform::File file(path, File::Mode::kRead);
+  const auto contents = core::ReadExeText(file, 3000, false);
+  ASSERT_TRUE(contents);
+  // Document 1's four colours, then a fresh trailer.
+  const size_t colours = contents->doc_table_offset + 63;
+  const uint8_t values[] = {0xFE, 0x3C, 0x9F, 0xFF};
+  std::copy(std::begin(values), std::end(values), bytes.begin() + static_cast<long>(colours));
+  bytes.resize(bytes.size() - core::kTrailerSize);
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+  for (uint8_t b : core::MakeTrailer(crc)) bytes.push_back(b);
+  dir.Write("GUIDE.EXE", bytes);
+
+  Rig rig(path);
+  rig.term.Keys({kKeyEnter, 'q', kKeyEsc});
+  EXPECT_EQ(rig.Run(), 0);
+  const CellBuffer& shown_menu = rig.Read(0);
+  EXPECT_EQ(shown_menu.at(2, 2).attr, Attr(kBlue, kGreen));
+  EXPECT_EQ(shown_menu.at(1, 12).attr, Attr(kLightRed, kLightGray));
+  const CellBuffer& document = rig.Read(1);
+  EXPECT_EQ(document.RowText(1).substr(0, 9), "Some text");
+  EXPECT_EQ(document.at(1, 1).attr, Attr(kYellow, kRed));
+  EXPECT_EQ(document.at(1, 25).attr, Attr(kWhite, kLightGray));
 }
 
 TEST(Startup, ProgramBaseName) {

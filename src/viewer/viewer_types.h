@@ -41,7 +41,6 @@ struct Document {
 
 // The buttons found on the lines of the last full redraw, in screen order, repeats included.
 inline constexpr int kMaxButtons = 24;
-inline constexpr int kMaxButtonChars = 30;
 struct ButtonList {
   std::vector<std::string> words;
   std::string last;  // the button word found last

@@ -1,10 +1,12 @@
 // scv on a real pseudo-terminal: the start-up screens in their order, the main menu, Quit, a damaged
-// copy of the program, starting an executable file from the menu, and compiling a document and reading it.
+// copy of the program, starting an executable file from the menu, compiling a document and reading it,
+// and compiling three documents with a menu and a FILELIST, then the FILELIST, and reading the result.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,7 @@ using namespace scv::platform;
 
 constexpr int kWait = 8000;
 const std::string kScv = std::string(SCV_BIN_DIR) + "/scv";
+const std::string kInspect = std::string(SCV_BIN_DIR) + "/scvinspect";
 
 class Scratch {
  public:
@@ -130,7 +133,7 @@ TEST(ScvE2e, TheBreakKeyEndsThroughTheExitReportWithCodeOne) {
   ExpectTerminalGivenBack(s);
 }
 
-TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
+TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithItsCode) {
   Scratch dir;
   const std::string copy = dir / "scvbad";
   fs::copy_file(kScv, copy);
@@ -155,7 +158,7 @@ TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
   EXPECT_EQ(s.BgAt(14, 10), kRed);
   EXPECT_EQ(s.ScreenText().find("Passed"), std::string::npos);
   s.SendText(" ");
-  EXPECT_EQ(s.WaitExit(kWait), 0);
+  EXPECT_EQ(s.WaitExit(kWait), 2);  // the code of a failed self-verification
   ExpectTerminalGivenBack(s);
 }
 
@@ -196,9 +199,11 @@ TEST(ScvE2e, ViewExecutableFileStartsTheFileAndComesBack) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
+// The README's first journey, key for key, in a copy of examples/.
 TEST(ScvE2e, CompileADocumentThenReadIt) {
   Scratch dir;
-  fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/guide.txt", dir / "guide.txt");
+  for (const auto& example : fs::directory_iterator(SCV_EXAMPLES_DIR))
+    fs::copy_file(example.path(), dir / example.path().filename().string());
   PtyScreen s({kScv}, dir.path().string());
   ExpectStartUpToMenu(s, "scv");
 
@@ -223,6 +228,317 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   ASSERT_TRUE(s.WaitForText("funnel to clean it.", kWait)) << s.ScreenText();
   s.SendText("q");
   ExpectMenu(s, "View Executable File");
+
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
+
+  // From the shell, the file alone.
+  PtyScreen reader({"./GUIDE.EXE"}, dir.path().string());
+  ASSERT_TRUE(reader.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << reader.ScreenText();
+  reader.SendText("q");
+  EXPECT_EQ(reader.WaitExit(kWait), 0);
+}
+
+// The author's whole road: a database made in the HyperText utility, a document with a button compiled
+// with it, and the reader following the button.
+TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
+  Scratch dir;
+  {
+    std::ofstream doc(dir / "doc.txt", std::ios::binary);
+    doc << "See |Printing| first.\r\nNothing else.\r\n";
+  }
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.SendText("a");
+  s.SendKey(PtyKey::kEnter);
+  const std::vector<std::vector<std::string>> entries = {
+      {"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
+    s.WaitQuiet(30, kWait);
+    for (const std::string& field : entries[i]) {
+      s.SendText(field);
+      s.SendKey(PtyKey::kEnter);
+    }
+    s.SendKey(PtyKey::kF10);
+    ASSERT_TRUE(s.WaitForText("Do you want to add another (Y/N) ?", kWait)) << s.ScreenText();
+    s.SendText(i + 1 < entries.size() ? "y" : "n");
+  }
+  ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  s.SendText("14");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("1");
+  s.SendKey(PtyKey::kF10);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  EXPECT_EQ(Slurp(dir / "GUIDE.HYS"),
+            "Printing\r\n The printer prints.\r\n \r\n Alt-P prints it all.\r\n\r\n"
+            "Colours\r\n Sixteen.\r\n\r\nBells\r\n #D0\r\n\r\n");
+  s.SendText("r");
+  s.SendKey(PtyKey::kEnter);
+  ExpectMenu(s, "HyperText Utilities");
+  EXPECT_FALSE(fs::exists(dir / "GUIDE.HYS"));
+  ASSERT_TRUE(fs::exists(dir / "GUIDE.HYP"));
+
+  s.SendText("o");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("DOC");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("doc.txt");
+  for (int field = 2; field < 8; ++field) s.SendKey(PtyKey::kEnter);
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "compile One Text File");
+  ASSERT_TRUE(fs::exists(dir / "DOC.EXE")) << s.ScreenText();
+
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("DOC");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("See  Printing  first.", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("The printer prints.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(13).find("Alt-P prints it all."), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.FgAt(40, 12), kYellow);
+  EXPECT_EQ(s.BgAt(40, 12), kBlue);
+  s.SendText(" ");
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.ScreenText().find("The printer prints."), std::string::npos);
+  s.SendText("q");
+  ExpectMenu(s, "View Executable File");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
+// What scvinspect prints about a file, line by line.
+std::vector<std::string> InspectLines(const std::string& path) {
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(("'" + kInspect + "' '" + path + "' 2>&1").c_str(), "r");
+  if (!pipe) return lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) lines.emplace_back(line);
+  ::pclose(pipe);
+  return lines;
+}
+
+// Types each value into its field, top to bottom, then F10.
+void FillForm(PtyScreen& s, const std::vector<std::string>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    s.SendText(values[i]);
+    s.SendKey(i + 1 < values.size() ? PtyKey::kDown : PtyKey::kF10);
+  }
+}
+
+TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
+  Scratch dir;
+  for (const char* name : {"guide.txt", "newsletter.txt", "recipe.txt"})
+    fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/" + name, dir / name);
+  const std::vector<std::string> menu = {"Millbrook Reading Room", "14", "1", "3", "0", "177"};
+  const std::vector<std::vector<std::string>> documents = {
+      {"guide.txt", "Owner's guide to the RG-40", "Y", "14", "1", "0", "7"},
+      {"newsletter.txt", "The Millbrook Lantern, spring issue", "N", "15", "4", "14", "1"},
+      {"recipe.txt", "Harvest apple crumble", "Y", "0", "7", "15", "4"},
+  };
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  s.SendText("m");
+  ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  std::vector<std::string> values = {"NAME"};
+  values.insert(values.end(), menu.begin(), menu.end());
+  FillForm(s, values);
+  for (size_t d = 0; d < documents.size(); ++d) {
+    SCOPED_TRACE(d + 1);
+    ASSERT_TRUE(s.WaitForText("File Number " + std::to_string(d + 1), kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+    FillForm(s, documents[d]);
+    ASSERT_TRUE(s.WaitForText("Add Another ?  (Y/N)", kWait)) << s.ScreenText();
+    s.SendText(d + 1 < documents.size() ? "y" : "n");
+  }
+  ASSERT_TRUE(s.WaitForText("Do you want to create a FILELIST for later editing?  (Y/N)", kWait)) << s.ScreenText();
+  s.SendText("y");
+  ASSERT_TRUE(s.WaitForText("Enter name of FILELIST file.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(2).find("CREATE  A  FILELIST"), std::string::npos);
+  s.SendText("NAME");
+  s.SendKey(PtyKey::kEnter);
+  ExpectMenu(s, "compile Multiple Files ");
+  EXPECT_EQ(Slurp(dir / "NAME.LST"),
+            "/MOwner's guide to the RG-40 /Fguide.txt /Y 14 1 0 7\r\n"
+            "/MThe Millbrook Lantern, spring issue /Fnewsletter.txt /N 15 4 14 1\r\n"
+            "/MHarvest apple crumble /Frecipe.txt /Y 0 7 15 4\r\n");
+
+  // The list compiled again through its own pick.
+  s.SendText("l");
+  ASSERT_TRUE(s.WaitForText("Enter name of FILELIST file.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(2).find("RETRIEVE  A  FILELIST"), std::string::npos);
+  s.SendText("NAME.LST");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  values[0] = "LISTED";
+  FillForm(s, values);
+  ExpectMenu(s, "compile a file List");
+
+  // The menu file: its title, colours, fill and picks, and each document in its own colours.
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("NAME");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Harvest apple crumble", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_NE(s.RowText(2).find("Millbrook Reading Room"), std::string::npos);
+  EXPECT_EQ(s.FgAt(40, 2), kYellow);
+  EXPECT_EQ(s.BgAt(40, 2), kBlue);
+  EXPECT_EQ(s.Cp437At(1, 5), 177);
+  EXPECT_EQ(s.FgAt(1, 5), kCyan);
+  EXPECT_EQ(s.BgAt(1, 5), kBlack);
+  EXPECT_NE(s.RowText(9).find("The Millbrook Lantern, spring issue"), std::string::npos);
+  const int hot = static_cast<int>(CellsText(s, 1, 9, kCols).find("The Millbrook")) + 1;
+  EXPECT_EQ(s.FgAt(hot, 9), kWhite);
+  EXPECT_EQ(s.FgAt(hot + 1, 9), kLightGray);
+  struct Shown {
+    const char* key;  // the hot letter
+    const char* text;
+    int fg, bg, bar_fg, bar_bg;
+    bool print;
+  };
+  const Shown shown[] = {
+      {"O", "TIDEWATER RG-40 DIGITAL RAIN GAUGE", kYellow, kBlue, kBlack, kLightGray, true},
+      {"T", "THE MILLBROOK LANTERN", kWhite, kRed, kYellow, kBlue, false},
+      {"H", "HARVEST APPLE CRUMBLE", kBlack, kLightGray, kWhite, kRed, true},
+  };
+  for (const Shown& doc : shown) {
+    SCOPED_TRACE(doc.text);
+    s.SendText(doc.key);
+    s.SendKey(PtyKey::kEnter);
+    ASSERT_TRUE(s.WaitForText(doc.text, kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+    EXPECT_EQ(s.FgAt(1, 1), doc.fg);
+    EXPECT_EQ(s.BgAt(1, 1), doc.bg);
+    EXPECT_EQ(s.FgAt(2, 25), doc.bar_fg);
+    EXPECT_EQ(s.BgAt(2, 25), doc.bar_bg);
+    EXPECT_EQ(s.RowText(25).find("<M>ore") != std::string::npos, doc.print) << s.RowText(25);
+    s.SendText("q");
+    ASSERT_TRUE(s.WaitForText("Esc to Quit.", kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+  }
+  s.SendKey(PtyKey::kEsc);
+  ExpectMenu(s, "View Executable File");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+
+  // The compiled list holds what the entered documents hold, each pick with the blank before "/F".
+  std::vector<std::string> first = InspectLines(dir / "NAME.EXE");
+  std::vector<std::string> second = InspectLines(dir / "LISTED.exe");
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_GT(first.size(), 30u);
+  for (size_t i = 1; i < first.size(); ++i) {
+    std::string expected = first[i];
+    if (expected.find(".menu_pick: ") != std::string::npos) expected.insert(expected.size() - 1, " ");
+    EXPECT_EQ(second[i], expected);
+  }
+}
+
+// The editor as an author uses it: a new file from the main menu, thirty lines typed, a block marked,
+// copied, moved and hidden with the function keys, a word replaced throughout, a marker set and jumped
+// to, saved with F2 and left with F10; opened again it shows the same text, and F9 leaves the file alone.
+TEST(ScvE2e, EditADocument) {
+  Scratch dir;
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("story.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("* * *   EDITOR   * * *", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("F10-Quit", kWait)) << s.ScreenText();
+
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 30; ++n) {
+    lines.push_back("Line " + std::string(n < 10 ? "0" : "") + std::to_string(n) + " of the document.");
+    s.SendText(lines.back() + (n < 30 ? "\r" : ""));
+  }
+  ASSERT_TRUE(s.WaitForText("Line 30", kWait)) << s.ScreenText();
+  const std::string ctrl_k = "\x0b", ctrl_q = "\x11";
+  // Line 2 as the block, copied to a new last line.
+  s.SendRaw(ctrl_q + "r");
+  s.SendKey(PtyKey::kDown);
+  s.SendKey(PtyKey::kF7);
+  s.SendKey(PtyKey::kDown);
+  s.SendKey(PtyKey::kF8);
+  s.SendRaw(ctrl_q + "c");
+  s.SendKey(PtyKey::kEnter);
+  s.SendKey(PtyKey::kF5);
+  // The copy moved to the top, then hidden.
+  s.SendRaw(ctrl_q + "r");
+  s.SendKey(PtyKey::kF6);
+  ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the document.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(50, kWait));
+  EXPECT_EQ(s.BgAt(1, 3), kLightGray) << "the moved block is marked";
+  s.SendKey(PtyKey::kF4);
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.BgAt(1, 3), kBlue) << "and hidden";
+  // Every "document" becomes "story", without a question.
+  s.SendRaw(ctrl_q + "a");
+  ASSERT_TRUE(s.WaitForRow(2, " Find: ", kWait)) << s.ScreenText();
+  s.SendText("DOCUMENT");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(2, " Replace with: ", kWait)) << s.ScreenText();
+  s.SendText("story");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(2, " Options: ", kWait)) << s.ScreenText();
+  s.SendText("gnu");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Line 30 of the story.", kWait)) << s.ScreenText();
+  // Marker 1 on line 10, then back to it from the end.
+  s.SendRaw(ctrl_q + "r");
+  for (int i = 0; i < 9; ++i) s.SendKey(PtyKey::kDown);
+  s.SendRaw(ctrl_k + "1" + ctrl_q + "c");
+  ASSERT_TRUE(s.WaitForRow(2, " Line 32 ", kWait)) << s.ScreenText();
+  s.SendRaw(ctrl_q + "1");
+  ASSERT_TRUE(s.WaitForRow(2, " Line 10 ", kWait)) << s.ScreenText();
+
+  s.SendKey(PtyKey::kF2);
+  ASSERT_TRUE(s.WaitQuiet(100, kWait));
+  EXPECT_NE(s.RowText(25).find("F2-Save"), std::string::npos) << "the key line is back after saving";
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "create/Edit Text File");
+
+  std::vector<std::string> expected = {lines[1], lines[0]};
+  expected.insert(expected.end(), lines.begin() + 1, lines.end());
+  expected.push_back("");
+  std::string file;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::string line = expected[i];
+    if (const size_t at = line.find("document"); at != std::string::npos) line.replace(at, 8, "story");
+    file += line + (i + 1 < expected.size() ? "\r\n" : "");
+  }
+  EXPECT_EQ(Slurp(dir / "story.txt"), file);
+
+  // Opened again: the same text; changed and left with F9: the file as it was.
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("story.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the story.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRow(24, "Line 21 of the story.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(4).find("Line 01 of the story."), std::string::npos) << s.ScreenText();
+  s.SendText("changed ");
+  s.SendRaw("\x19");  // Ctrl-Y
+  ASSERT_TRUE(s.WaitForRow(3, "Line 01 of the story.", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kF9);
+  ExpectMenu(s, "create/Edit Text File");
+  EXPECT_EQ(Slurp(dir / "story.txt"), file);
 
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);

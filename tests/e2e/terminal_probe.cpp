@@ -2,7 +2,8 @@
 // glyph and colour, lists the key codes it reads, and on a few keys exercises the other ways out.
 //   q: ends with 0   x: ends with 3   r: runs a child through the interpreter   b/n: block/normal cursor
 //   c: crashes (SIGSEGV)   f: empties the keyboard buffer
-//   k: the editor's control keys on   e: raises SIGWINCH many times (past what the wake-up pipe holds) and shows whether errno survived
+//   k: the editor's control keys on   e: raises SIGWINCH many times (past what the wake-up pipe holds) and shows
+//   whether errno survived
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -42,7 +43,8 @@ int main() {
   try {
     TtyTerminal terminal;
     SteadyClock clock;
-    Console con(terminal, clock);
+    Services services = SystemServices(clock);
+    Console con(terminal, services);
     DrawStatic(con);
     con.GotoXY(10, 22);
     int count = 0;

@@ -99,9 +99,10 @@ class PtyScreen {
   // Reads what the program wrote within timeout_ms; false when nothing came.
   bool Pump(int timeout_ms);
 
-  // What a benchmark weighs a program by: every byte it wrote to the terminal so far, and the time
-  // since it was started.
-  size_t bytes_received() const { return bytes_received_; }
+  // Every byte the program wrote to the terminal so far (what a benchmark weighs it by, and where a
+  // test finds what no screen shows for long), and the time since it was started.
+  const std::string& received() const { return received_; }
+  size_t bytes_received() const { return received_.size(); }
   double ms_since_start() const;
   // When the last byte so far arrived, counted from the start.
   double ms_to_last_byte() const;
@@ -125,7 +126,7 @@ class PtyScreen {
   bool alt_screen_ = false;
   int mouse_mode_ = 0;
   bool eof_ = false;
-  size_t bytes_received_ = 0;
+  std::string received_;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_byte_;
   std::optional<long> max_rss_kb_;

@@ -1,0 +1,344 @@
+#include "core/hypertext_database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "testkit/files.h"
+
+namespace scv::core {
+namespace {
+
+using testkit::ReadFileBytes;
+using testkit::ScratchDir;
+
+// A work file: each entry a button word, its text lines (given without the leading space), a blank line.
+std::string WorkText(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {
+  std::string s;
+  for (const auto& [button, lines] : entries) {
+    s += button + "\r\n";
+    for (const auto& l : lines) s += " " + l + "\r\n";
+    s += "\r\n";
+  }
+  return s;
+}
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  Report Recorder() {
+    return [this](const std::string& m) { reports.push_back(m); };
+  }
+  // Builds NAME.HYP from the entries and reads its index back.
+  EntryIndex Build(const std::string& text, const std::string& base = "NOTES") {
+    work = dir.Write(base + ".HYS", text);
+    db = dir.Path(base + ".HYP");
+    EXPECT_EQ(BuildDatabase(work, 14, 1, Recorder()), BuildResult::kBuilt);
+    auto index = ReadEntryIndex(db, Recorder());
+    EXPECT_TRUE(index);
+    return index ? *index : EntryIndex{};
+  }
+  std::vector<std::string> Texts(const EntryIndex& index, int k) {
+    platform::File f(db, platform::File::Mode::kRead);
+    auto lines = std::make_unique<EntryLines>();
+    const int n = ReadEntryText(f, index, k, *lines);
+    std::vector<std::string> out;
+    for (int i = 1; i <= n; ++i) out.emplace_back(lines->Line(i));
+    return out;
+  }
+  ScratchDir dir;
+  std::string work, db;
+  std::vector<std::string> reports;
+};
+
+TEST_F(DatabaseTest, BuildReadAndExtract) {
+  const std::string text =
+      WorkText({{"Printing", {"How to print.", "", std::string(70, 'w')}}, {"Bells", {"#V ring"}}});
+  EntryIndex index = Build(text);
+  EXPECT_TRUE(reports.empty());
+  auto bytes = ReadFileBytes(db);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{3, 'H', 4, 'P'}));
+  EXPECT_EQ(index.header.entry_count, 2);
+  EXPECT_EQ(index.header.table, BuildCodeTable(work));
+  EXPECT_EQ(index.header.text_color, 14);
+  EXPECT_EQ(index.header.background_color, 1);
+  ASSERT_EQ(index.records.size(), 2u);
+  const EntryRecord& a = index.records[0];
+  const EntryRecord& b = index.records[1];
+  EXPECT_EQ(a.button, "Printing");
+  EXPECT_EQ(a.offset, kHyperTextHeaderSize);
+  EXPECT_EQ(a.line_count, 3);
+  EXPECT_EQ(a.width, 72);  // a line of 70 characters
+  EXPECT_EQ(b.offset, a.offset + a.length);
+  EXPECT_EQ(index.header.index_offset, b.offset + b.length);
+  EXPECT_EQ(bytes.size(), static_cast<size_t>(index.header.index_offset) + 2 * kEntryRecordSize);
+  // Decoded lines keep their leading space, and the blank line that ended the entry comes too.
+  EXPECT_EQ(Texts(index, 1), (std::vector<std::string>{" How to print.", " ", " " + std::string(70, 'w'), ""}));
+  EXPECT_EQ(Texts(index, 2), (std::vector<std::string>{" #V ring", ""}));
+
+  std::filesystem::remove(work);
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
+  auto again = ReadFileBytes(work);
+  EXPECT_EQ(std::string(again.begin(), again.end()), text);
+}
+
+TEST_F(DatabaseTest, ExtractLeavingOneOut) {
+  Build(WorkText({{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}}));
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder(), 2));
+  EXPECT_EQ(dir.Read("NOTES.HYS"), WorkText({{"A", {"a"}}, {"C", {"c"}}}));
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder(), 3));
+  EXPECT_EQ(dir.Read("NOTES.HYS"), WorkText({{"A", {"a"}}, {"B", {"b"}}}));
+}
+
+// The files keep the names they have on disk: a rebuild replaces the database that the name finds with
+// a-z folded, and extracting replaces such a work file, rather than adding a second file beside it.
+TEST_F(DatabaseTest, ExistingFilesAreFoundWhateverTheirCase) {
+  Build(WorkText({{"Old", {"old"}}}), "notes");
+  std::filesystem::rename(dir.Path("notes.HYP"), dir.Path("notes.hyp"));
+  std::filesystem::rename(dir.Path("notes.HYS"), dir.Path("notes.hys"));
+  ASSERT_TRUE(ExtractWorkFile(dir.Path("notes.hyp"), Recorder()));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("notes.HYS")));
+  dir.Write("notes.hys", WorkText({{"New", {"new"}}}));
+  EXPECT_EQ(BuildDatabase(dir.Path("notes.HYS"), 0, 3, Recorder()), BuildResult::kBuilt);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("notes.HYP")));
+  auto index = ReadEntryIndex(dir.Path("notes.hyp"), Recorder());
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->records.at(0).button, "New");
+}
+
+TEST_F(DatabaseTest, BuildLimits) {
+  std::vector<std::string> sixteen(16, "line"), seventeen(17, "line");
+  std::string many;
+  for (int i = 0; i < kMaxHyperTextEntries; ++i) many += "W" + std::to_string(i) + "\r\n x\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // nullptr: builds
+  };
+  const Case cases[] = {
+      {"a line of 71", WorkText({{"A", {std::string(70, 'x')}}}), nullptr},
+      {"a line of 72", WorkText({{"A", {std::string(71, 'x')}}}), "Line is more that 70 characters."},
+      {"a button line of 72", std::string(72, 'B') + "\r\n x\r\n", "Line is more that 70 characters."},
+      {"1500 entries", many, nullptr},
+      {"a 1501st entry", many + "LAST\r\n x\r\n", "Hypertext has over 1500 entries."},
+      {"16 text lines", WorkText({{"A", sixteen}, {"B", {"y"}}}), nullptr},
+      {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}),
+       "Entry has more than 16 lines."},
+      {"17 text lines, then the end", WorkText({{"A", seventeen}}), nullptr},
+  };
+  for (const auto& c : cases) {
+    reports.clear();
+    const std::string w = dir.Write("LIM.HYS", c.text);
+    const std::string d = dir.Path("LIM.HYP");
+    std::filesystem::remove(d);
+    const BuildResult result = BuildDatabase(w, 0, 3, Recorder());
+    if (c.message) {
+      EXPECT_EQ(result, BuildResult::kRefused) << c.what;
+      ASSERT_EQ(reports.size(), 1u) << c.what;
+      EXPECT_EQ(reports[0], c.message) << c.what;
+      EXPECT_FALSE(std::filesystem::exists(d)) << c.what;
+    } else {
+      EXPECT_EQ(result, BuildResult::kBuilt) << c.what;
+      EXPECT_TRUE(reports.empty()) << c.what;
+      EXPECT_TRUE(std::filesystem::exists(d)) << c.what;
+    }
+  }
+}
+
+TEST_F(DatabaseTest, RefusedBuildKeepsThePreviousDatabase) {
+  Build(WorkText({{"Old", {"kept"}}}));
+  const auto before = ReadFileBytes(db);
+  dir.Write("NOTES.HYS", WorkText({{"New", {std::string(80, 'x')}}}));
+  EXPECT_EQ(BuildDatabase(work, 0, 3, Recorder()), BuildResult::kRefused);
+  EXPECT_EQ(ReadFileBytes(db), before);
+}
+
+TEST_F(DatabaseTest, WorkFileWithoutButtonsGivesNoDatabase) {
+  work = dir.Write("EMPTY.HYS", "\r\n  only text\r\n\r\n");
+  EXPECT_EQ(BuildDatabase(work, 0, 3, Recorder()), BuildResult::kNoEntries);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("EMPTY.HYP")));
+  // Text before the first button word is dropped; a blank line inside an entry is stored empty.
+  EntryIndex index = Build(" stray\r\n\r\nWord\r\n a\r\n\r\n b\r\n\r\n");
+  ASSERT_EQ(index.records.size(), 1u);
+  EXPECT_EQ(Texts(index, 1), (std::vector<std::string>{" a", "", " b", ""}));
+  EXPECT_EQ(index.records[0].offset, kHyperTextHeaderSize);
+  EXPECT_EQ(index.records[0].line_count, 3);
+}
+
+TEST_F(DatabaseTest, SignatureAndDamage) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* suffix;
+  };
+  const std::string good_head = std::string("\x03H\x04P", 4);
+  const Case cases[] = {
+      {"shorter than 4 bytes", "\x03H", " is not a Hypertext file."},
+      {"other bytes", "MZ\x90\x00 and more bytes", " is not a Hypertext file."},
+      {"signature, then too short", good_head + "xx", " is a damaged Hypertext file."},
+      {"count past the file",
+       good_head + std::string("\x10\x00", 2) + std::string(15, 'a') + std::string("\x1b\x00\x00\x00\x00\x03", 6),
+       " is a damaged Hypertext file."},
+  };
+  for (const auto& c : cases) {
+    reports.clear();
+    const std::string path = dir.Write("BAD.HYP", c.bytes);
+    EXPECT_FALSE(ReadEntryIndex(path, Recorder())) << c.what;
+    ASSERT_EQ(reports.size(), 1u) << c.what;
+    EXPECT_EQ(reports[0], path + c.suffix) << c.what;
+    EXPECT_EQ(ReadFileBytes(path).size(), c.bytes.size()) << c.what;
+    EXPECT_EQ(HasHyperTextSignature(path), c.bytes.starts_with(good_head)) << c.what;
+  }
+}
+
+TEST_F(DatabaseTest, DeleteFirstMiddleLast) {
+  const std::string text = WorkText({{"One", {"first"}}, {"Two", {"second", "more"}}, {"Three", {"third"}}});
+  for (int k = 1; k <= 3; ++k) {
+    EntryIndex index = Build(text);
+    ASSERT_TRUE(DeleteEntry(db, index, k, Recorder())) << k;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
+    auto after = ReadEntryIndex(db, Recorder());
+    ASSERT_TRUE(after) << k;
+    EXPECT_EQ(after->header.entry_count, 2);
+    EXPECT_EQ(after->header.table, index.header.table);
+    const int32_t cut = index.records[static_cast<size_t>(k - 1)].length;
+    int j = 0;
+    for (int i = 1; i <= 3; ++i) {
+      if (i == k) continue;
+      EntryRecord expected = index.records[static_cast<size_t>(i - 1)];
+      if (i > k) expected.offset -= cut;
+      const EntryRecord& got = after->records[static_cast<size_t>(j++)];
+      EXPECT_EQ(got, expected) << k << " " << i;
+    }
+    EXPECT_EQ(ReadFileBytes(db).size(), static_cast<size_t>(after->header.index_offset) + 2 * kEntryRecordSize);
+    // The remaining entries still decode with the unchanged table.
+    const std::vector<std::vector<std::string>> texts = {{" first", ""}, {" second", " more", ""}, {" third", ""}};
+    j = 1;
+    for (int i = 1; i <= 3; ++i)
+      if (i != k) {
+        EXPECT_EQ(Texts(*after, j++), texts[static_cast<size_t>(i - 1)]) << k;
+      }
+  }
+}
+
+TEST_F(DatabaseTest, DeleteTheOnlyEntryRemovesTheDatabase) {
+  EntryIndex index = Build(WorkText({{"Only", {"x"}}}));
+  ASSERT_TRUE(DeleteEntry(db, index, 1, Recorder()));
+  EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+TEST_F(DatabaseTest, DeleteFromAShortenedFileKeepsIt) {
+  EntryIndex index = Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
+  // The file lost its tail after the index was read: the copy ends early.
+  auto bytes = ReadFileBytes(db);
+  bytes.resize(static_cast<size_t>(index.records[1].offset) + 1);
+  dir.Write("NOTES.HYP", bytes);
+  EXPECT_FALSE(DeleteEntry(db, index, 1, Recorder()));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], db + " is a damaged Hypertext file.");
+  EXPECT_EQ(ReadFileBytes(db), bytes);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
+}
+
+TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {
+  EntryIndex index = Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
+  const auto before = ReadFileBytes(db);
+  index.records[1].offset += 1;
+  EXPECT_FALSE(DeleteEntry(db, index, 1, Recorder()));
+  EXPECT_EQ(ReadFileBytes(db), before);
+}
+
+TEST(CopyFileRange, StopsWhenTheSourceEnds) {
+  ScratchDir dir;
+  platform::File src(dir.Write("src", "0123456789"), platform::File::Mode::kRead);
+  platform::File dst(dir.Path("dst"), platform::File::Mode::kCreate);
+  EXPECT_TRUE(CopyFileRange(src, dst, 2, 3));
+  EXPECT_FALSE(CopyFileRange(src, dst, 8, 100000));
+  dst.Close();
+  auto got = ReadFileBytes(dir.Path("dst"));
+  EXPECT_EQ(std::string(got.begin(), got.end()), "23489");
+}
+
+TEST(FindButton, FoldsOnlyAToZAndTheLastMatchWins) {
+  std::vector<EntryRecord> records(5);
+  records[0].button = "PRINTING";
+  records[1].button = "two  spaces";
+  records[2].button =
+      "\x81"
+      "ber";  // u-umlaut, small
+  records[3].button = "Printing";
+  records[4].button = "Print";
+  const std::pair<std::string, int> cases[] = {
+      {"printing", 4},
+      {"PRINTING", 4},
+      {"PrInTiNg", 4},
+      {"print", 5},
+      {"Printing ", 0},
+      {"two spaces", 0},
+      {"TWO  SPACES", 2},
+      {"\x9a"
+       "BER",
+       0},
+      {"\x81"
+       "BER",
+       3},
+      {"", 0},
+  };
+  for (const auto& [word, want] : cases) EXPECT_EQ(FindButton(records, word), want) << word;
+}
+
+TEST_F(DatabaseTest, BlockInsideAnotherFile) {
+  Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
+  auto database = ReadFileBytes(db);
+  const std::string prefix = "viewer image and documents";
+  auto make = [&](const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> file(prefix.begin(), prefix.end());
+    file.insert(file.end(), block.begin(), block.end());
+    for (int i = 0; i < 5; ++i) file.push_back(0x9C);
+    return dir.Write("GUIDE.EXE", file);
+  };
+  const int64_t base = static_cast<int64_t>(prefix.size());
+  {
+    platform::File f(make(database), platform::File::Mode::kRead);
+    std::string error;
+    auto index = ReadHyperTextBlock(f, base, f.Size() - 5, &error);
+    ASSERT_TRUE(index) << error;
+    auto lines = std::make_unique<EntryLines>();
+    ASSERT_EQ(ReadEntryText(f, *index, FindButton(index->records, "TWO"), *lines), 2);
+    EXPECT_EQ(lines->Line(1), " second");
+  }
+  const int32_t index_offset = ReadEntryIndex(db, Recorder())->header.index_offset;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"1501 entries", [](auto& b) { b[4] = 1501 & 255, b[5] = 1501 >> 8; }},
+      {"negative count", [](auto& b) { b[5] = 0x80; }},
+      {"index past the block", [](auto& b) { b[21] = 0xF0; }},
+      {"entry block over 2000 bytes",
+       [&](auto& b) {
+         b[static_cast<size_t>(index_offset) + 35] = 2001 & 255, b[static_cast<size_t>(index_offset) + 36] = 2001 >> 8;
+       }},
+      {"entry past the index", [&](auto& b) { b[static_cast<size_t>(index_offset) + 31] = 200; }},
+      {"truncated index", [](auto& b) { b.resize(b.size() - 1); }},
+  };
+  for (const auto& c : cases) {
+    auto block = database;
+    c.damage(block);
+    platform::File f(make(block), platform::File::Mode::kRead);
+    std::string error;
+    EXPECT_FALSE(ReadHyperTextBlock(f, base, f.Size() - 5, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+}
+
+TEST(Names, ExtensionsReplaced) {
+  EXPECT_EQ(DatabaseName("NOTES.HYS"), "NOTES.HYP");
+  EXPECT_EQ(WorkFileName("NOTES.HYP"), "NOTES.HYS");
+  EXPECT_EQ(WorkFileName("dir.v2/NOTES"), "dir.v2/NOTES.HYS");
+}
+
+}  // namespace
+}  // namespace scv::core

@@ -1,0 +1,284 @@
+#include "platform/alsa_audio.h"
+
+#include <alsa/asoundlib.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/io_error.h"
+
+namespace scv::platform {
+namespace {
+
+// What ALSA would print about a missing card or a bad configuration would land on our screen.
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+// How far ahead of the listener the device may be: also how late a key stops what plays.
+constexpr unsigned kLatencyUs = 100'000;
+
+// One open playback stream of 16-bit samples on the default device.
+class Pcm {
+ public:
+  Pcm() = default;
+  ~Pcm() { Close(); }
+  Pcm(const Pcm&) = delete;
+  Pcm& operator=(const Pcm&) = delete;
+
+  // Opens without waiting for a device that another program holds, then writes block as usual.
+  bool Open() {
+    Close();
+    snd_lib_error_set_handler(Quiet);
+    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      pcm_ = nullptr;
+      return false;
+    }
+    if (snd_pcm_nonblock(pcm_, 0) < 0) {
+      Close();
+      return false;
+    }
+    return true;
+  }
+  bool Open(unsigned rate, unsigned channels) {
+    if (!Open()) return false;
+    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, kLatencyUs) <
+        0) {
+      Close();
+      return false;
+    }
+    channels_ = channels;
+    return true;
+  }
+  bool is_open() const { return pcm_ != nullptr; }
+
+  // The ALSA card the device sits on (-1 for a device that is no single card) and its device number.
+  void Where(int& card, int& device) {
+    card = -1;
+    device = 0;
+    snd_pcm_info_t* info = nullptr;
+    if (snd_pcm_info_malloc(&info) < 0) return;
+    if (snd_pcm_info(pcm_, info) >= 0) {
+      card = snd_pcm_info_get_card(info);
+      device = static_cast<int>(snd_pcm_info_get_device(info));
+    }
+    snd_pcm_info_free(info);
+  }
+
+  // Sends whole frames, getting over an underrun; false when the device no longer takes them.
+  bool Write(const int16_t* samples, size_t frames) {
+    while (frames > 0) {
+      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples, frames);
+      if (n < 0) {
+        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+        continue;
+      }
+      if (n == 0) return false;
+      samples += static_cast<size_t>(n) * channels_;
+      frames -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  void Drain() {
+    if (pcm_ != nullptr) snd_pcm_drain(pcm_);
+  }
+  void Drop() {
+    if (pcm_ != nullptr) snd_pcm_drop(pcm_);
+  }
+  void Close() {
+    if (pcm_ != nullptr) snd_pcm_close(pcm_);
+    pcm_ = nullptr;
+  }
+
+ private:
+  snd_pcm_t* pcm_ = nullptr;
+  unsigned channels_ = 1;
+};
+
+class AlsaAudioOutput final : public AudioOutput {
+ public:
+  ~AlsaAudioOutput() override { Shutdown(); }
+
+  void Initialise() override { snd_lib_error_set_handler(Quiet); }
+  void Shutdown() override { Stop(); }
+
+  int Detect() override {
+    Pcm probe;
+    if (!probe.Open()) return 0;
+    probe.Where(card_, device_);
+    // Card 0 and a device that is no single card (a software route) both answer 1: the answer only has
+    // to be above zero, the words only have to tell outputs apart.
+    return std::max(card_ + 1, 1);
+  }
+  int BasePort() override { return device_; }
+  // The default device is always the one played on; the words only record what detection found.
+  void Configure(int, int) override {}
+
+  bool Start(const std::string& path) override {
+    Stop();
+    SF_INFO info{};
+    // Opened by the file layer: only a regular file, never waiting on a pipe, its name as the disk has it.
+    int fd = -1;
+    try {
+      fd = File(path, File::Mode::kRead).Release();
+    } catch (const IoError&) {
+      return false;
+    }
+    file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (file_ == nullptr) return false;
+    const bool sane = info.frames > 0 && info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1000 &&
+                      info.samplerate <= 384000;
+    // More than two channels are mixed down to one, which every output takes.
+    channels_ = info.channels;
+    out_channels_ = channels_ <= 2 ? channels_ : 1;
+    if (!sane || !pcm_.Open(static_cast<unsigned>(info.samplerate), static_cast<unsigned>(out_channels_))) {
+      Stop();
+      return false;
+    }
+    block_frames_ = static_cast<size_t>(std::max(info.samplerate / 20, 64));
+    in_.resize(block_frames_ * static_cast<size_t>(channels_));
+    playing_ = true;
+    return true;
+  }
+
+  bool Playing() override { return playing_; }
+
+  void Service() override {
+    if (!playing_) return;
+    const sf_count_t got = sf_readf_short(file_, in_.data(), static_cast<sf_count_t>(block_frames_));
+    if (got <= 0) {
+      pcm_.Drain();
+      Finish();
+      return;
+    }
+    const size_t frames = static_cast<size_t>(got);
+    const int16_t* out = in_.data();
+    if (out_channels_ != channels_) {
+      mixed_.resize(frames);
+      for (size_t f = 0; f < frames; ++f) {
+        int32_t sum = 0;
+        for (int c = 0; c < channels_; ++c) sum += in_[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)];
+        mixed_[f] = static_cast<int16_t>(sum / channels_);
+      }
+      out = mixed_.data();
+    }
+    if (!pcm_.Write(out, frames)) Finish();
+  }
+
+  void Stop() override {
+    if (playing_) pcm_.Drop();
+    Finish();
+  }
+
+ private:
+  void Finish() {
+    playing_ = false;
+    pcm_.Close();
+    if (file_ != nullptr) sf_close(file_);
+    file_ = nullptr;
+  }
+
+  Pcm pcm_;
+  SNDFILE* file_ = nullptr;
+  bool playing_ = false;
+  int channels_ = 1, out_channels_ = 1;
+  size_t block_frames_ = 0;
+  std::vector<int16_t> in_, mixed_;
+  int card_ = -1, device_ = 0;
+};
+
+class AlsaSpeaker final : public Speaker {
+ public:
+  ~AlsaSpeaker() override { Release(); }
+
+  void Sound(int hz) override {
+    hz_ = std::max(hz, 0);
+    phase_ = 0;
+  }
+  void NoSound() override { hz_ = 0; }
+
+  void Wait(int ms) override {
+    if (ms <= 0 || !Ready()) return;
+    // Frames are counted from the start of the stream, so that rounding never adds up over many notes.
+    waited_ms_ += static_cast<uint64_t>(ms);
+    const uint64_t due = waited_ms_ * kRate / 1000;
+    const double step = static_cast<double>(hz_) / kRate;
+    while (sent_ < due) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(due - sent_, kChunk));
+      for (size_t i = 0; i < n; ++i) {
+        if (hz_ == 0) {
+          chunk_[i] = 0;
+          continue;
+        }
+        chunk_[i] = phase_ < 0.5 ? kLevel : -kLevel;
+        phase_ += step;
+        if (phase_ >= 1) phase_ -= 1;
+      }
+      if (!pcm_.Write(chunk_, n)) {
+        pcm_.Close();
+        failed_ = true;
+        return;
+      }
+      sent_ += n;
+    }
+  }
+
+  void PlayBits(std::span<const uint8_t> bytes, int rate) override {
+    Release();
+    if (bytes.empty() || rate <= 0) return;
+    Pcm pcm;
+    if (!pcm.Open(static_cast<unsigned>(rate), 1)) return;
+    size_t n = 0;
+    for (uint8_t byte : bytes) {
+      for (int bit = 7; bit >= 0; --bit) chunk_[n++] = (byte >> bit) & 1 ? kLevel : -kLevel;
+      if (n + 8 > kChunk) {
+        if (!pcm.Write(chunk_, n)) return;
+        n = 0;
+      }
+    }
+    if (n > 0 && !pcm.Write(chunk_, n)) return;
+    pcm.Drain();
+  }
+
+  void Release() override {
+    pcm_.Drain();
+    pcm_.Close();
+    failed_ = false;
+    hz_ = 0;
+    waited_ms_ = sent_ = 0;
+  }
+
+ private:
+  static constexpr uint64_t kRate = 44100;
+  static constexpr size_t kChunk = 1024;
+  static constexpr int16_t kLevel = 8192;
+
+  // The stream is opened at the first wait and kept until Release; a device that would not open is not
+  // asked again before then.
+  bool Ready() {
+    if (pcm_.is_open()) return true;
+    if (failed_) return false;
+    failed_ = !pcm_.Open(kRate, 1);
+    return !failed_;
+  }
+
+  Pcm pcm_;
+  bool failed_ = false;
+  int hz_ = 0;
+  double phase_ = 0;
+  uint64_t waited_ms_ = 0, sent_ = 0;
+  int16_t chunk_[kChunk];
+};
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> MakeAlsaAudioOutput() {
+  return std::make_unique<AlsaAudioOutput>();
+}
+
+std::unique_ptr<Speaker> MakeAlsaSpeaker() {
+  return std::make_unique<AlsaSpeaker>();
+}
+
+}  // namespace scv::platform

@@ -1,0 +1,17 @@
+#include "platform/services.h"
+
+#include "platform/files.h"
+#include "platform/keyboard_leds.h"
+#include "platform/memory.h"
+
+namespace scv::platform {
+
+Services SystemServices(Clock& clock) {
+  Services services(clock);
+  services.own_path = OwnExePath();
+  services.largest_free_block = [] { return LargestFreeBlock(); };
+  services.lock_keys = KeyboardLockState;
+  return services;
+}
+
+}  // namespace scv::platform

@@ -1,0 +1,139 @@
+#include "viewer/printing.h"
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "dialogs/dialogs.h"
+#include "platform/files.h"
+#include "platform/io_error.h"
+#include "platform/printer.h"
+#include "tui/draw.h"
+#include "tui/line_input.h"
+#include "tui/window.h"
+
+namespace scv::viewer {
+
+namespace {
+
+using platform::PrintOutcome;
+
+constexpr int kPromptRow = 20;
+constexpr tui::Rect kPromptWindow{1, kPromptRow, 25, kPromptRow};
+
+// Lines first to last as output lines; with pages, a form feed after every page_lines of them; then the
+// closing form feed.
+std::string PrinterJob(Variant variant, const Document& doc, int first, int last, int page_lines) {
+  std::string job;
+  int counter = 0;
+  for (int n = first; n <= last; ++n) {
+    platform::AppendTextLine(job, OutputLine(variant, doc.lines.Line(n)));
+    if (page_lines > 0 && ++counter >= page_lines) {
+      platform::AppendFormFeed(job);
+      counter = 0;
+    }
+  }
+  platform::AppendFormFeed(job);
+  return job;
+}
+
+void ReportUnlessPrinted(Console& con, PrintOutcome outcome) {
+  if (outcome != PrintOutcome::kPrinted) dialogs::ErrorBox(con, platform::PrintFailureText(outcome));
+}
+
+// The "Filename : " prompt on row 20; the first characters of what was typed.
+std::string AskDiskFileName(Console& con, uint8_t attr) {
+  // What is typed echoes on along the row, past the window: the whole row comes back afterwards.
+  tui::SavedArea row(con, tui::Rect{1, kPromptRow, platform::kCols, kPromptRow});
+  std::string name;
+  {
+    tui::Window window(con, kPromptWindow, tui::Border::kNone, attr);
+    tui::WriteAt(con, 1, kPromptRow, "Filename : ", attr);
+    con.GotoXY(11, kPromptRow);
+    con.set_text_attr(attr);
+    con.ShowCursor(true);
+    name = tui::ReadLine(con);
+    con.ShowCursor(false);
+  }
+  row.Restore();
+  if (name.size() > kDiskNameChars) name.resize(kDiskNameChars);
+  return name;
+}
+
+}  // namespace
+
+std::string OutputLine(Variant variant, std::string_view line) {
+  std::string out(line);
+  if (variant == Variant::kHyperText) std::erase(out, '|');
+  return out;
+}
+
+void PrintScreen(Console& con, Variant variant, const Document& doc, int first, int last) {
+  if (!doc.settings.print_allowed) return;
+  platform::Printer& printer = *con.services().printer;
+  if (!printer.Ready()) {
+    dialogs::ErrorBox(con, platform::kPrinterNotReady);
+    return;
+  }
+  ReportUnlessPrinted(con, printer.Print(PrinterJob(variant, doc, first, last, 0)));
+}
+
+void PrintAll(Console& con, Variant variant, const Document& doc) {
+  if (!doc.settings.print_allowed) return;
+  platform::Printer& printer = *con.services().printer;
+  if (!printer.Ready()) {
+    dialogs::ErrorBox(con, platform::kPrinterNotReady);
+    return;
+  }
+  PrintOutcome outcome;
+  {
+    const uint8_t attr = platform::Attr(platform::kYellow, platform::kRed);
+    tui::Window window(con, kPromptWindow, tui::Border::kNone, attr);
+    tui::WriteCentered(con, kPromptWindow.left, kPromptWindow.right, kPromptRow, "Printing.. ", attr);
+    con.Present();  // the job takes a moment: the reader sees why the keys wait
+    outcome = printer.Print(PrinterJob(variant, doc, 1, doc.line_count, kPrintedPageLines));
+  }
+  ReportUnlessPrinted(con, outcome);
+}
+
+void PrintToDisk(Console& con, Variant variant, const Document& doc) {
+  if (!doc.settings.print_allowed) return;
+  const std::string name = AskDiskFileName(con, doc.settings.bar_attr());
+  if (name.empty() || !dialogs::CheckFileName(con, name)) return;
+
+  // The name is used as typed, never through a shell; it may name only a file, new or old.
+  struct stat old {};
+  const bool exists = ::stat(platform::DiskPath(name).c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    dialogs::ErrorBox(con, "Cannot write to " + name + " - it is not a file");
+    return;
+  }
+  // The old file stays until the new one is complete, so a failure part-way loses nothing.
+  std::optional<platform::ReplacingFile> out;
+  try {
+    out.emplace(name, exists ? static_cast<int>(old.st_mode & 07777) : 0644);
+  } catch (const platform::IoError& e) {
+    dialogs::ErrorBox(con, "Unable to create " + name + ": " + dialogs::ErrorText(e.code()));
+    return;
+  }
+  try {
+    std::string text;
+    for (int n = 1; n <= doc.line_count; ++n) platform::AppendTextLine(text, OutputLine(variant, doc.lines.Line(n)));
+    out->file().Write(text.data(), text.size());
+    out->Commit();
+  } catch (const platform::IoError& e) {
+    dialogs::ErrorBox(con, "Error writing " + name + ": " + dialogs::ErrorText(e.code()));
+  }
+}
+
+BrowserActions PrintingActions(Variant variant) {
+  BrowserActions actions;
+  actions.print_screen = [variant](Console& con, const Document& doc, int first, int last) {
+    PrintScreen(con, variant, doc, first, last);
+  };
+  actions.print_all = [variant](Console& con, const Document& doc) { PrintAll(con, variant, doc); };
+  actions.print_to_disk = [variant](Console& con, const Document& doc) { PrintToDisk(con, variant, doc); };
+  return actions;
+}
+
+}  // namespace scv::viewer
