@@ -90,7 +90,8 @@ void RestoreNormalScreen(Console& con);
 
 // Runs a program's body and returns its exit code. Every abnormal way out (an IoError, the break key, any
 // other ProgramExit above 1, an exhausted heap, any other exception) is reported through ExitHandler and
-// gives 1; ProgramExit 0 or 1 leaves the screen normal and gives its code.
+// gives 1; ProgramExit 0 or 1, or kExitNoTerminal (left from the message of a terminal too small),
+// leaves the screen normal and gives its code.
 int RunWithExitHandler(Console& con, const std::function<int()>& body);
 
 }  // namespace scv::dialogs

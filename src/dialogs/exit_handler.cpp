@@ -4,6 +4,7 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/cells.h"
+#include "platform/exit_codes.h"
 #include "platform/io_error.h"
 #include "tui/draw.h"
 #include "tui/window.h"
@@ -169,7 +170,8 @@ int RunWithExitHandler(Console& con, const std::function<int()>& body) {
     } catch (const platform::IoError& e) {
       ExitHandler(con, e.code(), e.location());
     } catch (const platform::ProgramExit& e) {
-      if (e.code() <= 1) {
+      // An end that cannot be reported on the screen (the terminal unusable) leaves with its code too.
+      if (e.code() <= 1 || e.code() == platform::kExitNoTerminal) {
         RestoreNormalScreen(con);
         return e.code();
       }

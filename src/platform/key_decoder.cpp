@@ -1,5 +1,6 @@
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -12,6 +13,9 @@ namespace {
 constexpr char kEsc = '\x1b';
 // An unfinished sequence longer than this is noise, not a key.
 constexpr size_t kMaxSequence = 64;
+// The screen the pointer moves over.
+constexpr int kScreenCols = 80;
+constexpr int kScreenRows = 25;
 
 bool IsParamByte(unsigned char c) {
   return c >= 0x30 && c <= 0x3F;
@@ -328,8 +332,12 @@ void KeyDecoder::Ss3Key(std::string_view params, char final_byte) {
 
 void KeyDecoder::Mouse(int button, int col, int row, bool press) {
   if (col < 1 || row < 1) return;
+  col = std::clamp(col - origin_col_, 1, kScreenCols);
+  row = std::clamp(row - origin_row_, 1, kScreenRows);
   const bool motion = (button & 32) != 0;
   const bool wheel = (button & 64) != 0;
+  // Buttons 8 to 11 (the side buttons of many mice) are no click of ours.
+  const bool extra = (button & 128) != 0;
   const int which = button & 3;
   if (motion && !wheel) {
     if (pointer_known_) {
@@ -341,10 +349,10 @@ void KeyDecoder::Mouse(int button, int col, int row, bool press) {
       moves(row - pointer_row_, kMouseUp, kMouseDown);
       moves(col - pointer_col_, kMouseLeft, kMouseRight);
     }
-  } else if (wheel) {
+  } else if (wheel && !extra) {
     if (press && which == 0) Emit(kMouseUp);
     if (press && which == 1) Emit(kMouseDown);
-  } else if (press) {
+  } else if (press && !extra) {
     // X10 reports a release as button 3.
     if (which == 0) Emit(kMouseLeftButton);
     if (which == 2) Emit(kMouseRightButton);

@@ -12,8 +12,9 @@ namespace scv::platform {
 
 class KeyDecoder {
  public:
-  // How long a lone Esc (or the start of a sequence) waits for the rest before it counts as typed.
-  static constexpr int kEscTimeoutMs = 25;
+  // How long a lone Esc (or the start of a sequence) waits for the rest before it counts as typed,
+  // unless $ESCDELAY says otherwise: long enough for the bytes of a key over a slow link.
+  static constexpr int kDefaultEscDelayMs = 100;
   // A pointer that jumps gives at most this many movement codes per direction, so that a fast sweep
   // across the screen does not flood a menu with steps.
   static constexpr int kMaxMovesPerAxis = 8;
@@ -34,6 +35,13 @@ class KeyDecoder {
   // The pointer's last position is no longer known (the terminal was handed away); the next motion
   // report only sets it.
   void ForgetPointer() { pointer_known_ = false; }
+  // Where the 80 x 25 screen sits on the terminal (0-based offsets): mouse reports are taken relative to
+  // it, and a pointer outside it counts as on its nearest edge.
+  void SetScreenOrigin(int left, int top) {
+    origin_col_ = left;
+    origin_row_ = top;
+    pointer_known_ = false;
+  }
 
  private:
   enum class Parse { kDone, kIncomplete };
@@ -55,6 +63,8 @@ class KeyDecoder {
   int keys_[kMaxKeys];
   size_t key_first_ = 0, key_count_ = 0;
   bool pointer_known_ = false;
+  int origin_col_ = 0;
+  int origin_row_ = 0;
   int pointer_col_ = 0;
   int pointer_row_ = 0;
 };

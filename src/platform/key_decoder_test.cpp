@@ -89,6 +89,8 @@ const Case kCases[] = {
     {"sgr left and right press", "\e[<0;10;5M\e[<0;10;5m\e[<2;10;5M", {kMouseLeftButton, kMouseRightButton}},
     {"sgr middle and release ignored", "\e[<1;3;3M\e[<2;3;3m", {}},
     {"sgr wheel as movement", "\e[<64;3;3M\e[<65;3;3M", {kMouseUp, kMouseDown}},
+    {"sgr buttons 8 to 11 are no click", "\e[<128;3;3M\e[<129;3;3M\e[<130;3;3M\e[<131;3;3M\e[<130;3;3m", {}},
+    {"x10 buttons 8 to 11 are no click", "\e[M\xa0!!\e[M\xa2!!", {}},
     {"x10 press and release", "\e[M !!\e[M#!!\e[M\"!!", {kMouseLeftButton, kMouseRightButton}},
 };
 
@@ -181,6 +183,19 @@ TEST(KeyDecoder, MotionIsBoundedAndFollowsClicks) {
   d.ForgetPointer();
   d.Feed("\e[<35;40;20M");
   EXPECT_FALSE(d.HasKey());
+}
+
+// The screen in the middle of a larger terminal: reports count from its corner, and a pointer beside it
+// stands on its nearest edge.
+TEST(KeyDecoder, ReportsAreTakenRelativeToTheScreen) {
+  KeyDecoder d;
+  d.SetScreenOrigin(10, 3);
+  d.Feed("\e[<35;15;8M\e[<35;16;7M");
+  EXPECT_EQ(Drain(d), (std::vector<int>{kMouseUp, kMouseRight}));
+  d.Feed("\e[<35;3;7M");  // left of the screen: column 1 of it
+  EXPECT_EQ(Drain(d), std::vector<int>(5, kMouseLeft));
+  d.Feed("\e[<35;1;7M\e[<35;1;40M");  // further left, then below the screen: its last row
+  EXPECT_EQ(Drain(d), std::vector<int>(KeyDecoder::kMaxMovesPerAxis, kMouseDown));
 }
 
 }  // namespace

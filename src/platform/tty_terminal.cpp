@@ -8,16 +8,20 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
+#include <string_view>
+#include <vector>
 
+#include "platform/exit_codes.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/key_decoder.h"
+#include "platform/keys.h"
 #include "platform/presenter.h"
 #include "platform/terminfo.h"
 
@@ -29,6 +33,10 @@ namespace {
 struct SignalState {
   volatile sig_atomic_t interrupted = 0;
   volatile sig_atomic_t resized = 0;
+  // Continued after a stop: the terminal is to be taken again and the screen drawn anew.
+  volatile sig_atomic_t continued = 0;
+  // Left for a stop (SIGTSTP): SIGCONT takes the terminal again.
+  volatile sig_atomic_t left_for_stop = 0;
   // The terminal's settings are ours: a signal that ends the program must put the saved ones back.
   volatile sig_atomic_t taken = 0;
   // Our modes (alternate screen, mouse, ...) are on: a signal that ends the program must turn them off.
@@ -38,6 +46,7 @@ struct SignalState {
   int input_fd = -1;
   int output_fd = -1;
   termios saved{};
+  termios ours{};  // the settings while the terminal is ours, for SIGCONT to put back
   bool have_saved = false;
   // The bytes that leave our modes, composed when the terminal is taken so that a handler only writes.
   char restore[128] = {};
@@ -46,7 +55,19 @@ struct SignalState {
 SignalState g_signals;
 bool g_open = false;
 
-constexpr int kHandledSignals[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// What each signal does while the terminal is ours. The ones that end a program restore the terminal
+// first; a file-size limit is ignored, so that it becomes an ordinary write error.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kHandledSignals[] = {SIGINT,  SIGWINCH, SIGTSTP, SIGCONT, SIGXFSZ, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
+                                   SIGUSR2, SIGALRM,  SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT};
+
+template <size_t N>
+constexpr bool IsOneOf(int sig, const int (&set)[N]) {
+  for (int s : set)
+    if (s == sig) return true;
+  return false;
+}
 
 constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 // Application cursor keys and keypad (as curses programs set them), no autowrap (the presenter writes
@@ -110,6 +131,33 @@ void OnResize(int) {
   errno = saved_errno;
 }
 
+// A stop (SIGTSTP, Ctrl-Z): the terminal goes back, mouse reporting off, before the program stops.
+// The stop itself is SIGSTOP, which also stops a program whose process group has no shell to take it
+// back (where SIGTSTP would be discarded).
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (g_signals.modes_on || g_signals.taken) {
+    RestoreFromSignal();
+    g_signals.left_for_stop = 1;
+  }
+  ::raise(SIGSTOP);
+  errno = saved_errno;
+}
+
+// Continued: the settings are ours again (the shell may have changed them); the screen is drawn anew
+// with its modes by the main flow, which this wakes.
+void OnContinue(int) {
+  const int saved_errno = errno;
+  if (g_signals.left_for_stop || g_signals.taken) {
+    g_signals.left_for_stop = 0;
+    if (g_signals.have_saved) ::tcsetattr(g_signals.input_fd, TCSANOW, &g_signals.ours);
+    g_signals.taken = 1;
+    g_signals.continued = 1;
+    Wake();
+  }
+  errno = saved_errno;
+}
+
 void OnExitSignal(int sig) {
   RemoveTemporaryFiles();
   RestoreFromSignal();
@@ -154,9 +202,39 @@ TerminalUnavailable::TerminalUnavailable(const char* why, const char* term) {
 std::string TooSmallMessage(int cols, int rows) {
   char text[160];
   std::snprintf(text, sizeof text,
-                "Scrivona needs a terminal of at least %d x %d; this one is %dx%d. Please enlarge it.",
+                "Scrivona needs a terminal of at least %d x %d; this one is %d x %d. Please enlarge it. Q to quit.",
                 kMinTerminalCols, kMinTerminalRows, cols, rows);
   return text;
+}
+
+std::vector<std::string> WrapWords(std::string_view text, int width) {
+  std::vector<std::string> lines;
+  const size_t w = width < 1 ? 1 : static_cast<size_t>(width);
+  std::string line;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > w) {
+      lines.push_back(line);
+      line.clear();
+    }
+    // A word longer than the line is cut where the line ends.
+    while (word.size() > w) {
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.emplace_back(word.substr(0, w));
+      word.remove_prefix(w);
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 struct TtyTerminal::State {
@@ -178,7 +256,10 @@ struct TtyTerminal::State {
 
   int rows = 0, cols = 0;
   bool too_small = false;
+  bool asked_for_size = false;  // the window-size request went out for this time the terminal is small
+  bool quitting = false;        // ended from the message of a small terminal: nothing more is drawn
   bool suspended = false;
+  int esc_delay_ms = KeyDecoder::kDefaultEscDelayMs;
 
   void InstallSignals();
   void RestoreSignals();
@@ -186,7 +267,10 @@ struct TtyTerminal::State {
   void ApplyModes();
   void TakeSize();
   void CheckSignals(bool may_throw);
-  bool WaitUntilLargeEnough();
+  void WaitUntilLargeEnough();
+  bool AskForSize();
+  void ShowTooSmall();
+  [[noreturn]] void Quit(int code);
   void Send(std::string& bytes);
   void Draw();
   void DrainWake();
@@ -200,22 +284,29 @@ void TtyTerminal::State::InstallSignals() {
     int sig = kHandledSignals[i];
     struct sigaction act {};
     sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESTART;
     if (sig == SIGINT) {
       act.sa_handler = OnInterrupt;
-      act.sa_flags = SA_RESTART;
     } else if (sig == SIGWINCH) {
       act.sa_handler = OnResize;
-      act.sa_flags = SA_RESTART;
-    } else if (sig == SIGTERM || sig == SIGHUP) {
+    } else if (sig == SIGTSTP) {
+      act.sa_handler = OnStop;
+    } else if (sig == SIGCONT) {
+      act.sa_handler = OnContinue;
+    } else if (sig == SIGXFSZ) {
+      act.sa_handler = SIG_IGN;
+    } else if (IsOneOf(sig, kEndingSignals)) {
       act.sa_handler = OnExitSignal;
+      act.sa_flags = 0;
     } else {
+      static_assert(std::size(kEndingSignals) + std::size(kCrashSignals) + 5 == std::size(kHandledSignals));
       act.sa_handler = OnCrash;
       act.sa_flags = SA_RESETHAND | SA_NODEFER;
     }
     if (::sigaction(sig, &act, &old_actions[i]) != 0) continue;
     installed[i] = true;
     // A signal the user chose to ignore (nohup) stays ignored.
-    if (old_actions[i].sa_handler == SIG_IGN && (sig == SIGHUP || sig == SIGINT || sig == SIGTERM)) {
+    if (old_actions[i].sa_handler == SIG_IGN && (sig == SIGHUP || sig == SIGINT || sig == SIGTERM || sig == SIGQUIT)) {
       ::sigaction(sig, &old_actions[i], nullptr);
       installed[i] = false;
     }
@@ -246,8 +337,9 @@ void TtyTerminal::State::ComposeModes() {
 }
 
 // The terminal's settings while it is ours: keys one by one as typed, no echo, output as sent. Outside
-// the editor the terminal keeps Ctrl-C (the break key, as SIGINT) and its flow control; the editor
-// takes both as keys.
+// the editor the terminal keeps Ctrl-C (the break key, as SIGINT), Ctrl-Z (a stop) and its flow
+// control; Ctrl-\ arrives as a key and is the break key too (SIGQUIT from elsewhere ends the program).
+// The editor takes them all as keys.
 void TtyTerminal::State::ApplyModes() {
   if (!g_signals.have_saved) return;
   termios t = g_signals.saved;
@@ -261,8 +353,9 @@ void TtyTerminal::State::ApplyModes() {
     t.c_lflag |= ISIG;
     t.c_cc[VINTR] = 3;
     t.c_cc[VQUIT] = _POSIX_VDISABLE;
-    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    t.c_cc[VSUSP] = 26;
   }
+  g_signals.ours = t;
   ::tcsetattr(g_signals.input_fd, TCSANOW, &t);
   g_signals.taken = 1;
 }
@@ -280,11 +373,20 @@ void TtyTerminal::State::TakeSize() {
     cols = columns != nullptr && std::atoi(columns) > 0 ? std::atoi(columns) : kMinTerminalCols;
   }
   too_small = rows < kMinTerminalRows || cols < kMinTerminalCols;
-  presenter.Place(cols, rows, 0, 0);
+  if (!too_small) asked_for_size = false;  // the next time it is small, asked again
+  // A larger terminal shows the screen in its middle.
+  const int left = too_small ? 0 : (cols - kCols) / 2, top = too_small ? 0 : (rows - kRows) / 2;
+  presenter.Place(cols, rows, left, top);
+  decoder.SetScreenOrigin(left, top);
   redraw = true;
 }
 
 void TtyTerminal::State::CheckSignals(bool may_throw) {
+  if (g_signals.continued) {
+    g_signals.continued = 0;
+    g_signals.resized = 1;  // the terminal may have been resized meanwhile; everything is drawn anew
+    decoder.ForgetPointer();
+  }
   if (g_signals.resized) {
     g_signals.resized = 0;
     TakeSize();
@@ -316,37 +418,82 @@ void TtyTerminal::State::Send(std::string& bytes) {
   WriteAll(g_signals.output_fd, bytes);
 }
 
-// Shows the request to enlarge the terminal until it is large enough; keys typed meanwhile go unseen.
-// False when the break key came first (the caller's next key read reports it).
-bool TtyTerminal::State::WaitUntilLargeEnough() {
+// Ends the program from the small terminal's message: nothing more is drawn on the way out.
+void TtyTerminal::State::Quit(int code) {
+  quitting = true;
+  throw ProgramExit(code);
+}
+
+// Asks the terminal to take 80 x 25 (the xterm window-size request; emulators that honour it resize)
+// and waits a little for it to; true when it did.
+bool TtyTerminal::State::AskForSize() {
+  asked_for_size = true;
+  char request[32];
+  const int n = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max(rows, kMinTerminalRows),
+                              std::max(cols, kMinTerminalCols));
+  WriteAll(g_signals.output_fd, request, static_cast<size_t>(n));
+  constexpr int kWaitMs = 300;
+  const uint64_t start = NowMs();
+  for (uint64_t spent = 0; spent < kWaitMs && !g_signals.resized && !g_signals.interrupted; spent = NowMs() - start) {
+    pollfd fd{g_signals.wake_read, POLLIN, 0};
+    if (::poll(&fd, 1, kWaitMs - static_cast<int>(spent)) > 0) DrainWake();
+  }
+  if (!g_signals.resized) return false;
+  g_signals.resized = 0;
+  TakeSize();
+  return !too_small;
+}
+
+// The message on a cleared screen: broken at words to the terminal's width, every line and the whole
+// centred, the cursor hidden.
+void TtyTerminal::State::ShowTooSmall() {
+  const std::vector<std::string> lines = WrapWords(TooSmallMessage(cols, rows), cols);
+  frame = "\x1b[?25l\x1b[0m\x1b[r\x1b[2J";
+  const int first_row = std::max(1, (rows - static_cast<int>(lines.size())) / 2 + 1);
+  for (size_t i = 0; i < lines.size() && first_row + static_cast<int>(i) <= rows; ++i) {
+    char move[32];
+    const int col = (cols - static_cast<int>(lines[i].size())) / 2 + 1;
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", first_row + static_cast<int>(i), std::max(col, 1));
+    frame += move;
+    frame += lines[i];
+  }
+  Send(frame);
+  presenter.Invalidate();
+}
+
+// While the terminal is smaller than the screen: the request to take 80 x 25, then the message until it
+// is resized. Q, Esc and the break keys end the program from there (the terminal is given back as on
+// every way out); other keys go unseen.
+void TtyTerminal::State::WaitUntilLargeEnough() {
+  if (quitting) return;
   while (too_small) {
-    // The message, broken at the terminal's width, on a cleared screen with the cursor hidden.
-    const std::string message = TooSmallMessage(cols, rows);
-    frame = "\x1b[?25l\x1b[0m\x1b[r\x1b[2J";
-    for (size_t at = 0, line = 1; at < message.size() && line <= static_cast<size_t>(rows); at += cols, ++line) {
-      frame += "\x1b[" + std::to_string(line) + "H";
-      frame += message.substr(at, static_cast<size_t>(cols));
-    }
-    Send(frame);
-    presenter.Invalidate();
-    pollfd fds[2] = {{g_signals.input_fd, POLLIN, 0}, {g_signals.wake_read, POLLIN, 0}};
-    while (!g_signals.resized && !g_signals.interrupted) {
-      int n = ::poll(fds, 2, -1);
-      if (n < 0 && errno != EINTR) break;
-      if (n <= 0) continue;
-      if (fds[1].revents & POLLIN) DrainWake();
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-        char buffer[256];
-        ssize_t got = ::read(g_signals.input_fd, buffer, sizeof buffer);
-        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) TerminalGone();
+    if (!asked_for_size && AskForSize()) break;
+    ShowTooSmall();
+    decoder.Clear();
+    while (!g_signals.resized) {
+      if (g_signals.interrupted) {
+        g_signals.interrupted = 0;
+        Quit(kExitAbnormal);
       }
+      pollfd fds[2] = {{g_signals.input_fd, POLLIN, 0}, {g_signals.wake_read, POLLIN, 0}};
+      const int n = ::poll(fds, 2, decoder.Waiting() ? esc_delay_ms : -1);
+      if (n < 0 && errno != EINTR) break;
+      if (n == 0) decoder.Timeout();
+      if (n > 0 && (fds[1].revents & POLLIN)) DrainWake();
+      if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+      while (auto key = decoder.Next()) {
+        if (*key == 'q' || *key == 'Q' || *key == kKeyEsc) Quit(kExitNoTerminal);
+        if (*key == 3 || *key == 28) Quit(kExitAbnormal);
+      }
+      if (g_signals.continued) ShowTooSmall();
+      g_signals.continued = 0;
     }
-    if (g_signals.interrupted) return false;
+    // A resize while the message shows is the user's: the request goes out again for the new size.
     g_signals.resized = 0;
+    asked_for_size = false;
     TakeSize();
   }
   decoder.Clear();
-  return true;
 }
 
 void TtyTerminal::State::Draw() {
@@ -396,6 +543,12 @@ TtyTerminal::TtyTerminal(int input_fd, int output_fd) {
   static const bool at_exit_registered = std::atexit(RestoreAtExit) == 0;
   (void)at_exit_registered;
 
+  // How long a lone Esc waits for the rest of a key, as curses programs take it from $ESCDELAY.
+  if (const char* delay = std::getenv("ESCDELAY"); delay != nullptr && *delay) {
+    char* end = nullptr;
+    const long ms = std::strtol(delay, &end, 10);
+    if (*end == 0 && ms >= 0 && ms <= 10000) s_->esc_delay_ms = static_cast<int>(ms);
+  }
   s_->TakeSize();
   s_->ComposeModes();
   s_->ApplyModes();
@@ -413,10 +566,10 @@ TtyTerminal::~TtyTerminal() {
 void TtyTerminal::Present(const CellBuffer& cells, const CursorState& cursor) {
   s_->wanted = cells;
   s_->cursor = cursor;
-  if (s_->suspended) return;
+  if (s_->suspended || s_->quitting) return;
   s_->CheckSignals(false);
-  if (s_->too_small && !s_->WaitUntilLargeEnough()) return;
-  s_->Draw();
+  if (s_->too_small) s_->WaitUntilLargeEnough();
+  if (!s_->quitting) s_->Draw();
 }
 
 std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
@@ -424,11 +577,16 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
   const uint64_t start = NowMs();
   for (;;) {
     s.CheckSignals(true);
-    if (!s.suspended) {
-      if (s.too_small && !s.WaitUntilLargeEnough()) continue;  // the break key: reported at the top
+    if (!s.suspended && !s.quitting) {
+      if (s.too_small) s.WaitUntilLargeEnough();
       if (s.redraw) s.Draw();
     }
-    if (auto key = s.decoder.Next()) return key;
+    if (auto key = s.decoder.Next()) {
+      // Outside the editor Ctrl-\ is the break key (Ctrl-C is, through SIGINT, unless the terminal
+      // hands it over as a key).
+      if (!s.editor_keys && (*key == 28 || *key == 3)) throw ProgramExit(255);
+      return key;
+    }
 
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -437,11 +595,11 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
     }
     if (s.decoder.Waiting()) {
       uint64_t since = NowMs() - s.waiting_since;
-      if (since >= static_cast<uint64_t>(KeyDecoder::kEscTimeoutMs)) {
+      if (since >= static_cast<uint64_t>(s.esc_delay_ms)) {
         s.decoder.Timeout();
         continue;
       }
-      int left = KeyDecoder::kEscTimeoutMs - static_cast<int>(since);
+      int left = s.esc_delay_ms - static_cast<int>(since);
       if (wait < 0 || left < wait) wait = left;
     }
 
@@ -456,7 +614,7 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
     if (n == 0 && s.decoder.Waiting()) continue;  // the escape wait ran out: decided on the next turn
     if (timeout_ms >= 0 && NowMs() - start >= static_cast<uint64_t>(timeout_ms)) {
       if (auto key = s.decoder.Next()) return key;
-      if (g_signals.interrupted || g_signals.resized) continue;
+      if (g_signals.interrupted || g_signals.resized || g_signals.continued) continue;
       return std::nullopt;
     }
   }

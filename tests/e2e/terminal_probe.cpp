@@ -3,7 +3,9 @@
 //   q: ends with 0   x: ends with 3   r: runs a child through the interpreter   b/n: block/normal cursor
 //   c: crashes (SIGSEGV)   f: empties the keyboard buffer
 //   k: the editor's control keys on   e: raises SIGWINCH many times (past what the wake-up pipe holds) and shows
-//   whether errno survived
+//   whether errno survived   z: writes past a file-size limit of 1000 bytes and shows how the write ended
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/tty_terminal.h"
 #include "runner/runner.h"
@@ -74,6 +77,22 @@ int main() {
             if (errno != 0) ++lost;
           }
           Put(con, 1, 15, lost ? "ERRNO LOST " + std::to_string(lost) : "ERRNO KEPT", Attr(kLightGreen, kBlack));
+          break;
+        }
+        case 'z': {
+          rlimit limit{1000, RLIM_INFINITY};
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+          std::string result = "WRITE ENDED";
+          try {
+            File f("/tmp/scv-probe-fsize", File::Mode::kCreate);
+            const std::string bytes(2000, 'x');
+            f.Write(bytes.data(), bytes.size());
+            f.Close();
+          } catch (const IoError& e) {
+            result = "WRITE ERROR " + std::to_string(e.code());
+          }
+          RemoveFile("/tmp/scv-probe-fsize");
+          Put(con, 1, 16, result, Attr(kLightGreen, kBlack));
           break;
         }
         case 'r':

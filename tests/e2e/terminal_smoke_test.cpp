@@ -7,10 +7,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "harness/pty_screen.h"
 #include "platform/cells.h"
+#include "platform/exit_codes.h"
 #include "platform/keys.h"
 
 namespace scv::e2e {
@@ -24,10 +27,10 @@ std::vector<std::string> Probe() {
   return {SCV_TERMINAL_PROBE};
 }
 
-// The key codes the probe lists, in order.
-std::vector<int> KeysShown(const PtyScreen& s) {
+// The key codes the probe lists, in order; its screen's top-left cell on the terminal at (left+1, top+1).
+std::vector<int> KeysShown(const PtyScreen& s, int left = 0, int top = 0) {
   std::string text;
-  for (int row = 10; row <= 13; ++row) text += s.RowText(row);
+  for (int row = 10; row <= 13; ++row) text += s.RowText(top + row).substr(static_cast<size_t>(left), kCols);
   std::istringstream in(text);
   std::vector<int> keys;
   for (int k; in >> k;) keys.push_back(k);
@@ -161,29 +164,107 @@ TEST(TerminalSmoke, ChildGetsTheTerminalAndTheScreenComesBack) {
   ExpectGivenBack(s);
 }
 
+// The rows of the screen that hold text, without the blanks around them.
+std::vector<std::string> MessageLines(const PtyScreen& s, int rows) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= rows; ++row) {
+    std::string text = s.RowText(row);
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    if (first != std::string::npos) lines.push_back(text.substr(first, last - first + 1));
+  }
+  return lines;
+}
+
+// Too small a terminal: asked first to take 80 x 25; when it does not, a message that fits it, broken
+// at words and centred, says what is needed and what there is; resizing goes on where the program was.
 TEST(TerminalSmoke, SmallTerminalAsksToBeEnlarged) {
-  PtyScreen s(Probe(), "/tmp", {}, 20, 70);
-  ASSERT_TRUE(s.WaitForText("Scrivona needs a terminal of at least 80 x 25; this one", kWait)) << s.ScreenText();
-  EXPECT_NE(s.ScreenText().find("70x20"), std::string::npos) << s.ScreenText();
+  PtyScreen s(Probe(), "/tmp", {}, 10, 36);
+  ASSERT_TRUE(s.WaitForText("Q to quit", kWait)) << s.ScreenText();
+  EXPECT_NE(s.received().find("\x1b[8;25;80t"), std::string::npos) << "the window-size request";
   EXPECT_EQ(s.ScreenText().find("PROBE READY"), std::string::npos);
+  std::string joined;
+  for (const std::string& line : MessageLines(s, 10)) joined += (joined.empty() ? "" : " ") + line;
+  EXPECT_EQ(joined, "Scrivona needs a terminal of at least 80 x 25; this one is 36 x 10. Please enlarge it. Q to quit.")
+      << s.ScreenText();
+  for (int row = 1; row <= 10; ++row) {
+    const std::string text = s.RowText(row);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const size_t right = text.size() - 1 - text.find_last_not_of(' ');
+    EXPECT_LE(first > right ? first - right : right - first, 1u) << "centred: " << text;
+  }
   s.Resize(24, 100);
-  ASSERT_TRUE(s.WaitForText("100x24", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("100 x 24", kWait)) << s.ScreenText();
   s.Resize(25, 80);
   ASSERT_TRUE(s.WaitForText("PROBE READY", kWait)) << s.ScreenText();
   s.WaitQuiet(50, kWait);
   EXPECT_EQ(s.Cp437At(80, 25), 'Z');
-  // Shrunk again while running: the request comes back, and the keys typed meanwhile go unseen.
+  // Shrunk again while running: the message comes back, and keys other than those that quit go unseen.
   s.Resize(25, 79);
-  ASSERT_TRUE(s.WaitForText("79x25", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("79 x 25", kWait)) << s.ScreenText();
   s.SendText("k");
   s.WaitQuiet(100, kWait);
   s.Resize(30, 90);
   ASSERT_TRUE(s.WaitForText("PROBE READY", kWait)) << s.ScreenText();
   s.SendText("a");
   ASSERT_TRUE(WaitForKeyCount(s, 1)) << s.ScreenText();
-  EXPECT_EQ(KeysShown(s), std::vector<int>{'a'});
+  EXPECT_EQ(KeysShown(s, 5, 2), std::vector<int>{'a'});  // the screen in the middle of 90 x 30
   s.SendText("x");
   EXPECT_EQ(s.WaitExit(kWait), 3);
+}
+
+// The usual 80 x 24: a terminal that takes the size asked for shows the screen; from the message of
+// one that does not, Q, Esc and Ctrl-C end the program with the terminal given back.
+TEST(TerminalSmoke, EightyByTwentyFourIsNoTrap) {
+  {
+    PtyScreen s(Probe(), "/tmp", {}, 24, 80);
+    for (int i = 0; i < 100 && s.received().find("\x1b[8;25;80t") == std::string::npos; ++i) s.Pump(20);
+    ASSERT_NE(s.received().find("\x1b[8;25;80t"), std::string::npos) << s.ScreenText();
+    s.Resize(25, 80);  // as an emulator that honours the request
+    ASSERT_TRUE(s.WaitForText("PROBE READY", kWait)) << s.ScreenText();
+    EXPECT_EQ(s.received().find("Q to quit"), std::string::npos);
+    s.SendText("q");
+    EXPECT_EQ(s.WaitExit(kWait), 0);
+  }
+  struct Case {
+    const char* key;
+    int exit_code;
+  };
+  for (Case c : {Case{"q", kExitNoTerminal}, Case{"Q", kExitNoTerminal}, Case{"\x1b", kExitNoTerminal},
+                 Case{"\x03", kExitAbnormal}}) {
+    PtyScreen s(Probe(), "/tmp", {}, 24, 80);
+    ASSERT_TRUE(s.WaitForText("Q to quit", kWait)) << s.ScreenText();
+    EXPECT_NE(s.ScreenText().find("this one is 80 x 24"), std::string::npos) << s.ScreenText();
+    s.SendRaw(c.key);
+    EXPECT_EQ(s.WaitExit(kWait), c.exit_code) << "key " << int{c.key[0]};
+    ExpectGivenBack(s);
+  }
+}
+
+// A larger terminal shows the screen in its middle, the rest blank, and the mouse moves as on it.
+TEST(TerminalSmoke, LargerTerminalShowsTheScreenCentred) {
+  PtyScreen s(Probe(), "/tmp", {}, 31, 100);  // the screen from column 11, row 4
+  ASSERT_TRUE(s.WaitForRow(11, "PROBE READY", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  for (int b = 1; b < 256; ++b) EXPECT_EQ(s.Cp437At(11 + b % 80, 4 + b / 80), b) << "byte " << b;
+  EXPECT_EQ(s.Cp437At(90, 28), 'Z');
+  EXPECT_EQ(s.BgAt(90, 28), kRed);
+  for (int row : {1, 3, 29, 31}) EXPECT_EQ(s.RowText(row), std::string(100, ' ')) << "row " << row;
+  EXPECT_EQ(s.RowText(11).substr(0, 10), std::string(10, ' '));
+  EXPECT_EQ(s.CursorCol(), 20);
+  EXPECT_EQ(s.CursorRow(), 25);
+  s.MouseMove(20, 13);
+  s.MouseMove(22, 12);
+  s.MouseClick(22, 12, false);
+  // Outside the screen the pointer is held at its edge: no movement past it.
+  s.MouseMove(5, 12);
+  s.MouseMove(3, 12);
+  ASSERT_TRUE(WaitForKeyCount(s, 4 + 8)) << s.ScreenText();
+  std::vector<int> want{kMouseUp, kMouseRight, kMouseRight, kMouseLeftButton};
+  want.insert(want.end(), 8, kMouseLeft);  // from column 12 of the screen to its first: 8 steps at most
+  EXPECT_EQ(KeysShown(s, 10, 3), want);
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
 TEST(TerminalSmoke, SignalsGiveTheTerminalBack) {
@@ -191,10 +272,11 @@ TEST(TerminalSmoke, SignalsGiveTheTerminalBack) {
     int sig;
     int exit_code;
   };
-  // SIGINT is the break key (the program's top reports 255); SIGTERM and SIGHUP end it at once; a crash
-  // still dies of its signal.
-  for (Case c :
-       {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}, Case{SIGSEGV, 128 + SIGSEGV}}) {
+  // SIGINT is the break key (the program's top reports 255); the signals that end a program end it at
+  // once; a crash still dies of its signal.
+  for (Case c : {Case{SIGINT, 255}, Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP},
+                 Case{SIGQUIT, 128 + SIGQUIT}, Case{SIGUSR1, 128 + SIGUSR1}, Case{SIGUSR2, 128 + SIGUSR2},
+                 Case{SIGALRM, 128 + SIGALRM}, Case{SIGPIPE, 128 + SIGPIPE}, Case{SIGSEGV, 128 + SIGSEGV}}) {
     PtyScreen s(Probe(), "/tmp");
     ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
     s.WaitQuiet(50, kWait);
@@ -206,6 +288,109 @@ TEST(TerminalSmoke, SignalsGiveTheTerminalBack) {
     }
     EXPECT_EQ(s.WaitExit(kWait), c.exit_code) << "signal " << c.sig;
     ExpectGivenBack(s);
+  }
+}
+
+// A file-size limit makes a write fail as an error of the program's own (101, disk write error), where
+// its signal would have ended the program.
+TEST(TerminalSmoke, AFileSizeLimitIsAWriteError) {
+  PtyScreen s(Probe(), "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.SendText("z");
+  ASSERT_TRUE(s.WaitForText("WRITE ", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(16).find("WRITE ERROR 101"), std::string::npos) << s.RowText(16);
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
+// True once the process is stopped (or, with stopped false, running again) within the time.
+bool WaitStopped(pid_t pid, bool stopped) {
+  for (int i = 0; i < 250; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    if (paren != std::string::npos && paren + 2 < text.size() && (text[paren + 2] == 'T') == stopped) return true;
+    ::usleep(20000);
+  }
+  return false;
+}
+
+// Stopped (SIGTSTP, or Ctrl-Z), the program gives the terminal back, mouse reporting off; continued, it
+// takes it again and draws its screen anew.
+TEST(TerminalSmoke, StopAndContinue) {
+  PtyScreen s(Probe(), "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.WaitQuiet(50, kWait);
+  for (const std::string how : {"signal", "ctrl-z"}) {
+    if (how == "signal") {
+      s.Signal(SIGTSTP);
+    } else {
+      s.SendRaw("\x1a");
+    }
+    ASSERT_TRUE(WaitStopped(s.pid(), true)) << how;
+    s.WaitQuiet(50, kWait);
+    EXPECT_EQ(s.MouseMode(), 0) << how;
+    EXPECT_FALSE(s.AltScreen()) << how;
+    s.Signal(SIGCONT);
+    ASSERT_TRUE(WaitStopped(s.pid(), false)) << how;
+    ASSERT_TRUE(s.WaitForText("PROBE READY", kWait)) << how << "\n" << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+    EXPECT_NE(s.MouseMode(), 0) << how;
+    EXPECT_TRUE(s.AltScreen()) << how;
+    EXPECT_EQ(s.Cp437At(80, 25), 'Z') << how;
+  }
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectGivenBack(s);
+}
+
+// An arrow key whose bytes come 40 ms apart (a slow link) is still the arrow; $ESCDELAY sets the wait.
+TEST(TerminalSmoke, EscapeWaitsForASlowLink) {
+  struct Case {
+    const char* escdelay;
+    std::vector<int> keys;
+  };
+  for (const Case& c : {Case{nullptr, {kKeyUp}}, Case{"10", {kKeyEsc, 'O', 'A'}}}) {
+    std::vector<std::pair<std::string, std::string>> env;
+    if (c.escdelay) env.emplace_back("ESCDELAY", c.escdelay);
+    PtyScreen s(Probe(), "/tmp", env);
+    ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+    s.WaitQuiet(50, kWait);
+    s.SendRaw("\x1b");
+    ::usleep(40000);
+    s.SendRaw("OA");  // the up arrow in the application mode the probe sets
+    ASSERT_TRUE(WaitForKeyCount(s, static_cast<int>(c.keys.size()))) << s.ScreenText();
+    s.WaitQuiet(150, kWait);
+    EXPECT_EQ(KeysShown(s), c.keys) << (c.escdelay ? c.escdelay : "default");
+    s.SendText("q");
+    EXPECT_EQ(s.WaitExit(kWait), 0);
+  }
+}
+
+// The wheel scrolls as the mouse moving up and down; the buttons beyond the third (8 to 11) are no click.
+TEST(TerminalSmoke, WheelScrollsAndExtraButtonsDoNothing) {
+  PtyScreen s(Probe(), "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.WaitQuiet(50, kWait);
+  s.SendRaw("\x1b[<64;10;10M\x1b[<65;10;10M");  // wheel up, wheel down
+  for (int button : {128, 129, 130, 131}) {
+    const std::string b = std::to_string(button);
+    s.SendRaw("\x1b[<" + b + ";10;10M\x1b[<" + b + ";10;10m");
+  }
+  s.SendText("a");
+  ASSERT_TRUE(WaitForKeyCount(s, 3)) << s.ScreenText();
+  s.WaitQuiet(100, kWait);
+  EXPECT_EQ(KeysShown(s), (std::vector<int>{kMouseUp, kMouseDown, 'a'}));
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
+// A terminal without cursor addressing, or one nobody knows, is refused with its name.
+TEST(TerminalSmoke, UnusableTerminalsAreRefusedByName) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    PtyScreen s(Probe(), "/tmp", {{"TERM", term}});
+    EXPECT_EQ(s.WaitExit(kWait), 1) << term;
+    EXPECT_NE(s.ScreenText().find(std::string("\"") + term + "\""), std::string::npos) << s.ScreenText();
   }
 }
 

@@ -217,7 +217,7 @@ TEST(ViewerE2E, HyperTextButtonsOpenTheirEntries) {
   EXPECT_EQ(dir.Read("ran.txt"), "one,two\n");
   EXPECT_EQ(Screen(run).find("the program draws"), std::string::npos);
   run.SendKey(PtyKey::kEsc);
-  ASSERT_TRUE(run.WaitQuiet(100, 2000));
+  ASSERT_TRUE(run.WaitQuiet(250, 3000));  // a lone Esc is decided after the escape wait (100 ms)
   EXPECT_EQ(Screen(run), second);
 
   // A word without an entry.
@@ -250,6 +250,38 @@ TEST(ViewerE2E, ADamagedHyperTextBlockIsRefused) {
   ASSERT_TRUE(WaitFor(run, 1, "See  Printing  first."));
   run.SendText("q");
   EXPECT_EQ(Exit(run), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C and Ctrl-\ are the break key: the exit report, a key, exit code 1, the terminal given back.
+// The wheel scrolls the document as the mouse moving does.
+TEST(ViewerE2E, CtrlCAndCtrlBackslashAreTheBreakKey) {
+  ScratchDir dir;
+  const std::string exe = Build(dir, "scvview-plain", {{"", Numbered(100)}});
+  for (const char* key : {"\x03", "\x1c"}) {
+    PtyScreen run({exe}, "");
+    ASSERT_TRUE(WaitFor(run, 25, "Top= 1/100")) << run.RowText(25);
+    run.SendRaw("\x1b[<65;10;10M\x1b[<65;10;10M");  // the wheel, twice down
+    ASSERT_TRUE(WaitFor(run, 25, "Top= 3/100")) << run.RowText(25);
+    run.SendRaw(key);
+    ASSERT_TRUE(run.WaitForText("BREAK KEY PRESSED", 5000)) << run.ScreenText();
+    EXPECT_NE(run.RowText(11).find("ABNORMAL EXIT"), std::string::npos) << run.ScreenText();
+    run.SendText(" ");
+    EXPECT_EQ(Exit(run), 1) << int{key[0]};
+    EXPECT_FALSE(run.AltScreen());
+    EXPECT_EQ(run.MouseMode(), 0);
+  }
+}
+
+// A terminal without cursor addressing is refused, named, with the exit code for no terminal.
+TEST(ViewerE2E, ADumbTerminalIsRefusedByName) {
+  ScratchDir dir;
+  PtyScreen run({Build(dir, "scvview-plain", {{"", Numbered(3)}})}, "", {{"TERM", "dumb"}});
+  EXPECT_EQ(Exit(run), 5);
+  EXPECT_NE(run.ScreenText().find("\"dumb\""), std::string::npos) << run.ScreenText();
 }
 
 }  // namespace
