@@ -104,16 +104,6 @@ void Presenter::Invalidate() {
   row_known_.fill(false);
 }
 
-void Presenter::Number(int n) {
-  char digits[12];
-  int k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (k > 0) out_->push_back(digits[--k]);
-}
-
 int Presenter::PenParams(const Pen& from, const Pen& to, bool from_known, char* out) {
   auto fg_code = [](int fg) { return fg < 0 ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8; };
   auto bg_code = [](int bg) { return bg < 0 ? 49 : 40 + bg; };
@@ -340,11 +330,13 @@ void Presenter::Scroll(const CellBuffer& cells) {
     if (top == 1 && bottom == terminal_rows_) {
       Home();
     } else {
-      out_->append("\x1b[");
-      Number(top);
-      out_->push_back(';');
-      Number(bottom);
-      out_->push_back('r');
+      Seq region;
+      region.Add("\x1b[");
+      region.Number(top);
+      region.Add(';');
+      region.Number(bottom);
+      region.Add('r');
+      out_->append(region.text, static_cast<size_t>(region.len));
       region_top_ = top;
       region_bottom_ = bottom;
       cursor_col_ = cursor_row_ = 1;

@@ -61,7 +61,6 @@ class Presenter {
   void Scroll(const CellBuffer& cells);
   void Row(const CellBuffer& cells, int row);
   void Cursor(const CursorState& cursor);
-  void Number(int n);
   // The SGR parameters that take the pen `from` (if known) to `to`, the shorter way; their length.
   static int PenParams(const Pen& from, const Pen& to, bool from_known, char* out);
 
