@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/fuzz_entries.h"
+#include "testkit/fuzz_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  scv::core::FuzzExeTextReader(data, size);
+  scv::testkit::FuzzExeTextReader(data, size);
   return 0;
 }

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/hypertext_database.h"
+#include "testkit/fuzz_entries.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  scv::core::FuzzHyperTextReader(data, size);
+  scv::testkit::FuzzHyperTextReader(data, size);
   return 0;
 }

@@ -12,15 +12,16 @@ cxx=${CXX_FUZZ:-clang++}
 mkdir -p "$out/artifacts"
 
 common=(
-  "$root/src/platform/files.cpp" "$root/src/platform/io_error.cpp"
-  "$root/src/core/exe_layout.cpp" "$root/src/core/fuzz_entries.cpp" "$root/src/core/line_buffer.cpp"
+  "$root/src/platform/files.cpp" "$root/src/platform/io_error.cpp" "$root/src/platform/key_decoder.cpp"
+  "$root/src/platform/cp437.cpp"
+  "$root/src/core/exe_layout.cpp" "$root/src/core/hypertext_database.cpp" "$root/src/core/line_buffer.cpp"
   "$root/src/core/nibble_codec.cpp" "$root/src/core/text_lines.cpp"
-  "$root/src/core/hypertext_database.cpp"
+  "$root/src/testkit/fuzz_entries.cpp"
 )
 flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -I"$root/src" -include "$root/fuzz/source_location_shim.h")
 
-targets=(expand_lines exe_reader hypertext_reader)
+targets=(expand_lines exe_reader hypertext_reader key_decoder)
 for t in "${targets[@]}"; do
   echo "building $t"
   "$cxx" "${flags[@]}" "$root/fuzz/${t}_fuzz.cpp" "${common[@]}" -lz -o "$out/${t}_fuzz"

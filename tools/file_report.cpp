@@ -22,6 +22,7 @@
 #include "core/nibble_codec.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/little_endian.h"
 #include "platform/sealed_value.h"
 
 namespace {
@@ -56,8 +57,7 @@ std::optional<uint32_t> FindOwnImageLength(platform::File& file) {
   const size_t n = platform::kSealMarkerSize;
   for (size_t i = 0; i + n + 4 <= bytes.size(); ++i) {
     if (std::memcmp(bytes.data() + i, marker, n) == 0) {
-      const uint8_t* v = bytes.data() + i + n;
-      return static_cast<uint32_t>(v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24);
+      return platform::GetU32(bytes.data() + i + n);
     }
   }
   return std::nullopt;

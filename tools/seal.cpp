@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "platform/sealed_value.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool Patch(Bytes& image, const char (&marker)[scv::platform::kSealMarkerSize], u
     std::fprintf(stderr, "seal: the %s slot occurs %zu times in the image (want 1)\n", what, found);
     return false;
   }
-  for (int b = 0; b < 4; ++b) image[at + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
+  scv::platform::PutU32(image.data() + at, value);
   return true;
 }
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, out.data(), static_cast<uInt>(out.size()));
     out.push_back(156);
-    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(crc >> (8 * b)));
+    out.resize(out.size() + 4);
+    scv::platform::PutU32(out.data() + out.size() - 4, static_cast<uint32_t>(crc));
     return Save(argv[5], out) ? 0 : (std::perror(argv[5]), 1);
   }
   std::fprintf(stderr, "usage: seal viewer IMAGE OUT | seal scv IMAGE PLAIN HYPER OUT\n");

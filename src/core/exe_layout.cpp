@@ -8,10 +8,16 @@
 
 #include "core/line_buffer.h"
 #include "platform/io_error.h"
+#include "platform/little_endian.h"
 
 namespace scv::core {
 
 namespace {
+
+using platform::GetU16;
+using platform::GetU32;
+using platform::PutU16;
+using platform::PutU32;
 
 constexpr int kPickWidth = 41;
 constexpr int kTitleWidth = 61;
@@ -27,14 +33,6 @@ void PutString(uint8_t* at, int width, const std::string& text) {
 std::string GetString(const uint8_t* at, int width) {
   size_t len = std::min<size_t>(at[0], static_cast<size_t>(width - 1));
   return std::string(reinterpret_cast<const char*>(at + 1), len);
-}
-
-void PutU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
 }
 
 void WriteU32(platform::File& f, uint32_t v) {
@@ -73,8 +71,7 @@ std::array<uint8_t, kDocEntrySize> EncodeDocEntry(const DocEntry& entry) {
   PutString(b.data(), kPickWidth, entry.menu_pick);
   std::copy(entry.table.begin(), entry.table.end(), b.begin() + 41);
   PutU32(b.data() + 56, entry.offset);
-  b[60] = static_cast<uint8_t>(entry.length);
-  b[61] = static_cast<uint8_t>(entry.length >> 8);
+  PutU16(b.data() + 60, entry.length);
   b[62] = entry.print_flag;
   b[63] = entry.text_color;
   b[64] = entry.background_color;
@@ -88,7 +85,7 @@ DocEntry DecodeDocEntry(const uint8_t* b) {
   e.menu_pick = GetString(b, kPickWidth);
   std::copy(b + 41, b + 56, e.table.begin());
   e.offset = GetU32(b + 56);
-  e.length = static_cast<uint16_t>(b[60] | b[61] << 8);
+  e.length = GetU16(b + 60);
   e.print_flag = b[62];
   e.text_color = b[63];
   e.background_color = b[64];

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "core/fuzz_entries.h"
 #include "core/text_lines.h"
+#include "platform/ascii.h"
 #include "platform/io_error.h"
+#include "platform/little_endian.h"
 
 namespace scv::core {
 
@@ -14,13 +15,10 @@ namespace {
 
 constexpr char kLineEnd = static_cast<char>(kLineEndMark);
 
-void PutU32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
-}
+using platform::GetU16;
+using platform::GetU32;
+using platform::PutU16;
+using platform::PutU32;
 
 void Fail(std::string* error, const std::string& why) {
   if (error) *error = why;
@@ -96,18 +94,12 @@ void WriteLine(platform::File& f, std::string_view text) {
   f.Write(line.data(), line.size());
 }
 
-uint8_t Fold(uint8_t c) {
-  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
-}
-
 }  // namespace
 
 std::array<uint8_t, kHyperTextHeaderSize> EncodeHyperTextHeader(const HyperTextHeader& h) {
   std::array<uint8_t, kHyperTextHeaderSize> b{};
   std::copy(kHyperTextSignature.begin(), kHyperTextSignature.end(), b.begin());
-  const auto count = static_cast<uint16_t>(h.entry_count);
-  b[4] = static_cast<uint8_t>(count);
-  b[5] = static_cast<uint8_t>(count >> 8);
+  PutU16(b.data() + 4, static_cast<uint16_t>(h.entry_count));
   std::copy(h.table.begin(), h.table.end(), b.begin() + 6);
   PutU32(b.data() + 21, static_cast<uint32_t>(h.index_offset));
   b[25] = h.text_color;
@@ -117,7 +109,7 @@ std::array<uint8_t, kHyperTextHeaderSize> EncodeHyperTextHeader(const HyperTextH
 
 HyperTextHeader DecodeHyperTextHeader(const uint8_t* b) {
   HyperTextHeader h;
-  h.entry_count = static_cast<int16_t>(static_cast<uint16_t>(b[4] | b[5] << 8));
+  h.entry_count = static_cast<int16_t>(GetU16(b + 4));
   std::copy(b + 6, b + 21, h.table.begin());
   h.index_offset = static_cast<int32_t>(GetU32(b + 21));
   h.text_color = b[25];
@@ -131,8 +123,7 @@ std::array<uint8_t, kEntryRecordSize> EncodeEntryRecord(const EntryRecord& r) {
   b[0] = static_cast<uint8_t>(len);
   std::memcpy(b.data() + 1, r.button.data(), len);
   PutU32(b.data() + 31, static_cast<uint32_t>(r.offset));
-  b[35] = static_cast<uint8_t>(r.length);
-  b[36] = static_cast<uint8_t>(r.length >> 8);
+  PutU16(b.data() + 35, r.length);
   b[37] = r.line_count;
   b[38] = r.width;
   return b;
@@ -142,7 +133,7 @@ EntryRecord DecodeEntryRecord(const uint8_t* b) {
   EntryRecord r;
   r.button.assign(reinterpret_cast<const char*>(b + 1), std::min<size_t>(b[0], kMaxButtonChars));
   r.offset = static_cast<int32_t>(GetU32(b + 31));
-  r.length = static_cast<uint16_t>(b[35] | b[36] << 8);
+  r.length = GetU16(b + 35);
   r.line_count = b[37];
   r.width = b[38];
   return r;
@@ -359,39 +350,9 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
 
 int FindButton(const std::vector<EntryRecord>& records, std::string_view word) {
   for (size_t i = records.size(); i-- > 0;) {
-    const std::string& b = records[i].button;
-    if (b.size() != word.size()) continue;
-    bool same = true;
-    for (size_t j = 0; j < b.size() && same; ++j)
-      same = Fold(static_cast<uint8_t>(b[j])) == Fold(static_cast<uint8_t>(word[j]));
-    if (same) return static_cast<int>(i + 1);
+    if (platform::EqualIgnoringAsciiCase(records[i].button, word)) return static_cast<int>(i + 1);
   }
   return 0;
-}
-
-void FuzzHyperTextReader(const uint8_t* data, size_t size) {
-  if (size < 2) return;
-  static ScratchFile scratch;
-  const bool as_block = data[0] & 1;
-  const int64_t block_offset = as_block ? data[1] : 0;
-  scratch.Set({data + 2, size - 2});
-  std::optional<EntryIndex> index;
-  if (as_block) {
-    platform::File file(scratch.path(), platform::File::Mode::kRead);
-    std::string error;
-    index = ReadHyperTextBlock(file, block_offset, file.Size() - 5, &error);
-    if (!index && error.empty()) __builtin_trap();
-  } else {
-    index = ReadEntryIndex(scratch.path(), [](const std::string&) {});
-  }
-  if (!index) return;
-  platform::File file(scratch.path(), platform::File::Mode::kRead);
-  auto lines = std::make_unique<EntryLines>();
-  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
-    const int decoded = ReadEntryText(file, *index, k, *lines);
-    if (decoded < 0 || decoded > kEntrySlots) __builtin_trap();
-  }
-  FindButton(index->records, "WORD");
 }
 
 }  // namespace scv::core

@@ -115,8 +115,4 @@ bool CopyFileRange(platform::File& source, platform::File& destination, int64_t 
 // exactly, lengths equal; of several matches the last one.
 int FindButton(const std::vector<EntryRecord>& records, std::string_view word);
 
-// Entry point for the fuzz target and its corpus replay. Input: one flag byte (bit 0: read as a block
-// inside a larger file, at the offset in the next byte), then the bytes of the file.
-void FuzzHyperTextReader(const uint8_t* data, size_t size);
-
 }  // namespace scv::core

@@ -315,17 +315,5 @@ TEST(Names, ExtensionsReplaced) {
   EXPECT_EQ(WorkFileName("dir.v2/NOTES"), "dir.v2/NOTES.HYS");
 }
 
-TEST(FuzzReplay, HyperTextReader) {
-  const auto dir = std::filesystem::path(SCV_TEST_DATA_DIR).parent_path().parent_path().parent_path() /
-                   "fuzz/corpus/hypertext_reader";
-  int replayed = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    auto bytes = ReadFileBytes(e.path().string());
-    FuzzHyperTextReader(bytes.data(), bytes.size());
-    ++replayed;
-  }
-  EXPECT_GT(replayed, 0);
-}
-
 }  // namespace
 }  // namespace scv::core

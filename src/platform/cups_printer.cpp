@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/ignored_signal.h"
 
@@ -44,32 +45,35 @@ bool Bind(void* library, Function& function, const char* name) {
   return function != nullptr;
 }
 
-// The library, loaded once; nullptr when it or one of its functions is missing.
+// The library's functions; nothing when it or one of them is missing.
+std::optional<CupsLibrary> LoadCups() {
+  void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  CupsLibrary cups{};
+  const bool complete =
+      Bind(library, cups.set_server, "cupsSetServer") && Bind(library, cups.server, "cupsServer") &&
+      Bind(library, cups.port, "ippPort") && Bind(library, cups.encryption, "cupsEncryption") &&
+      Bind(library, cups.connect, "httpConnect2") && Bind(library, cups.set_timeout, "httpSetTimeout") &&
+      Bind(library, cups.close, "httpClose") && Bind(library, cups.get_named_dest, "cupsGetNamedDest") &&
+      Bind(library, cups.free_dests, "cupsFreeDests") && Bind(library, cups.get_option, "cupsGetOption") &&
+      Bind(library, cups.copy_dest_info, "cupsCopyDestInfo") &&
+      Bind(library, cups.free_dest_info, "cupsFreeDestInfo") &&
+      Bind(library, cups.create_dest_job, "cupsCreateDestJob") &&
+      Bind(library, cups.start_dest_document, "cupsStartDestDocument") &&
+      Bind(library, cups.write_request_data, "cupsWriteRequestData") &&
+      Bind(library, cups.finish_dest_document, "cupsFinishDestDocument") &&
+      Bind(library, cups.cancel_dest_job, "cupsCancelDestJob");
+  if (!complete) {
+    ::dlclose(library);
+    return std::nullopt;
+  }
+  return cups;
+}
+
+// The library, loaded when first asked for and never changed after; nullptr when it is missing.
 const CupsLibrary* Cups() {
-  static const CupsLibrary* const loaded = []() -> const CupsLibrary* {
-    void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return nullptr;
-    static CupsLibrary cups;
-    const bool complete =
-        Bind(library, cups.set_server, "cupsSetServer") && Bind(library, cups.server, "cupsServer") &&
-        Bind(library, cups.port, "ippPort") && Bind(library, cups.encryption, "cupsEncryption") &&
-        Bind(library, cups.connect, "httpConnect2") && Bind(library, cups.set_timeout, "httpSetTimeout") &&
-        Bind(library, cups.close, "httpClose") && Bind(library, cups.get_named_dest, "cupsGetNamedDest") &&
-        Bind(library, cups.free_dests, "cupsFreeDests") && Bind(library, cups.get_option, "cupsGetOption") &&
-        Bind(library, cups.copy_dest_info, "cupsCopyDestInfo") &&
-        Bind(library, cups.free_dest_info, "cupsFreeDestInfo") &&
-        Bind(library, cups.create_dest_job, "cupsCreateDestJob") &&
-        Bind(library, cups.start_dest_document, "cupsStartDestDocument") &&
-        Bind(library, cups.write_request_data, "cupsWriteRequestData") &&
-        Bind(library, cups.finish_dest_document, "cupsFinishDestDocument") &&
-        Bind(library, cups.cancel_dest_job, "cupsCancelDestJob");
-    if (!complete) {
-      ::dlclose(library);
-      return nullptr;
-    }
-    return &cups;
-  }();
-  return loaded;
+  static const std::optional<CupsLibrary> kLoaded = LoadCups();
+  return kLoaded ? &*kLoaded : nullptr;
 }
 
 // One connection to the scheduler with its default destination. Every wait on the connection is

@@ -8,23 +8,11 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/ascii.h"
 #include "platform/io_error.h"
 
 namespace scv::platform {
-namespace {
-
-bool SameIgnoringAsciiCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string ResolveName(const std::string& name) {
   struct stat st;
@@ -37,7 +25,7 @@ std::string ResolveName(const std::string& name) {
   if (!d) return name;
   std::string found;
   while (dirent* e = ::readdir(d)) {
-    if (SameIgnoringAsciiCase(base, e->d_name)) {
+    if (EqualIgnoringAsciiCase(base, e->d_name)) {
       found = e->d_name;
       break;
     }

@@ -3,6 +3,8 @@
 // 437 byte) would collide with those codes, so it comes as kHighChar + byte: use IsCharKey/CharOf.
 #pragma once
 
+#include "platform/ascii.h"
+
 namespace scv::platform {
 
 inline constexpr int kKeyBackspace = 8;
@@ -53,7 +55,7 @@ constexpr int AltKey(char letter) {
   constexpr const char* kRow1 = "QWERTYUIOP";  // scan codes 16-25
   constexpr const char* kRow2 = "ASDFGHJKL";   // 30-38
   constexpr const char* kRow3 = "ZXCVBNM";     // 44-50
-  char up = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+  const char up = AsciiUpper(letter);
   for (int i = 0; kRow1[i]; ++i)
     if (kRow1[i] == up) return 128 + 16 + i;
   for (int i = 0; kRow2[i]; ++i)

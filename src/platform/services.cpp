@@ -1,6 +1,5 @@
 #include "platform/services.h"
 
-#include "platform/cups_printer.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -9,9 +8,7 @@ namespace scv::platform {
 Services SystemServices(Clock& clock) {
   Services services(clock);
   services.own_path = OwnExePath();
-  services.largest_free_block = LargestFreeBlock;
-  static CupsPrinter cups;  // holds nothing of its own: the library is opened once, when first printing
-  services.printer = &cups;
+  services.largest_free_block = [] { return LargestFreeBlock(); };
   return services;
 }
 

@@ -43,8 +43,8 @@ struct Services {
   bool picker_may_change_directory = true;
   SoundHook play_voice;
   SoundHook play_music;
-  // Where every print command goes: the viewer's print keys and the editor's block print. Unless a
-  // program sets one, there is no printer, and it is never ready.
+  // Where every print command goes: the viewer's print keys and the editor's block print. Owned by the
+  // program's main (a CupsPrinter); unless a program sets one, there is no printer, and it is never ready.
   Printer* printer = &NoPrinter();
   // The sound devices, owned by the program's main: only the authoring program has them (the viewer
   // has no sound). Absent: the sound hooks stay empty.
@@ -53,7 +53,7 @@ struct Services {
 };
 
 // The running system's services on `clock`: the own file from /proc/self/exe, the live memory probe, the
-// standard swap steps, the CUPS printer.
+// standard swap steps. The devices (the CUPS printer, the sound) are the program's main's to own and set.
 Services SystemServices(Clock& clock);
 
 }  // namespace scv::platform

@@ -5,6 +5,7 @@
 #include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/services.h"
 #include "shell/startup.h"
@@ -14,6 +15,8 @@ int main() {
   try {
     platform::SteadyClock clock;
     platform::Services services = platform::SystemServices(clock);
+    platform::CupsPrinter printer;
+    services.printer = &printer;
     const auto audio = platform::MakeAlsaAudioOutput();
     const auto speaker = platform::MakeAlsaSpeaker();
     services.audio = audio.get();

@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "testkit/files.h"
+#include "testkit/golden.h"
 #include "testkit/program_files.h"
 #include "testkit/screen.h"
 #include "tui/draw.h"
@@ -18,6 +19,7 @@ using namespace platform;
 using testkit::FindScreen;
 using testkit::InDirectory;
 using testkit::ScratchDir;
+using testkit::ScreenBlockIs;
 using testkit::ScriptedScreen;
 
 // Actions that note which pick ran and leave a mess on the screen for the next turn to clear.
@@ -34,9 +36,8 @@ struct RecordingActions {
   }
 };
 
-// Where the menu stands: a box of 57 columns from 12 to 68, rows 10 to 17; the picks from row 13 in
-// columns 16 and 42, each padded to the longest ("compile Multiple Files ", 23).
-constexpr int kLeft = 12, kRight = 68, kTop = 10, kBottom = 17;
+// Where the menu's picks stand: from row 13 in columns 16 and 42, each padded to the longest ("compile
+// Multiple Files ", 23).
 int PickCol(int pick) {
   return (pick - 1) % 2 == 0 ? 16 : 42;
 }
@@ -58,56 +59,40 @@ TEST(MainMenu, DrawnAsDefined) {
   rig.term.Keys({'q'});
   int current = 1;
   EXPECT_FALSE(MainMenuTurn(rig.con, current, rec.actions));
-  ASSERT_EQ(rig.term.at_reads().size(), 1u);
-  const CellBuffer& s = rig.term.at_reads().front();
+  const CellBuffer* found = FindScreen(rig.term, 11, "Scrivona Ver 1.1");
+  ASSERT_NE(found, nullptr);
+  const CellBuffer& s = *found;
 
-  const uint8_t box = Attr(kBlack, kCyan), border = Attr(kBlue, kCyan), white = Attr(kWhite, kCyan);
-  const uint8_t black = Attr(kBlack, kBlack);
-  // The double border, blue on cyan.
-  EXPECT_EQ(s.at(kLeft, kTop), (Cell{201, border}));
-  EXPECT_EQ(s.at(kRight, kTop), (Cell{187, border}));
-  EXPECT_EQ(s.at(kLeft, kBottom), (Cell{200, border}));
-  EXPECT_EQ(s.at(kRight, kBottom), (Cell{188, border}));
-  EXPECT_EQ(s.at(40, kTop), (Cell{205, border}));
-  EXPECT_EQ(s.at(kLeft, 14), (Cell{186, border}));
-  EXPECT_EQ(s.at(kRight, 14), (Cell{186, border}));
-  // Centred across the screen.
-  EXPECT_EQ((kLeft - 1) - (80 - kRight), -1);
-  // The heading centred on the first row inside, a blank row under it.
-  EXPECT_EQ(s.Text(32, 11, 16), "Scrivona Ver 1.1");
-  EXPECT_EQ(s.at(32, 11).attr, white);
-  EXPECT_EQ(s.at(31, 11), (Cell{' ', box}));
-  EXPECT_EQ(s.Text(kLeft + 1, 12, 55), std::string(55, ' '));
-  EXPECT_EQ(s.at(kLeft + 1, 12).attr, box);
-
-  // The picks, two to a row, each padded to the longest; the first highlighted with its marker.
-  const std::vector<std::string> picks = {
-      "Information ",        "create/Edit Text File", "compile One Text File", "compile Multiple Files ",
-      "compile a file List", "View Executable File",  "HyperText Utilities",   "Quit"};
-  const std::string hot = "IEOMLVHQ";
-  for (int pick = 1; pick <= kPickCount; ++pick) {
-    const std::string& text = picks[static_cast<size_t>(pick) - 1];
-    const int col = PickCol(pick), row = PickRow(pick);
-    EXPECT_EQ(s.Text(col, row, 23), tui::PadTo(text, 23)) << pick;
-    if (pick == 1) {
-      EXPECT_EQ(s.at(col - 1, row), (Cell{16, Attr(kBlue, kRed)}));
-      for (int i = 0; i < 23; ++i) EXPECT_EQ(s.at(col + i, row).attr, Attr(kWhite, kRed)) << i;
-      continue;
-    }
-    EXPECT_EQ(s.at(col - 1, row), (Cell{' ', box})) << pick;
-    const size_t hot_at = text.find(hot[static_cast<size_t>(pick) - 1]);
-    for (int i = 0; i < 23; ++i)
-      EXPECT_EQ(s.at(col + i, row).attr, static_cast<size_t>(i) == hot_at ? white : box) << pick << " " << i;
-  }
-  // The margin of three columns on either side.
-  EXPECT_EQ(s.Text(kLeft + 1, 13, 2), "  ");
-  EXPECT_EQ(s.Text(kRight - 3, 14, 3), "   ");
-
-  // The black shadow: one column on the left from the second row down, one row below.
-  for (int row = kTop + 1; row <= kBottom + 1; ++row) EXPECT_EQ(s.at(kLeft - 1, row).attr, black) << row;
-  for (int col = kLeft - 1; col < kRight; ++col) EXPECT_EQ(s.at(col, kBottom + 1).attr, black) << col;
-  EXPECT_NE(s.at(kLeft - 1, kTop).attr, black);
-  EXPECT_NE(s.at(kRight + 1, 14).attr, black);
+  // The box from column 12 to 68 and row 10 to 17, centred; the heading on the first row inside; the picks
+  // two to a row, padded to the longest, the first highlighted with its marker, the hot letters in white;
+  // the black shadow one column on the left from the second row down, and one row below.
+  EXPECT_TRUE(ScreenBlockIs(s, 11, 10, R"(
+▓╔═══════════════════════════════════════════════════════╗▓
+▓║                   Scrivona Ver 1.1                    ║▓
+▓║                                                       ║▓
+▓║  ►Information               create/Edit Text File     ║▓
+▓║   compile One Text File     compile Multiple Files    ║▓
+▓║   compile a file List       View Executable File      ║▓
+▓║   HyperText Utilities       Quit                      ║▓
+▓╚═══════════════════════════════════════════════════════╝▓
+▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓)",
+                            R"(
+.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.
+kbcccccccccccccccccccwwwwwwwwwwwwwwwwccccccccccccccccccccb.
+kbcccccccccccccccccccccccccccccccccccccccccccccccccccccccb.
+kbccmWWWWWWWWWWWWWWWWWWWWWWWccccccccccwccccccccccccccccccb.
+kbcccccccccccwcccccccccccccccccccccccccwcccccccccccccccccb.
+kbccccccccccccccccccwccccccccccwcccccccccccccccccccccccccb.
+kbcccwcccccccccccccccccccccccccwcccccccccccccccccccccccccb.
+kbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.
+kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk..)",
+                            {{'c', Attr(kBlack, kCyan)},
+                             {'b', Attr(kBlue, kCyan)},
+                             {'w', Attr(kWhite, kCyan)},
+                             {'W', Attr(kWhite, kRed)},
+                             {'m', Attr(kBlue, kRed)},
+                             {'k', Attr(kBlack, kBlack)},
+                             {'.', Attr(kBlue, kBlack)}}));
 
   // The backdrop with its banner, and the notice line.
   EXPECT_EQ(s.at(1, 5), (Cell{178, Attr(kBlue, kBlack)}));

@@ -6,6 +6,7 @@
 
 #include "platform/keys.h"
 #include "testkit/files.h"
+#include "testkit/golden.h"
 #include "testkit/program_files.h"
 #include "testkit/screen.h"
 
@@ -18,8 +19,16 @@ using namespace platform;  // colours
 using testkit::DamagedBytes;
 using testkit::FindScreen;
 using testkit::ScratchDir;
+using testkit::ScreenBlockIs;
 using testkit::ScriptedScreen;
 using testkit::SealedBytes;
+
+// The colours of the start-up windows: the check's yellow on blue, the warning's frame white on red and
+// its text yellow on red, the cleared screen around them.
+const testkit::AttrLegend kLegend = {{'y', Attr(kYellow, kBlue)},
+                                     {'w', Attr(kWhite, kRed)},
+                                     {'r', Attr(kYellow, kRed)},
+                                     {'.', Attr(kLightGray, kBlack)}};
 
 TEST(ProgramBaseName, DropsDirectoryAndExtension) {
   const std::map<std::string, std::string> cases = {
@@ -39,24 +48,31 @@ TEST(SelfVerification, ShowsTheCheckWindowAndPassesASoundFile) {
 
   // While it checks: the double yellow-on-blue window, the text and the base name centred in it.
   ASSERT_FALSE(rig.term.at_reads().empty());
-  const CellBuffer& checking = rig.term.at_reads().front();
-  const uint8_t box = Attr(kYellow, kBlue);
-  EXPECT_EQ(checking.at(20, 10), (Cell{201, box}));
-  EXPECT_EQ(checking.at(60, 10), (Cell{187, box}));
-  EXPECT_EQ(checking.at(20, 14), (Cell{200, box}));
-  EXPECT_EQ(checking.at(60, 14), (Cell{188, box}));
-  EXPECT_EQ(checking.at(21, 12), (Cell{' ', box}));
-  EXPECT_EQ(checking.Text(27, 11, 26), "Performing Virus check on ");
-  EXPECT_EQ(checking.Text(36, 12, 9), "authoring");
-  EXPECT_EQ(checking.at(36, 12).attr, box);
-  EXPECT_EQ(checking.RowText(13).find("Passed"), std::string::npos);
-  EXPECT_EQ(checking.at(19, 10), (Cell{' ', Attr(kLightGray, kBlack)}));
+  const CellBuffer* checking = FindScreen(rig.term, 11, "Performing Virus check on ");
+  ASSERT_NE(checking, nullptr);
+  EXPECT_TRUE(ScreenBlockIs(*checking, 19, 9, R"(
+
+ ╔═══════════════════════════════════════╗
+ ║      Performing Virus check on        ║
+ ║               authoring               ║
+ ║                                       ║
+ ╚═══════════════════════════════════════╝
+)",
+                            R"(
+............................................
+.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..
+.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..
+.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..
+.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..
+.yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..
+............................................)",
+                            kLegend));
 
   // Then the verdict under the name.
   const CellBuffer* passed = FindScreen(rig.term, 13, "Passed.. program clear.");
   ASSERT_NE(passed, nullptr);
   EXPECT_EQ(passed->Text(29, 13, 23), "Passed.. program clear.");
-  EXPECT_EQ(passed->at(29, 13).attr, box);
+  EXPECT_EQ(passed->at(29, 13).attr, kLegend.at('y'));
 
   // Each message stood for a second; afterwards the screen is clear and the cursor back.
   EXPECT_GE(rig.clock.NowMs(), 1'000'000u + 2000u);
@@ -76,27 +92,30 @@ TEST(SelfVerification, ADamagedFileGetsTheWarningUntilAKey) {
 
   const CellBuffer* warning = FindScreen(rig.term, 8, " WARNING!!! ");
   ASSERT_NE(warning, nullptr);
-  const uint8_t frame = Attr(kWhite, kRed), text = Attr(kYellow, kRed);
-  EXPECT_EQ(warning->at(10, 8), (Cell{201, frame}));
-  EXPECT_EQ(warning->at(70, 15), (Cell{188, frame}));
-  EXPECT_EQ(warning->at(11, 9), (Cell{' ', frame}));
-  EXPECT_EQ(warning->Text(34, 8, 12), " WARNING!!! ");
-  EXPECT_EQ(warning->at(34, 8).attr, text);
-  EXPECT_EQ(warning->at(33, 8), (Cell{205, frame}));
-  const std::vector<std::string> lines = {
-      "scvcopy has failed the self-verification test!!",
-      "The program may have been accidentally corrupted, or",
-      "it may have been infected by a computer virus.",
-      "Please run your Anti-virus program to check your PC.",
-  };
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int row = 10 + static_cast<int>(i);
-    EXPECT_EQ(warning->Text(14, row, static_cast<int>(lines[i].size())), lines[i]) << row;
-    EXPECT_EQ(warning->at(14, row).attr, text) << row;
-  }
   // Nothing of the check window is left behind it: the screen was cleared first.
-  EXPECT_EQ(warning->at(20, 16), (Cell{' ', Attr(kLightGray, kBlack)}));
-  EXPECT_FALSE(warning->RowText(13).find("Passed") != std::string::npos);
+  EXPECT_TRUE(ScreenBlockIs(*warning, 9, 7, R"(
+
+ ╔═══════════════════════ WARNING!!! ════════════════════════╗
+ ║                                                           ║
+ ║   scvcopy has failed the self-verification test!!         ║
+ ║   The program may have been accidentally corrupted, or    ║
+ ║   it may have been infected by a computer virus.          ║
+ ║   Please run your Anti-virus program to check your PC.    ║
+ ║                                                           ║
+ ╚═══════════════════════════════════════════════════════════╝
+)",
+                            R"(
+...............................................................
+.wwwwwwwwwwwwwwwwwwwwwwwwrrrrrrrrrrrrwwwwwwwwwwwwwwwwwwwwwwwww.
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.
+.wwwwrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrwwwwwwwwww.
+.wwwwrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrwwwww.
+.wwwwrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrwwwwwwwwwww.
+.wwwwrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrwwwww.
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.
+.wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.
+...............................................................)",
+                            kLegend));
 
   // The key ended the ten seconds early and was consumed; the window is gone, the cursor shown.
   EXPECT_LT(rig.clock.NowMs(), 1'000'000u + 2500u + 10000u);

@@ -2,6 +2,8 @@
 // services, with what the program showed kept for the test to look at.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 
@@ -50,6 +52,15 @@ inline const platform::CellBuffer* FindScreen(const ScriptedTerminal& term, int 
   for (const auto& screen : term.at_reads())
     if (screen.RowText(row).find(text) != std::string::npos) return &screen;
   return nullptr;
+}
+
+// FindScreen for a screen the test cannot go on without: when the text never appeared the test fails,
+// and a blank screen stands in for the missing one.
+inline const platform::CellBuffer& ScreenWith(const ScriptedTerminal& term, int row, const std::string& text) {
+  if (const platform::CellBuffer* screen = FindScreen(term, row, text)) return *screen;
+  ADD_FAILURE() << "no screen showed \"" << text << "\" on row " << row << " at a key read";
+  static const platform::CellBuffer kBlank;
+  return kBlank;
 }
 
 // Whether any screen the program showed while waiting for a key had `text` on any row.

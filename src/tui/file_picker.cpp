@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "tui/window.h"
 
@@ -16,15 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char Fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using platform::AsciiUpper;
 
 bool Glob(std::string_view name, std::string_view mask) {
   // Iterative * and ? matching with one backtrack point: linear enough for any name and mask.
   size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || Fold(mask[m]) == Fold(name[n]))) {
+    if (m < mask.size() && (mask[m] == '?' || AsciiUpper(mask[m]) == AsciiUpper(name[n]))) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {
@@ -52,7 +51,7 @@ bool NameLess(const Entry& a, const Entry& b) {
   if (b.name == "..") return false;
   const size_t len = std::min(a.name.size(), b.name.size());
   for (size_t i = 0; i < len; ++i) {
-    char x = Fold(a.name[i]), y = Fold(b.name[i]);
+    char x = AsciiUpper(a.name[i]), y = AsciiUpper(b.name[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
@@ -231,7 +230,7 @@ class Picker {
     for (int step = 1; step <= count; ++step) {
       int i = (current_ + step) % count;
       const std::string& name = entries_[static_cast<size_t>(i)].name;
-      if (!name.empty() && Fold(name[0]) == Fold(c)) return i;
+      if (!name.empty() && AsciiUpper(name[0]) == AsciiUpper(c)) return i;
     }
     return current_;
   }

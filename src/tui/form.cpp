@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "tui/window.h"
 
@@ -205,7 +206,7 @@ FormEnd Form::Run(Console& con) {
           char c = static_cast<char>(platform::CharOf(key));
           const FormField& field = fields_[static_cast<size_t>(active_)];
           if (is_number && (c < '0' || c > '9')) break;
-          if (!is_number && field.upper_case && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+          if (!is_number && field.upper_case) c = platform::AsciiUpper(c);
           if (is_number && fresh_) edit_.Clear();
           edit_.Type(c);
           edited_ = true;

@@ -1,9 +1,9 @@
 #include "tui/menu.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/keys.h"
+#include "tui/hot_letter.h"
 
 namespace scv::tui {
 
@@ -14,12 +14,6 @@ namespace {
 constexpr uint8_t kMarker = 16;
 // Between two columns of picks: the highlight's marker and two blanks.
 constexpr int kColumnGap = 3;
-
-char HotKeyOf(const std::string& pick) {
-  for (char c : pick)
-    if (c >= 'A' && c <= 'Z') return c;
-  return 0;
-}
 
 struct MenuLayout {
   Rect box;
@@ -63,8 +57,8 @@ void DrawPick(Console& con, const MenuDef& def, const MenuLayout& m, int index, 
   }
   WriteAt(con, col - 1, row, " ", def.colors.box);
   WriteAt(con, col, row, text, def.colors.box);
-  size_t hot = pick.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  if (hot != std::string::npos) WriteAt(con, col + static_cast<int>(hot), row, pick.substr(hot, 1), def.colors.hot);
+  if (const int hot = HotLetterIndex(pick); hot >= 0)
+    WriteAt(con, col + hot, row, pick.substr(static_cast<size_t>(hot), 1), def.colors.hot);
 }
 
 int MoveDown(int index, int count, int columns) {
@@ -116,10 +110,9 @@ int RunMenu(Console& con, const MenuDef& def, int current) {
         next = def.escape_pick - 1;
         break;
       default:
-        if (key < 128 && std::isalpha(static_cast<unsigned char>(key))) {
-          char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+        if (const char letter = HotLetterOfKey(key)) {
           for (int i = 0; i < count; ++i) {
-            if (HotKeyOf(def.picks[static_cast<size_t>(i)]) == letter) {
+            if (HotLetter(def.picks[static_cast<size_t>(i)]) == letter) {
               DrawPick(con, def, m, index, false);
               DrawPick(con, def, m, i, true);
               return i + 1;

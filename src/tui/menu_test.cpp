@@ -6,6 +6,7 @@
 
 #include "platform/keys.h"
 #include "testkit/screen.h"
+#include "tui/hot_letter.h"
 
 namespace scv::tui {
 namespace {
@@ -28,6 +29,21 @@ MenuDef MainMenu() {
                 Attr(k::kWhite, k::kCyan), Attr(k::kWhite, k::kRed), Attr(k::kBlue, k::kRed)};
   def.escape_pick = 8;
   return def;
+}
+
+TEST(HotLetter, TheFirstCapitalAndTheLetterKeysThatChooseIt) {
+  EXPECT_EQ(HotLetterIndex("compile One Text File"), 8);
+  EXPECT_EQ(HotLetter("compile One Text File"), 'O');
+  EXPECT_EQ(HotLetter("no capital here"), 0);
+  for (auto [key, letter] : {std::pair{int{'o'}, 'O'},
+                             {'O', 'O'},
+                             {'z', 'Z'},
+                             {'7', 0},
+                             {'[', 0},
+                             {k::kKeyF1, 0},
+                             {k::kMouseLeftButton, 0},
+                             {k::HighCharKey(0xE1), 0}})
+    EXPECT_EQ(HotLetterOfKey(key), letter) << key;
 }
 
 TEST(MenuTest, DrawsTheMainMenu) {

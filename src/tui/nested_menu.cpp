@@ -1,9 +1,9 @@
 #include "tui/nested_menu.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/keys.h"
+#include "tui/hot_letter.h"
 #include "tui/window.h"
 
 namespace scv::tui {
@@ -40,14 +40,12 @@ namespace {
 int HotIndex(const NestedMenuItem& item) {
   if (item.kind == NestedMenuItem::Kind::kSeparator) return -1;
   if (item.hot >= 0 && item.hot < static_cast<int>(item.text.size())) return item.hot;
-  for (size_t i = 0; i < item.text.size(); ++i)
-    if (item.text[i] >= 'A' && item.text[i] <= 'Z') return static_cast<int>(i);
-  return -1;
+  return HotLetterIndex(item.text);
 }
 
 char HotLetter(const NestedMenuItem& item) {
   int i = HotIndex(item);
-  return i < 0 ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(item.text[static_cast<size_t>(i)])));
+  return i < 0 ? 0 : platform::AsciiUpper(item.text[static_cast<size_t>(i)]);
 }
 
 bool Selectable(const NestedMenuItem& item) {
@@ -105,8 +103,7 @@ class Runner {
           if (depth_ > 0) return {};
           break;
         default:
-          if (key < 128 && std::isalpha(static_cast<unsigned char>(key))) {
-            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+          if (const char letter = HotLetterOfKey(key)) {
             int first = -1, matches = 0;
             for (int s = 1; s <= count; ++s) {
               int i = (current + s) % count;

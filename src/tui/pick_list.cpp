@@ -1,9 +1,9 @@
 #include "tui/pick_list.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/keys.h"
+#include "tui/hot_letter.h"
 #include "tui/window.h"
 
 namespace scv::tui {
@@ -16,12 +16,6 @@ constexpr uint8_t kCurrentLeft = 16, kCurrentRight = 17;
 constexpr uint8_t kMoreAbove = 30, kMoreBelow = 31;
 // The box may not be wider than the screen: seven columns go to the border and the padding.
 constexpr int kLongestShown = platform::kCols - 7;
-
-char FirstCapital(const std::string& item) {
-  for (char c : item)
-    if (c >= 'A' && c <= 'Z') return c;
-  return 0;
-}
 
 struct ListView {
   const PickListDef& def;
@@ -45,9 +39,8 @@ void DrawRow(Console& con, const ListView& v, int item, int first_visible, bool 
     return;
   }
   WriteAt(con, col, row, "   " + padded + " ", v.def.colors.item);
-  size_t hot = padded.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  if (hot != std::string::npos)
-    WriteAt(con, col + 3 + static_cast<int>(hot), row, padded.substr(hot, 1), v.def.colors.hot);
+  if (const int hot = HotLetterIndex(padded); hot >= 0)
+    WriteAt(con, col + 3 + hot, row, padded.substr(static_cast<size_t>(hot), 1), v.def.colors.hot);
 }
 
 void DrawList(Console& con, const ListView& v, const PickListState& state) {
@@ -111,11 +104,10 @@ int RunPickList(Console& con, const PickListDef& def, PickListState& state) {
       case k::kKeyEsc:
       case k::kMouseRightButton: return 0;
       default:
-        if (key < 128 && std::isalpha(static_cast<unsigned char>(key))) {
-          char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+        if (const char letter = HotLetterOfKey(key)) {
           for (int step = 1; step <= count; ++step) {
             int candidate = (state.current - 1 + step) % count + 1;
-            if (FirstCapital(def.items[static_cast<size_t>(candidate - 1)]) == letter) {
+            if (HotLetter(def.items[static_cast<size_t>(candidate - 1)]) == letter) {
               next = candidate;
               break;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/line_input.h"
@@ -22,24 +23,14 @@ constexpr int kBarRow = 25;
 constexpr int kPositionCol = 7;
 constexpr size_t kMaxFindChars = 255;
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-std::string UpperCopy(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
 }  // namespace
 
 std::optional<Match> SearchLines(const core::LineBuffer& lines, int line_count, int from_line, std::string_view text) {
   if (text.empty()) return std::nullopt;
-  const std::string wanted = UpperCopy(text);
+  const std::string wanted = platform::AsciiUpper(text);
   for (int n = std::max(from_line, 1); n <= line_count; ++n) {
     const std::string_view line = lines.Line(n);
-    const size_t at = UpperCopy(line).find(wanted);
+    const size_t at = platform::AsciiUpper(line).find(wanted);
     if (at == std::string::npos) continue;
     return Match{n, static_cast<int>(at) + 1, std::string(line.substr(at, wanted.size()))};
   }

@@ -55,7 +55,7 @@ class TextBrowser {
   Console& con_;
   Variant variant_;
   const Document& doc_;
-  const BrowserActions& actions_;
+  const BrowserActions actions_;  // a copy: a browser may outlive the actions it was built with
 
   int top_ = 1;
   int last_top_ = 0;

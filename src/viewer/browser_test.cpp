@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/keys.h"
 #include "testkit/browser_rig.h"
 #include "tui/draw.h"
@@ -15,6 +17,7 @@ namespace {
 
 using namespace platform;
 using testkit::BrowserRig;
+using testkit::ScreenWith;
 
 const std::string kTop16 = std::string(" Top=        ") + "\x18 \x19";
 
@@ -214,14 +217,13 @@ TEST(Browser, FindHighlightsTheLinesOwnCharactersAndNextGoesOn) {
   rig.term.Type("the");
   rig.term.Keys({kKeyEnter, 'n', 'N', 'n', kKeyEsc});
   rig.Run(Variant::kPlain);
-  const auto& reads = rig.term.at_reads();
   // The prompt: columns 1-40 of row 25 cleared in the bar colours, the typing after "Find : ".
-  const CellBuffer& prompt = reads[3];
+  const CellBuffer& prompt = ScreenWith(rig.term, 25, "Find : th");
   EXPECT_EQ(prompt.Text(1, 25, 40), tui::PadTo("Find : th", 40));
   EXPECT_EQ(prompt.at(40, 25).attr, Attr(kWhite, kMagenta));
   EXPECT_EQ(rig.term.cursor().visible, false);
 
-  const CellBuffer& first = reads[5];
+  const CellBuffer& first = ScreenWith(rig.term, 25, "30/100");
   EXPECT_EQ(first.RowText(1).substr(0, 13), "Here THE word");
   EXPECT_EQ(first.Text(6, 1, 3), "THE");
   EXPECT_EQ(first.at(6, 1).attr, kMatchAttr);
@@ -230,23 +232,42 @@ TEST(Browser, FindHighlightsTheLinesOwnCharactersAndNextGoesOn) {
   EXPECT_NE(first.at(5, 1).attr, kMatchAttr);
   EXPECT_EQ(first.Text(7, 25, 6), "30/100");
 
-  const CellBuffer& second = reads[6];  // N: from the line after the one on row 1
+  const CellBuffer& second = ScreenWith(rig.term, 25, "31/100");  // N: from the line after the one on row 1
   EXPECT_EQ(second.Text(7, 25, 6), "31/100");
   EXPECT_EQ(second.Text(5, 1, 3), "the");
   EXPECT_EQ(second.at(5, 1).attr, kMatchAttr);
   EXPECT_NE(second.at(6, 2).attr, kMatchAttr);  // line 30 is gone from row 1, and so is its highlight
 
   // A match on the last screen: the screen stops at the last full one, the match row is highlighted.
-  const CellBuffer& last_screen = reads[7];
+  const CellBuffer& last_screen = ScreenWith(rig.term, 25, "77/100");
   EXPECT_EQ(last_screen.Text(7, 25, 6), "77/100");
   EXPECT_EQ(last_screen.Text(9, 14, 3), "The");
   EXPECT_EQ(last_screen.at(9, 14).attr, kMatchAttr);
   EXPECT_EQ(last_screen.at(9, 13).attr, Attr(kLightGray, kBlack));
 
   // No further match: nothing moves, and the highlight is gone with the redraw.
-  const CellBuffer& none = reads[8];
+  const CellBuffer& none = rig.last();
   EXPECT_EQ(none.Text(7, 25, 6), "77/100");
   EXPECT_EQ(none.at(9, 14).attr, Attr(kLightGray, kBlack));
+}
+
+TEST(Browser, KeepsItsOwnCopyOfTheActions) {
+  BrowserRig rig;
+  rig.Numbered(30);
+  rig.settings.print_allowed = true;
+  const Document doc{*rig.lines, rig.line_count, rig.settings};
+  int printed = 0;
+  auto actions = std::make_unique<BrowserActions>();
+  actions->print_screen = [&](Console&, const Document&, int, int) { ++printed; };
+  // Both browsers outlive the actions they were built with.
+  TextBrowser given(rig.con, Variant::kPlain, doc, *actions);
+  actions.reset();
+  TextBrowser defaulted(rig.con, Variant::kPlain, doc);
+  rig.term.Keys({'p', 'q', 'p', 'q'});
+  given.Run();
+  defaulted.Run();
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(rig.term.keys_left(), 0u);
 }
 
 TEST(Browser, NextWithoutAFindTextAsksForOne) {
@@ -256,7 +277,7 @@ TEST(Browser, NextWithoutAFindTextAsksForOne) {
   rig.term.Type("line 4");
   rig.term.Keys({kKeyEnter, 'q'});
   rig.Run(Variant::kPlain);
-  EXPECT_EQ(rig.term.at_reads()[1].Text(1, 25, 7), "Find : ");
+  EXPECT_EQ(ScreenWith(rig.term, 25, "Find : ").Text(1, 25, 7), "Find : ");
   EXPECT_EQ(rig.last().Text(7, 25, 5), "4/50 ");
   EXPECT_EQ(rig.last().at(1, 1).attr, kMatchAttr);
 }
@@ -267,7 +288,7 @@ TEST(Browser, GotoPromptIsTwelveColumnsAndGivesTheBarBack) {
   rig.term.Keys({'G', '1', '2'});
   rig.term.Keys({kKeyEnter, 'q'});
   rig.Run(Variant::kPlain);
-  const CellBuffer& typing = rig.term.at_reads()[3];
+  const CellBuffer& typing = ScreenWith(rig.term, 25, "Line # 12");
   EXPECT_EQ(typing.Text(1, 25, 14), "Line # 12    \x18");
   EXPECT_EQ(rig.last().Text(1, 25, 16), " Top= 12/100 \x18 \x19");
   EXPECT_EQ(rig.last().RowText(1), tui::PadTo("Line 12", 80));
@@ -301,7 +322,7 @@ TEST(Browser, HelpBoxesOfBothVariants) {
     rig.settings.bar_background_color = kBrown;
     rig.term.Keys({kKeyF1, kMouseLeft, 'q'});
     rig.Run(c.variant);
-    const CellBuffer& box = rig.term.at_reads()[1];
+    const CellBuffer& box = ScreenWith(rig.term, 8, c.rows[0]);
     const uint8_t attr = Attr(kLightGreen, kBrown);
     EXPECT_EQ(box.at(17, 7).ch, tui::kDoubleTopLeft);
     EXPECT_EQ(box.at(63, c.bottom).ch, tui::kDoubleBottomRight);

@@ -11,6 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
@@ -59,6 +60,8 @@ int main() {
   }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
+  platform::CupsPrinter printer;
+  services.printer = &printer;
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;

@@ -1,4 +1,4 @@
-#include "core/fuzz_entries.h"
+#include "testkit/fuzz_entries.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,11 +7,16 @@
 #include <memory>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
 #include "platform/io_error.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
 
-namespace scv::core {
+namespace scv::testkit {
+
+using namespace core;
 
 ScratchFile::ScratchFile() {
   fd_ = ::memfd_create("scv-scratch", MFD_CLOEXEC);
@@ -49,7 +54,7 @@ void FuzzExpandLines(const uint8_t* data, size_t size) {
 
 void FuzzExeTextReader(const uint8_t* data, size_t size) {
   if (size < 3) return;
-  static ScratchFile scratch;
+  ScratchFile scratch;
   const bool hypertext = data[0] & 1;
   const uint32_t image_length = static_cast<uint32_t>(data[1] | data[2] << 8);
   scratch.Set({data + 3, size - 3});
@@ -69,4 +74,47 @@ void FuzzExeTextReader(const uint8_t* data, size_t size) {
   CheckIntegrity(file);
 }
 
-}  // namespace scv::core
+void FuzzHyperTextReader(const uint8_t* data, size_t size) {
+  if (size < 2) return;
+  ScratchFile scratch;
+  const bool as_block = data[0] & 1;
+  const int64_t block_offset = as_block ? data[1] : 0;
+  scratch.Set({data + 2, size - 2});
+  std::optional<EntryIndex> index;
+  if (as_block) {
+    platform::File file(scratch.path(), platform::File::Mode::kRead);
+    std::string error;
+    index = ReadHyperTextBlock(file, block_offset, file.Size() - 5, &error);
+    if (!index && error.empty()) __builtin_trap();
+  } else {
+    index = ReadEntryIndex(scratch.path(), [](const std::string&) {});
+  }
+  if (!index) return;
+  platform::File file(scratch.path(), platform::File::Mode::kRead);
+  auto lines = std::make_unique<EntryLines>();
+  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
+    const int decoded = ReadEntryText(file, *index, k, *lines);
+    if (decoded < 0 || decoded > kEntrySlots) __builtin_trap();
+  }
+  FindButton(index->records, "WORD");
+}
+
+void FuzzKeyDecoder(const uint8_t* data, size_t size) {
+  if (size < 1) return;
+  const size_t piece = (data[0] & 0x0F) + 1;
+  const bool time_out = data[0] & 0x80;
+  platform::KeyDecoder decoder;
+  for (size_t at = 1; at < size; at += piece) {
+    decoder.Feed(data + at, std::min(piece, size - at));
+    if (time_out && decoder.Waiting()) {
+      decoder.Timeout();
+      if (decoder.Waiting()) __builtin_trap();  // a timeout decides whatever was waiting
+    }
+    while (std::optional<int> key = decoder.Next()) {
+      const bool typed_high = *key >= platform::kHighChar + 128 && *key <= platform::kHighChar + 255;
+      if (!typed_high && (*key < 0 || *key >= 512)) __builtin_trap();
+    }
+  }
+}
+
+}  // namespace scv::testkit

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-#include "core/fuzz_entries.h"
 #include "testkit/files.h"
+#include "testkit/fuzz_entries.h"
 
-namespace scv::core {
+namespace scv::testkit {
 namespace {
 
 void Replay(const std::string& target, void (*entry)(const uint8_t*, size_t)) {
@@ -16,7 +16,7 @@ void Replay(const std::string& target, void (*entry)(const uint8_t*, size_t)) {
   int replayed = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
-    auto bytes = testkit::ReadFileBytes(e.path().string());
+    auto bytes = ReadFileBytes(e.path().string());
     entry(bytes.data(), bytes.size());
     ++replayed;
   }
@@ -29,6 +29,12 @@ TEST(FuzzReplay, ExpandLines) {
 TEST(FuzzReplay, ExeTextReader) {
   Replay("exe_reader", FuzzExeTextReader);
 }
+TEST(FuzzReplay, HyperTextReader) {
+  Replay("hypertext_reader", FuzzHyperTextReader);
+}
+TEST(FuzzReplay, KeyDecoder) {
+  Replay("key_decoder", FuzzKeyDecoder);
+}
 
 }  // namespace
-}  // namespace scv::core
+}  // namespace scv::testkit

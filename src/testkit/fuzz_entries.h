@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace scv::core {
+namespace scv::testkit {
 
 // An in-memory file (memfd) with a path that platform::File can open, for feeding bytes to readers
 // that take a file.
@@ -31,5 +31,12 @@ void FuzzExpandLines(const uint8_t* data, size_t size);
 // Input: one flag byte (bit 0: HyperText variant), two bytes of OwnImageLength, then the file. Reads the
 // header, every document's stream (expanded) and the integrity value.
 void FuzzExeTextReader(const uint8_t* data, size_t size);
+// Input: one flag byte (bit 0: read as a block inside a larger file, at the offset in the next byte),
+// then the bytes of the file. Reads the index and every entry's text, and looks a button up.
+void FuzzHyperTextReader(const uint8_t* data, size_t size);
+// Input: one control byte (low four bits: the size of each read less one; bit 7: a timeout after each
+// read that leaves a sequence waiting), then the bytes a terminal sent. Every key decoded must be a
+// key code the screens know.
+void FuzzKeyDecoder(const uint8_t* data, size_t size);
 
-}  // namespace scv::core
+}  // namespace scv::testkit
