@@ -23,8 +23,8 @@ constexpr uint8_t kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
 constexpr uint32_t kNoSlot = 0xffffffffu;
 
 uint32_t U32(Bytes b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
 bool StartsWith(Bytes b, size_t at, const uint8_t* what, size_t n) {
@@ -98,8 +98,8 @@ std::string DatabaseProblem(Bytes b, size_t base, size_t end, size_t* entries) {
   auto lines = std::make_unique<EntryLines>();
   int64_t expected = kHyperTextHeaderSize;
   for (size_t k = 1; k <= count; ++k) {
-    const EntryRecord r = DecodeEntryRecord(b.data() + base + static_cast<size_t>(h.index_offset) +
-                                            (k - 1) * kEntryRecordSize);
+    const EntryRecord r =
+        DecodeEntryRecord(b.data() + base + static_cast<size_t>(h.index_offset) + (k - 1) * kEntryRecordSize);
     const std::string entry = "entry " + std::to_string(k);
     if (r.button.empty() || r.button[0] == ' ') return entry + " has no button word";
     if (r.offset != expected)
@@ -153,7 +153,8 @@ std::optional<size_t> DeclaredEnd(Bytes b, const ExeTextShape& shape, std::strin
       return std::nullopt;
     }
     const HyperTextHeader h = DecodeHyperTextHeader(b.data() + block);
-    const int64_t extent = static_cast<int64_t>(h.index_offset) + static_cast<int64_t>(h.entry_count) * kEntryRecordSize;
+    const int64_t extent =
+        static_cast<int64_t>(h.index_offset) + static_cast<int64_t>(h.entry_count) * kEntryRecordSize;
     return block + static_cast<size_t>(std::max<int64_t>(extent, kHyperTextHeaderSize));
   }
   if (count == 1) return static_cast<size_t>(U32(b, at + 56)) + (b[at + 60] | b[at + 61] << 8);
@@ -175,8 +176,8 @@ FileVerdict ExecutableText(Bytes b) {
   }
   const size_t size_needed = *end + kTrailerSize;
   if (size_needed > b.size()) {
-    v.problem = "it is truncated: its layout runs to byte " + std::to_string(size_needed) +
-                ", but the file has only " + Count(b.size(), "byte", "bytes");
+    v.problem = "it is truncated: its layout runs to byte " + std::to_string(size_needed) + ", but the file has only " +
+                Count(b.size(), "byte", "bytes");
     return v;
   }
   if (size_needed < b.size()) {
@@ -288,8 +289,7 @@ std::optional<ExeTextShape> IdentifyExeText(Bytes b, std::string* error) {
   };
   const uint32_t s = ViewerLength(b, 0, SIZE_MAX);
   if (s == kNoSlot) return fail("it holds no viewer of this system");
-  if (s > b.size())
-    return fail("it is truncated inside its viewer, which is " + Count(s, "byte", "bytes") + " long");
+  if (s > b.size()) return fail("it is truncated inside its viewer, which is " + Count(s, "byte", "bytes") + " long");
   if (s + 1 + kTrailerSize > b.size()) return fail("no documents follow its viewer");
   const size_t n = b[s];
   if (n < 1 || n > static_cast<size_t>(kMaxDocuments))
@@ -311,8 +311,8 @@ FileVerdict VerifyBytes(Bytes b) {
   if (StartsWith(b, 0, kHyperTextSignature.data(), kHyperTextSignature.size())) return Database(b);
   if (std::optional<FileVerdict> program = Program(b)) return *program;
   if (ViewerLength(b, 0, SIZE_MAX) != kNoSlot) return ExecutableText(b);
-  return {FileKind::kUnknown, "it is not an executable text file, a HyperText database or a program of this system",
-          {}};
+  return {
+      FileKind::kUnknown, "it is not an executable text file, a HyperText database or a program of this system", {}};
 }
 
 FileVerdict VerifyFile(const std::string& path) {

@@ -166,7 +166,8 @@ TEST_F(FileCheckTest, TellsWhatIsWrongWithADatabaseOnItsOwnOrInsideAFile) {
   std::vector<uint8_t> exe = Exe(1, true);
   exe[exe.size() - kTrailerSize - 1] += 1;  // the last record's width
   Reseal(exe);
-  EXPECT_EQ(VerifyBytes(exe).problem, "its HyperText block: entry 2 (FUNNEL)'s line count or width does not match its lines");
+  EXPECT_EQ(VerifyBytes(exe).problem,
+            "its HyperText block: entry 2 (FUNNEL)'s line count or width does not match its lines");
 
   // Named as a database but without the signature.
   std::vector<uint8_t> db = Database();

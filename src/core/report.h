@@ -7,5 +7,8 @@
 namespace scv::core {
 
 using Report = std::function<void(const std::string& message)>;
+// The same from a reader that knows the line of its file where the problem lies (counted from 1): the
+// command-line compiler names it, the screens show the message alone.
+using LineReport = std::function<void(int line, const std::string& message)>;
 
 }  // namespace scv::core
