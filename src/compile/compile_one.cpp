@@ -1,7 +1,6 @@
 #include "compile/compile_one.h"
 
-#include <array>
-
+#include "compile/form_parts.h"
 #include "compile/write_exe.h"
 #include "core/hypertext_database.h"
 #include "core/line_buffer.h"
@@ -9,95 +8,32 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "tui/form.h"
-#include "tui/window.h"
 
 namespace scv::compile {
 
-using platform::Attr;
-
 namespace {
 
-constexpr uint8_t kLabelAttr = Attr(platform::kYellow, platform::kBlack);
-constexpr uint8_t kNoteAttr = Attr(platform::kYellow, platform::kBlue);
-constexpr uint8_t kProgressAttr = Attr(platform::kYellow, platform::kRed);
 constexpr int kFieldCol = 36;
 constexpr int kNameWidth = 44;
+constexpr char kHelp[] = "F1 - Help ";
 
 // The form's fields in ring order.
 enum FieldIndex { kExe, kText, kPrint, kTextColor, kBackColor, kBarTextColor, kBarBackColor, kHyperText };
 
-struct Label {
-  int row, col;
-  const char* text;
+constexpr FormLabel kLabels[] = {
+    {5, 6, "   Name of EXECUTABLE file : "},    {8, 6, "         Name of TEXT file : "},
+    {10, 6, "            Allow Printing : "},   {12, 6, "                Text color : "},
+    {14, 6, "          Background color : "},   {16, 6, "Information Bar Text color : "},
+    {18, 4, "Information Background color : "}, {21, 1, "Name of compiled HYPERTEXT file : "},
 };
-constexpr std::array<Label, 8> kLabels = {{
-    {5, 6, "   Name of EXECUTABLE file : "},
-    {8, 6, "         Name of TEXT file : "},
-    {10, 6, "            Allow Printing : "},
-    {12, 6, "                Text color : "},
-    {14, 6, "          Background color : "},
-    {16, 6, "Information Bar Text color : "},
-    {18, 4, "Information Background color : "},
-    {21, 1, "Name of compiled HYPERTEXT file : "},
-}};
-
-tui::FormField TextField(int row, int width, bool upper_case, std::string value) {
-  tui::FormField f;
-  f.kind = tui::FormField::Kind::kText;
-  f.col = kFieldCol;
-  f.row = row;
-  f.width = width;
-  f.upper_case = upper_case;
-  f.text = std::move(value);
-  f.message = "F1 - Help ";
-  f.message_col = 1;
-  f.message_row = 25;
-  return f;
-}
-
-tui::FormField NumberField(int row, int width, int max, int value) {
-  tui::FormField f;
-  f.kind = tui::FormField::Kind::kNumber;
-  f.col = kFieldCol;
-  f.row = row;
-  f.width = width;
-  f.min = 0;
-  f.max = max;
-  f.number = value;
-  f.message = "F1 - Help ";
-  f.message_col = 1;
-  f.message_row = 25;
-  return f;
-}
-
-// The form pads nothing we want: a name is what was typed, less the blanks after it.
-std::string Trimmed(const std::string& text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
-
-// A note on row 23 until a key is pressed, with the row given back afterwards.
-void ShowNote(Console& con, const std::string& note) {
-  tui::SavedArea row23(con, tui::Rect{1, 23, platform::kCols, 23});
-  tui::FillRect(con, tui::Rect{1, 23, platform::kCols, 23}, ' ', kLabelAttr);
-  tui::WriteAt(con, 2, 23, note, kNoteAttr);
-  dialogs::WaitAnyKey(con);
-  row23.Restore();
-}
 
 bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
   if (key != platform::kKeyF1) return false;
   switch (field) {
-    case kExe: ShowNote(con, "The extension .EXE will be added automatically."); break;
-    case kText:
-      form.field(kText).text = dialogs::PickFile(con, "*.*");
-      form.Redraw(con);
-      break;
-    case kPrint: ShowNote(con, "Enter Y if the reader is allowed to print the Text file."); break;
-    case kHyperText:
-      form.field(kHyperText).text = dialogs::PickFile(con, "*.hyp");
-      form.Redraw(con);
-      break;
+    case kExe: ShowNote(con, kExeNote); break;
+    case kText: PickIntoField(con, form, kText, "*.*"); break;
+    case kPrint: ShowNote(con, kPrintNote); break;
+    case kHyperText: PickIntoField(con, form, kHyperText, "*.hyp"); break;
     default: dialogs::ColorChart(con); break;
   }
   return true;
@@ -124,18 +60,18 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
 
   dialogs::SetTextColors(con, platform::kYellow, platform::kBlack);
   dialogs::TitleScreen(con, "* * *  COMPILE  A  TEXT  FILE  * * *", platform::kWhite, platform::kBlue);
-  for (const Label& label : kLabels) tui::WriteAt(con, label.col, label.row, label.text, kLabelAttr);
+  DrawLabels(con, kLabels);
   dialogs::FormHintLine(con);
 
   tui::Form form({
-      TextField(5, kNameWidth, false, s.exe_name),
-      TextField(8, kNameWidth, false, s.text_name),
-      TextField(10, 1, true, s.allow_printing),
-      NumberField(12, 2, 15, s.text_color),
-      NumberField(14, 1, 7, s.background_color),
-      NumberField(16, 2, 15, s.bar_text_color),
-      NumberField(18, 1, 7, s.bar_background_color),
-      TextField(21, kNameWidth, false, s.hypertext_name),
+      TextField(kFieldCol, 5, kNameWidth, false, s.exe_name, kHelp),
+      TextField(kFieldCol, 8, kNameWidth, false, s.text_name, kHelp),
+      TextField(kFieldCol, 10, 1, true, s.allow_printing, kHelp),
+      NumberField(kFieldCol, 12, 2, 15, s.text_color, kHelp),
+      NumberField(kFieldCol, 14, 1, 7, s.background_color, kHelp),
+      NumberField(kFieldCol, 16, 2, 15, s.bar_text_color, kHelp),
+      NumberField(kFieldCol, 18, 1, 7, s.bar_background_color, kHelp),
+      TextField(kFieldCol, 21, kNameWidth, false, s.hypertext_name, kHelp),
   });
   form.set_key_hook([&con](tui::Form& f, int field, int key) { return HandleHelpKey(con, f, field, key); });
   if (form.Run(con) != tui::FormEnd::kAccepted) return std::nullopt;
@@ -177,11 +113,7 @@ std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettin
   if (!core::CheckTextFile(s.text_name, report)) return std::nullopt;
 
   CompileState state;
-  if (!s.hypertext_name.empty()) {
-    s.hypertext_name = dialogs::StripExtension(s.hypertext_name) + ".hyp";
-    if (!CheckHyperTextFile(con, s.hypertext_name)) return std::nullopt;
-    state.hypertext_name = s.hypertext_name;
-  }
+  if (!AttachHyperText(con, s.hypertext_name, state)) return std::nullopt;
   s.exe_name = dialogs::StripExtension(s.exe_name) + ".EXE";
 
   core::DocumentSource doc;
@@ -202,13 +134,7 @@ void CompileOneText(Console& con, const ViewerSource& viewers) {
   if (!state) return;
 
   dialogs::ShadedTitleScreen(con, "* * *  COMPILING  A  FILE  * * *", platform::kWhite, platform::kBlue);
-  tui::Window progress(con, tui::Rect{1, 10, platform::kCols, 12}, tui::Border::kDouble, kProgressAttr);
-  con.ShowCursor(false);
-  tui::WriteCentered(con, 2, 79, 11, "Compiling File. Please wait...", kProgressAttr);
-  con.Present();
-  WriteExecutableTextFile(con, settings->exe_name, *state, viewers);
-  progress.Remove();
-  con.ShowCursor(true);
+  WriteWithProgress(con, "Compiling File. Please wait...", settings->exe_name, *state, viewers);
 }
 
 void CompileOneText(Console& con) {

@@ -14,6 +14,11 @@ bool CheckFileName(Console& con, const std::string& name) {
     ErrorBox(con, "Wild cards are not supported.");
     return false;
   }
+  // A NUL byte (from a file list) would end the name early for the system, naming another file.
+  if (name.find('\0') != std::string::npos) {
+    ErrorBox(con, "Illegal file name " + name);
+    return false;
+  }
   if (platform::EntryExists(name)) return true;
   // The probe is made exclusively: whatever appears under the name meanwhile (a file, a dangling link)
   // is left alone, and counts as an existing entry.

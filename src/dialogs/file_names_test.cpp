@@ -75,7 +75,10 @@ TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
 }
 
 TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
-  for (const std::string& name : std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n')}) {
+  // A NUL byte would cut the name short for the system: "guide.txt" exists, but this name does not.
+  const std::string with_nul("guide.txt\0.bak", 14);
+  for (const std::string& name :
+       std::vector<std::string>{"nodir/guide.exe", "guide.txt/x", std::string(300, 'n'), with_nul}) {
     scratch_.Write("guide.txt", "x");
     ScriptedScreen s;
     s.term.Keys({k::kKeyEnter});

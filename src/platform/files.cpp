@@ -74,7 +74,8 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
   std::string real = path;
   switch (mode) {
     case Mode::kRead:
-      flags |= O_RDONLY;
+      // Without blocking: a FIFO under the name would otherwise wait for a writer for ever.
+      flags |= O_RDONLY | O_NONBLOCK;
       real = ResolveName(path);
       break;
     case Mode::kReadWrite:
@@ -90,6 +91,18 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
   fd_ = ::open(real.c_str(), flags, 0666);
   if (fd_ < 0) ThrowErrno(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
   path_ = real;
+  if (mode == Mode::kRead) {
+    // Everything the programs read is a regular file; a directory, a FIFO or a device under the name is
+    // refused as DOS refuses to open a directory.
+    struct stat st {};
+    const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || ::fcntl(fd_, F_SETFL, O_RDONLY) != 0) {
+      const int err = regular ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+      ::close(fd_);
+      fd_ = -1;
+      ThrowErrno(err, IoDirection::kRead, "open " + path + (regular ? "" : " (not a regular file)"), where);
+    }
+  }
 }
 
 File::~File() {

@@ -53,6 +53,25 @@ TEST_F(FilesTest, OpeningAMissingFileIsFileNotFound) {
   }
 }
 
+TEST_F(FilesTest, OnlyARegularFileOpensForReadingAndAFifoDoesNotBlock) {
+  const std::string fifo = dir_.Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A FIFO without a writer would block a plain open for ever; this returns at once with an error.
+  for (const std::string& name : {fifo, dir_.MakeDirectory("folder"), std::string("/dev/null")}) {
+    try {
+      File f(name, File::Mode::kRead);
+      FAIL() << name << " opened";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), 5) << name;
+    }
+  }
+  // A regular file reads as before, in blocking mode.
+  dir_.Write("plain", "abc");
+  File f(dir_.Path("plain"), File::Mode::kRead);
+  char buf[4];
+  EXPECT_EQ(f.Read(buf, sizeof buf), 3u);
+}
+
 TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {
   dir_.Write("doc.exe", "old");
   {

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "compile/compile_multiple.h"
 #include "compile/compile_one.h"
+#include "compile/file_list.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "runner/runner.h"
@@ -75,17 +77,21 @@ void CompileOnePick(Console& con) {
   if (compile::CheckCompileMemory(con)) compile::CompileOneText(con);
 }
 
+void CompileMultiplePick(Console& con) {
+  if (compile::CheckCompileMemory(con)) compile::CompileMultiple(con);
+}
+
 PickActions StandardPickActions() {
   PickActions actions;
   auto at = [&](Pick pick) -> PickAction& { return actions[static_cast<size_t>(pick) - 1]; };
   at(Pick::kInformation) = InformationPick;
   at(Pick::kCompileOne) = CompileOnePick;
+  at(Pick::kCompileMultiple) = CompileMultiplePick;
+  at(Pick::kCompileList) = [](Console& con) { compile::CompileFileList(con); };
   at(Pick::kViewExecutable) = ViewExecutablePick;
-  // Editing, compiling several files or a file list, and the HyperText utility are not part of this
-  // build yet: their picks come straight back to the menu.
+  // Editing and the HyperText utility are not part of this build yet: their picks come straight back
+  // to the menu.
   at(Pick::kEditText) = nullptr;
-  at(Pick::kCompileMultiple) = nullptr;
-  at(Pick::kCompileList) = nullptr;
   at(Pick::kHyperTextUtilities) = nullptr;
   return actions;
 }

@@ -44,6 +44,7 @@ PickActions StandardPickActions();
 void InformationPick(Console& con);
 void ViewExecutablePick(Console& con);
 void CompileOnePick(Console& con);
+void CompileMultiplePick(Console& con);
 
 // The path a file name is started under: a bare name is taken from the current directory, never looked
 // up along the search path.

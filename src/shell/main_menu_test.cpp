@@ -207,15 +207,31 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   ScriptedScreen rig;
-  rig.term.Keys({'e', 'm', 'l', 'h', 'q'});
+  rig.term.Keys({'e', 'h', 'q'});
   const PickActions actions = StandardPickActions();
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
-  ASSERT_EQ(reads.size(), 5u);
+  ASSERT_EQ(reads.size(), 3u);
   EXPECT_EQ(Highlighted(reads[1]), 2);
-  EXPECT_EQ(Highlighted(reads[2]), 4);
-  EXPECT_EQ(Highlighted(reads[3]), 5);
-  EXPECT_EQ(Highlighted(reads[4]), 7);
+  EXPECT_EQ(Highlighted(reads[2]), 7);
+}
+
+TEST(MainMenu, TheListCompilersOpenTheirFirstScreensAndComeBack) {
+  ScriptedScreen rig;
+  // "compile Multiple Files " opens the menu-definition form; "compile a file List" asks for the list.
+  rig.term.Keys({'m', kKeyEsc, 'l', kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  DEFINE  THE  MENU  SCREEN  * * *"), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 2, "* * *  RETRIEVE  A  FILELIST  * * *"), nullptr);
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 5);
+
+  // Several files want the compile memory first.
+  ScriptedScreen low;
+  low.services.largest_free_block = [] { return 59999; };
+  low.term.Keys({'m', kKeyEnter, 'q'});
+  MainMenu(low.con, StandardPickActions());
+  EXPECT_NE(FindScreen(low.term, 19, "Insufficient memory to execute"), nullptr);
+  EXPECT_EQ(FindScreen(low.term, 2, "DEFINE  THE  MENU  SCREEN"), nullptr);
 }
 
 // The standard picks with the child programs recorded instead of started.

@@ -20,6 +20,7 @@ void ScriptedTerminal::Present(const platform::CellBuffer& cells, const platform
   shown_ = cells;
   cursor_ = cursor;
   ++presents_;
+  if (on_present_) on_present_(shown_);
 }
 
 std::optional<int> ScriptedTerminal::ReadKey(int timeout_ms) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string_view>
@@ -44,6 +45,9 @@ class ScriptedTerminal final : public platform::Terminal {
   void Keys(std::initializer_list<int> keys);
   void Type(std::string_view text);  // each byte as its key (bytes above 127 as HighCharKey)
   void Pause(int ms);
+  // Runs with the cells each time they are presented (before every key read, and when a progress screen
+  // presents on its own), for tests that change the world at that moment.
+  void set_on_present(std::function<void(const platform::CellBuffer&)> hook) { on_present_ = std::move(hook); }
 
   void Present(const platform::CellBuffer& cells, const platform::CursorState& cursor) override;
   std::optional<int> ReadKey(int timeout_ms) override;
@@ -72,6 +76,7 @@ class ScriptedTerminal final : public platform::Terminal {
   platform::CellBuffer shown_;
   platform::CursorState cursor_;
   std::vector<platform::CellBuffer> at_reads_;
+  std::function<void(const platform::CellBuffer&)> on_present_;
   int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
 };
 

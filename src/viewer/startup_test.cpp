@@ -192,6 +192,44 @@ TEST(Startup, HyperTextViewerHandsTheBlockOffsetToTheLookup) {
   EXPECT_EQ(rig.Read(0).RowText(1).substr(0, 17), "See  Index  here ");
 }
 
+TEST(Startup, ColoursBeyondTheirRangeShowInTheirLowBits) {
+  // A file list stores colours as written, 255 included: the screen takes what the display would, the
+  // low four bits of a text colour and the low three of a background.
+  ScratchDir dir;
+  core::MenuHeader menu;
+  menu.title = "Menu";
+  menu.title_color = 0xF1;       // blue
+  menu.title_background = 0xFA;  // green
+  menu.fill_color = 0x7C;        // light red
+  menu.fill_background = 0xFF;   // light grey
+  menu.fill_char = 176;
+  const std::string path = BuildFile(dir, {{"First", "Some text\r\n"}, {"Second", "More\r\n"}}, "", menu);
+  std::vector<uint8_t> bytes = testkit::ReadFileBytes(path);
+  platform::File file(path, File::Mode::kRead);
+  const auto contents = core::ReadExeText(file, 3000, false);
+  ASSERT_TRUE(contents);
+  // Document 1's four colours, then a fresh trailer.
+  const size_t colours = contents->doc_table_offset + 63;
+  const uint8_t values[] = {0xFE, 0x3C, 0x9F, 0xFF};
+  std::copy(std::begin(values), std::end(values), bytes.begin() + static_cast<long>(colours));
+  bytes.resize(bytes.size() - core::kTrailerSize);
+  const uint32_t crc =
+      static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+  for (uint8_t b : core::MakeTrailer(crc)) bytes.push_back(b);
+  dir.Write("GUIDE.EXE", bytes);
+
+  Rig rig(path);
+  rig.term.Keys({kKeyEnter, 'q', kKeyEsc});
+  EXPECT_EQ(rig.Run(), 0);
+  const CellBuffer& shown_menu = rig.Read(0);
+  EXPECT_EQ(shown_menu.at(2, 2).attr, Attr(kBlue, kGreen));
+  EXPECT_EQ(shown_menu.at(1, 12).attr, Attr(kLightRed, kLightGray));
+  const CellBuffer& document = rig.Read(1);
+  EXPECT_EQ(document.RowText(1).substr(0, 9), "Some text");
+  EXPECT_EQ(document.at(1, 1).attr, Attr(kYellow, kRed));
+  EXPECT_EQ(document.at(1, 25).attr, Attr(kWhite, kLightGray));
+}
+
 TEST(Startup, ProgramBaseName) {
   EXPECT_EQ(ProgramBaseName("/home/ann/docs/GUIDE.EXE"), "GUIDE");
   EXPECT_EQ(ProgramBaseName("guide"), "guide");

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "compile/file_list.h"
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
 #include "core/exe_layout.h"
 #include "core/hypertext_database.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/sealed_value.h"
 #include "testkit/files.h"
 #include "testkit/screen.h"
@@ -216,6 +218,96 @@ TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
   EXPECT_EQ(texts["GUIDEH"], texts["GUIDE"]);
   EXPECT_EQ(texts["EMPTY"], "");
   EXPECT_EQ(texts["EMPTYH"], "");
+}
+
+TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText) {
+  const std::string database = Database();
+  const Bytes block = ReadFileBytes(database);
+  testkit::InDirectory here(dir_.path());
+  // Documents of different lengths, one of them empty; the list names them as the writer would.
+  std::vector<std::string> texts;
+  for (int i = 1; i <= 250; ++i) {
+    std::string text;
+    for (int line = 1; line <= (i == 3 ? 0 : i % 37 + 1); ++line)
+      text += "Line " + std::to_string(line) + " of document " + std::to_string(i) + ", |Bells| and all.\r\n";
+    texts.push_back(text);
+    dir_.Write("doc" + std::to_string(i) + ".txt", text);
+  }
+  for (const int n : {2, 250}) {
+    for (const bool hyper : {false, true}) {
+      const std::string name = "MENU" + std::to_string(n) + (hyper ? "H" : "");
+      SCOPED_TRACE(name);
+      std::string list;
+      for (int i = 1; i <= n; ++i)
+        list += "/MDocument " + std::to_string(i) + " /Fdoc" + std::to_string(i) + ".txt /Y " + std::to_string(i % 16) +
+                " " + std::to_string(i % 8) + "\r\n";
+      dir_.Write(name + ".LST", list);
+
+      // "compile a file List" as the author drives it.
+      term_.Type(name + ".LST");
+      term_.Keys({platform::kKeyEnter});
+      term_.Type(name);
+      term_.Keys({platform::kKeyDown});
+      term_.Type("Layout check");
+      if (hyper) {
+        for (int i = 0; i < 6; ++i) term_.Keys({platform::kKeyDown});
+        term_.Type("NOTES");
+      }
+      term_.Keys({platform::kKeyF10});
+      compile::CompileFileList(con_, source_);
+      ASSERT_EQ(term_.keys_left(), 0u);
+
+      const std::string path = dir_.Path(name + ".exe");
+      const Bytes file = ReadFileBytes(path);
+      const Bytes image = ReadFileBytes(kBin + (hyper ? "/scvview-hyper" : "/scvview-plain"));
+      const size_t s = image.size();
+      ASSERT_GT(file.size(), s + 75);
+      EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin()));
+      EXPECT_EQ(file[s], n);
+      const size_t table_slot = s + (hyper ? 5 : 1);
+      const uint32_t table = U32At(file, table_slot);
+      EXPECT_EQ(core::DecodeMenuHeader(file.data() + table_slot + 4),
+                (core::MenuHeader{"Layout check", 15, 4, 1, 7, 176}));
+
+      // Each stream where the previous one ends, the first right after the MenuHeader.
+      size_t at = s + (hyper ? 75 : 71);
+      ASSERT_LE(table + n * core::kDocEntrySize, file.size());
+      for (int i = 0; i < n; ++i) {
+        const core::DocEntry e = core::DecodeDocEntry(file.data() + table + i * core::kDocEntrySize);
+        EXPECT_EQ(e.offset, at) << "document " << i + 1;
+        EXPECT_EQ(e.menu_pick, "Document " + std::to_string(i + 1) + " ");
+        EXPECT_EQ(e.text_color, (i + 1) % 16);
+        EXPECT_EQ(e.background_color, (i + 1) % 8);
+        if (i == 2) {
+          EXPECT_EQ(e.length, 0);
+        }
+        at += e.length;
+      }
+      EXPECT_EQ(table, at) << "the DocEntry table follows the last stream";
+      const size_t after_table = table + static_cast<size_t>(n) * core::kDocEntrySize;
+      if (hyper) {
+        EXPECT_EQ(U32At(file, s + 1), after_table);
+        ASSERT_EQ(file.size(), after_table + block.size() + core::kTrailerSize);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin() + static_cast<long>(after_table)));
+      } else {
+        EXPECT_EQ(file.size(), after_table + core::kTrailerSize);
+      }
+      EXPECT_EQ(file[file.size() - core::kTrailerSize], core::kTrailerMarker);
+
+      const Inspection info = Inspect(path);
+      EXPECT_EQ(info.exit_code, 0) << info.out;
+      EXPECT_EQ(info.Field("variant"), hyper ? "hypertext" : "plain");
+      EXPECT_EQ(info.Field("doc_count"), std::to_string(n));
+      EXPECT_EQ(info.Field("doc_table_offset"), std::to_string(table));
+      EXPECT_EQ(info.Field("doc." + std::to_string(n) + ".menu_pick"), "Document " + std::to_string(n) + " ");
+      EXPECT_EQ(info.Field("integrity"), "ok");
+      for (const int k : {1, n}) {
+        std::string lf = texts[static_cast<size_t>(k - 1)];
+        for (size_t cr; (cr = lf.find('\r')) != std::string::npos;) lf.erase(cr, 1);
+        EXPECT_EQ(Inspect(path, "--text " + std::to_string(k)).out, lf) << "document " << k;
+      }
+    }
+  }
 }
 
 }  // namespace

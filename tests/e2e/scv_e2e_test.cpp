@@ -1,10 +1,12 @@
 // scv on a real pseudo-terminal: the start-up screens in their order, the main menu, Quit, a damaged
-// copy of the program, starting an executable file from the menu, and compiling a document and reading it.
+// copy of the program, starting an executable file from the menu, compiling a document and reading it,
+// and compiling three documents with a menu and a FILELIST, then the FILELIST, and reading the result.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,7 @@ using namespace scv::platform;
 
 constexpr int kWait = 8000;
 const std::string kScv = std::string(SCV_BIN_DIR) + "/scv";
+const std::string kInspect = std::string(SCV_BIN_DIR) + "/scvinspect";
 
 class Scratch {
  public:
@@ -227,6 +230,136 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);
   ExpectTerminalGivenBack(s);
+}
+
+// What scvinspect prints about a file, line by line.
+std::vector<std::string> InspectLines(const std::string& path) {
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(("'" + kInspect + "' '" + path + "' 2>&1").c_str(), "r");
+  if (!pipe) return lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) lines.emplace_back(line);
+  ::pclose(pipe);
+  return lines;
+}
+
+// Types each value into its field, top to bottom, then F10.
+void FillForm(PtyScreen& s, const std::vector<std::string>& values) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    s.SendText(values[i]);
+    s.SendKey(i + 1 < values.size() ? PtyKey::kDown : PtyKey::kF10);
+  }
+}
+
+TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
+  Scratch dir;
+  for (const char* name : {"guide.txt", "newsletter.txt", "recipe.txt"})
+    fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/" + name, dir / name);
+  const std::vector<std::string> menu = {"Millbrook Reading Room", "14", "1", "3", "0", "177"};
+  const std::vector<std::vector<std::string>> documents = {
+      {"guide.txt", "Owner's guide to the RG-40", "Y", "14", "1", "0", "7"},
+      {"newsletter.txt", "The Millbrook Lantern, spring issue", "N", "15", "4", "14", "1"},
+      {"recipe.txt", "Harvest apple crumble", "Y", "0", "7", "15", "4"},
+  };
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  s.SendText("m");
+  ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  std::vector<std::string> values = {"NAME"};
+  values.insert(values.end(), menu.begin(), menu.end());
+  FillForm(s, values);
+  for (size_t d = 0; d < documents.size(); ++d) {
+    SCOPED_TRACE(d + 1);
+    ASSERT_TRUE(s.WaitForText("File Number " + std::to_string(d + 1), kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+    FillForm(s, documents[d]);
+    ASSERT_TRUE(s.WaitForText("Add Another ?  (Y/N)", kWait)) << s.ScreenText();
+    s.SendText(d + 1 < documents.size() ? "y" : "n");
+  }
+  ASSERT_TRUE(s.WaitForText("Do you want to create a FILELIST for later editing?  (Y/N)", kWait)) << s.ScreenText();
+  s.SendText("y");
+  ASSERT_TRUE(s.WaitForText("Enter name of FILELIST file.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(2).find("CREATE  A  FILELIST"), std::string::npos);
+  s.SendText("NAME");
+  s.SendKey(PtyKey::kEnter);
+  ExpectMenu(s, "compile Multiple Files ");
+  EXPECT_EQ(Slurp(dir / "NAME.LST"),
+            "/MOwner's guide to the RG-40 /Fguide.txt /Y 14 1 0 7\r\n"
+            "/MThe Millbrook Lantern, spring issue /Fnewsletter.txt /N 15 4 14 1\r\n"
+            "/MHarvest apple crumble /Frecipe.txt /Y 0 7 15 4\r\n");
+
+  // The list compiled again through its own pick.
+  s.SendText("l");
+  ASSERT_TRUE(s.WaitForText("Enter name of FILELIST file.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(2).find("RETRIEVE  A  FILELIST"), std::string::npos);
+  s.SendText("NAME.LST");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  values[0] = "LISTED";
+  FillForm(s, values);
+  ExpectMenu(s, "compile a file List");
+
+  // The menu file: its title, colours, fill and picks, and each document in its own colours.
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("NAME");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Harvest apple crumble", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_NE(s.RowText(2).find("Millbrook Reading Room"), std::string::npos);
+  EXPECT_EQ(s.FgAt(40, 2), kYellow);
+  EXPECT_EQ(s.BgAt(40, 2), kBlue);
+  EXPECT_EQ(s.Cp437At(1, 5), 177);
+  EXPECT_EQ(s.FgAt(1, 5), kCyan);
+  EXPECT_EQ(s.BgAt(1, 5), kBlack);
+  EXPECT_NE(s.RowText(9).find("The Millbrook Lantern, spring issue"), std::string::npos);
+  const int hot = static_cast<int>(CellsText(s, 1, 9, kCols).find("The Millbrook")) + 1;
+  EXPECT_EQ(s.FgAt(hot, 9), kWhite);
+  EXPECT_EQ(s.FgAt(hot + 1, 9), kLightGray);
+  struct Shown {
+    const char* key;  // the hot letter
+    const char* text;
+    int fg, bg, bar_fg, bar_bg;
+    bool print;
+  };
+  const Shown shown[] = {
+      {"O", "TIDEWATER RG-40 DIGITAL RAIN GAUGE", kYellow, kBlue, kBlack, kLightGray, true},
+      {"T", "THE MILLBROOK LANTERN", kWhite, kRed, kYellow, kBlue, false},
+      {"H", "HARVEST APPLE CRUMBLE", kBlack, kLightGray, kWhite, kRed, true},
+  };
+  for (const Shown& doc : shown) {
+    SCOPED_TRACE(doc.text);
+    s.SendText(doc.key);
+    s.SendKey(PtyKey::kEnter);
+    ASSERT_TRUE(s.WaitForText(doc.text, kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+    EXPECT_EQ(s.FgAt(1, 1), doc.fg);
+    EXPECT_EQ(s.BgAt(1, 1), doc.bg);
+    EXPECT_EQ(s.FgAt(2, 25), doc.bar_fg);
+    EXPECT_EQ(s.BgAt(2, 25), doc.bar_bg);
+    EXPECT_EQ(s.RowText(25).find("<M>ore") != std::string::npos, doc.print) << s.RowText(25);
+    s.SendText("q");
+    ASSERT_TRUE(s.WaitForText("Esc to Quit.", kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+  }
+  s.SendKey(PtyKey::kEsc);
+  ExpectMenu(s, "View Executable File");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+
+  // The compiled list holds what the entered documents hold, each pick with the blank before "/F".
+  std::vector<std::string> first = InspectLines(dir / "NAME.EXE");
+  std::vector<std::string> second = InspectLines(dir / "LISTED.exe");
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_GT(first.size(), 30u);
+  for (size_t i = 1; i < first.size(); ++i) {
+    std::string expected = first[i];
+    if (expected.find(".menu_pick: ") != std::string::npos) expected.insert(expected.size() - 1, " ");
+    EXPECT_EQ(second[i], expected);
+  }
 }
 
 }  // namespace

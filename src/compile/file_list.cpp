@@ -1,0 +1,180 @@
+#include "compile/file_list.h"
+
+#include <array>
+
+#include "compile/form_parts.h"
+#include "compile/menu_form.h"
+#include "compile/write_exe.h"
+#include "core/text_lines.h"
+#include "dialogs/dialogs.h"
+#include "platform/files.h"
+#include "tui/draw.h"
+
+namespace scv::compile {
+
+namespace {
+
+constexpr size_t kMaxPick = 40;
+constexpr std::array<uint8_t, 4> kDefaultColors = {14, 1, 0, 7};
+
+// Where the print switch's "/" lies in what follows "/F". Names carry "/" between their directories
+// here, so the switch is the first "/" after a blank, as the writer puts it; a line without one is read
+// as ever, with the switch at its last "/" (INTRO.TXT/Y).
+size_t PrintSwitchAt(std::string_view rest) {
+  for (size_t at = rest.find('/'); at != std::string_view::npos; at = rest.find('/', at + 1))
+    if (at > 0 && rest[at - 1] == ' ') return at;
+  return rest.rfind('/');
+}
+
+std::string_view TrimmedRight(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+void ClearToBlack(Console& con) {
+  dialogs::SetTextColors(con, platform::Foreground(con.text_attr()), platform::kBlack);
+  tui::ClearScreen(con);
+}
+
+}  // namespace
+
+std::string FileListLine(const core::DocumentSource& doc) {
+  const core::DocEntry& e = doc.entry;
+  return "/M" + e.menu_pick + " /F" + doc.text_path + " " + (e.print_flag == 1 ? "/Y" : "/N") + " " +
+         std::to_string(e.text_color) + " " + std::to_string(e.background_color) + " " +
+         std::to_string(e.bar_text_color) + " " + std::to_string(e.bar_background_color);
+}
+
+std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, const NameCheck& check_name,
+                                                      const core::Report& report) {
+  size_t slash = line.find('/');
+  if (slash == std::string_view::npos) {
+    report(kNoSwitches);
+    return std::nullopt;
+  }
+  if (slash + 1 >= line.size() || line[slash + 1] != 'M') {
+    report(kNoMenuSwitch);
+    return std::nullopt;
+  }
+  std::string_view rest = line.substr(slash + 2);
+
+  core::DocumentSource doc;
+  slash = rest.find('/');
+  if (slash == std::string_view::npos) {
+    report(kNoFileSwitch);
+    return std::nullopt;
+  }
+  doc.entry.menu_pick = std::string(rest.substr(0, std::min(slash, kMaxPick)));
+  if (slash + 1 >= rest.size() || rest[slash + 1] != 'F') {
+    report(kNoFileSwitch);
+    return std::nullopt;
+  }
+  rest.remove_prefix(slash + 2);
+
+  slash = PrintSwitchAt(rest);
+  if (slash == std::string_view::npos) {
+    report(kNoPrintSwitch);
+    return std::nullopt;
+  }
+  doc.text_path = std::string(TrimmedRight(rest.substr(0, slash)));
+  if (!check_name(doc.text_path)) return std::nullopt;
+  rest.remove_prefix(slash + 1);
+
+  doc.entry.print_flag = !rest.empty() && (rest[0] == 'N' || rest[0] == 'n') ? 0 : 1;
+  if (!rest.empty()) rest.remove_prefix(1);
+
+  // Colours from the left; those left out keep their defaults. Stored as read: the viewer takes only
+  // the bits a colour has.
+  std::array<uint8_t, 4> colors = kDefaultColors;
+  for (uint8_t& color : colors) {
+    const size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const size_t end = std::min(rest.find(' '), rest.size());
+    color = static_cast<uint8_t>(dialogs::IntValue(std::string(rest.substr(0, end))));
+    rest.remove_prefix(end);
+  }
+  doc.entry.text_color = colors[0];
+  doc.entry.background_color = colors[1];
+  doc.entry.bar_text_color = colors[2];
+  doc.entry.bar_background_color = colors[3];
+  return doc;
+}
+
+std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
+                                                              const core::Report& report) {
+  core::TextLineReader reader(path);
+  std::vector<core::DocumentSource> docs;
+  std::string line;
+  while (reader.Next(line, kMaxListLine)) {
+    if (docs.size() == static_cast<size_t>(core::kMaxDocuments)) {
+      report(kTooManyFiles);
+      return std::nullopt;
+    }
+    std::optional<core::DocumentSource> doc = ParseFileListLine(line, check_name, report);
+    if (!doc) return std::nullopt;
+    docs.push_back(std::move(*doc));
+  }
+  return docs;
+}
+
+void WriteFileList(Console& con, const std::vector<core::DocumentSource>& documents) {
+  ClearToBlack(con);
+  dialogs::ShadedTitleScreen(con, "* * *  CREATE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
+  std::string name = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
+  if (name.empty()) return;
+  if (dialogs::StripExtension(name) == name) name += ".LST";
+  if (!dialogs::CheckFileName(con, name) || !CheckRegularFile(con, name)) return;
+
+  std::string text;
+  for (const core::DocumentSource& doc : documents) text += FileListLine(doc) + "\r\n";
+  platform::ReplacingFile out(name);
+  out.file().Write(text.data(), text.size());
+  out.Commit();
+}
+
+void CompileFileList(Console& con, const ViewerSource& viewers) {
+  ClearToBlack(con);
+  dialogs::ShadedTitleScreen(con, "* * *  RETRIEVE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
+  const std::string list = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
+  if (list.empty() || !dialogs::CheckFileName(con, list) || !dialogs::RequireFile(con, list) ||
+      !CheckRegularFile(con, list))
+    return;
+
+  std::optional<MenuSettings> menu = RunMenuForm(con);
+  con.ShowCursor(false);
+  dialogs::ShadedTitleScreen(con, "* * *  COMPILE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
+  if (!menu) {
+    dialogs::ErrorBox(con, "FILELIST compilation aborted");
+    return;
+  }
+  if (menu->exe_name.empty()) {
+    dialogs::ErrorBox(con, "No Executable file named.");
+    return;
+  }
+  CompileState state;
+  state.menu = MenuHeaderOf(*menu);
+  if (!AttachHyperText(con, menu->hypertext_name, state)) return;
+  // As on DOS, an existing file that differs only in the case of its letters (NAME.EXE) is the one
+  // replaced.
+  const std::string exe_name = platform::ResolveName(dialogs::StripExtension(menu->exe_name) + ".exe");
+
+  const NameCheck check_name = [&con](const std::string& name) {
+    return dialogs::CheckFileName(con, name) && dialogs::RequireFile(con, name) && CheckRegularFile(con, name);
+  };
+  const core::Report report = [&con](const std::string& message) { dialogs::ErrorBox(con, message); };
+  std::optional<std::vector<core::DocumentSource>> documents = ReadFileList(list, check_name, report);
+  if (!documents) return;
+  if (documents->size() < 2) {
+    dialogs::ErrorBox(con, kOnlyOneFile);
+    return;
+  }
+  state.documents = std::move(*documents);
+  WriteWithProgress(con, "Compiling the list. Please wait...", exe_name, state, viewers);
+}
+
+void CompileFileList(Console& con) {
+  CompileFileList(con, OwnViewerSource(con.services().own_path));
+}
+
+}  // namespace scv::compile
