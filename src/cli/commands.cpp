@@ -1,5 +1,11 @@
 #include "cli/commands.h"
 
+#include "compile/compile_one.h"
+#include "compile/file_list.h"
+#include "compile/form_parts.h"
+#include "compile/menu_form.h"
+#include "compile/write_exe.h"
+#include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
 #include "dialogs/dialogs.h"
@@ -22,12 +28,8 @@ void Diagnostics::Error(const std::string& file, int line, const std::string& me
   streams_.err(text + ": " + message + "\n");
 }
 
-core::Report Diagnostics::For(const std::string& file) {
-  return [this, file](const std::string& message) { Error(file, 0, message); };
-}
-
-core::LineReport Diagnostics::ForLines(const std::string& file) {
-  return [this, file](int line, const std::string& message) { Error(file, line, message); };
+core::PlacedReport Diagnostics::Report() {
+  return [this](const std::string& file, int line, const std::string& message) { Error(file, line, message); };
 }
 
 void Diagnostics::Progress(const std::string& file, int done, int total) {
@@ -71,7 +73,7 @@ int Hyp(const Invocation& inv, Diagnostics& d) {
     return 1;
   }
   switch (core::BuildDatabase(platform::ResolveName(work), database, inv.box_colors[0], inv.box_colors[1],
-                              d.ForLines(work))) {
+                              core::PlacedLines(d.Report(), work))) {
     case core::BuildResult::kBuilt: return 0;
     case core::BuildResult::kNoEntries:
       d.Error(work, 0, "no line starts with a button word, so there are no entries: no database was written");
@@ -81,13 +83,58 @@ int Hyp(const Invocation& inv, Diagnostics& d) {
   return 1;
 }
 
+// The viewer images are copied out of this program's own file: a damaged one would pass its damage on
+// to every file written, each sealed with a good integrity value of its own.
+bool OwnFileIntact(const compile::ViewerSource& viewers, Diagnostics& d) {
+  if (core::CheckIntegrity(viewers.program_path)) return true;
+  d.Error(viewers.program_path, 0,
+          "this program's own file is damaged (its integrity value does not match): install it again");
+  return false;
+}
+
+int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
+  if (!OwnFileIntact(viewers, d)) return 1;
+  compile::SingleCompileSettings s;
+  s.exe_name = inv.output;
+  s.text_name = inv.inputs[0];
+  s.allow_printing = inv.allow_printing ? "Y" : "N";
+  s.text_color = inv.colors[0];
+  s.background_color = inv.colors[1];
+  s.bar_text_color = inv.colors[2];
+  s.bar_background_color = inv.colors[3];
+  s.hypertext_name = inv.hypertext;
+  const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
+  if (!state) return 1;
+  return compile::WriteExecutableTextFile(s.exe_name, *state, viewers, d.Report()) ? 0 : 1;
+}
+
+int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
+  if (!OwnFileIntact(viewers, d)) return 1;
+  const std::string& list = inv.inputs[0];
+  compile::MenuSettings m;
+  m.exe_name = inv.output;
+  m.menu_title = compile::Trimmed(inv.title);  // the form keeps no blanks after a title
+  m.title_text_color = inv.menu_colors[0];
+  m.title_background_color = inv.menu_colors[1];
+  m.menu_foreground_color = inv.menu_colors[2];
+  m.menu_background_color = inv.menu_colors[3];
+  m.fill_character = inv.fill;
+  m.hypertext_name = inv.hypertext;
+  if (!compile::CheckListedName(list, core::Placed(d.Report(), list))) return 1;
+  const std::optional<compile::CompileState> state = compile::CheckFileListCompile(list, m, d.Report());
+  if (!state) return 1;
+  const compile::WriteProgress progress = [&](int done, int total) { d.Progress(list, done, total); };
+  return compile::WriteExecutableTextFile(m.exe_name, *state, viewers, d.Report(), progress) ? 0 : 1;
+}
+
 }  // namespace
 
 int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
-  (void)viewers;
   switch (inv.command) {
-    case Command::kCheck: return Check(inv, d);
+    case Command::kOne: return One(inv, d, viewers);
+    case Command::kList: return List(inv, d, viewers);
     case Command::kHyp: return Hyp(inv, d);
+    case Command::kCheck: return Check(inv, d);
     default: return 2;
   }
 }

@@ -26,9 +26,8 @@ class Diagnostics {
   Diagnostics(const Streams& streams, bool quiet) : streams_(streams), quiet_(quiet) {}
 
   void Error(const std::string& file, int line, const std::string& message);
-  // What a check or a reader reports, placed in `file`.
-  core::Report For(const std::string& file);
-  core::LineReport ForLines(const std::string& file);
+  // What the checks and readers report, each message with its place.
+  core::PlacedReport Report();
   // "scvc: FILE: done of total" on one line that the next one overwrites; gone again at total.
   void Progress(const std::string& file, int done, int total);
   void Out(const std::string& line);

@@ -95,9 +95,13 @@ bool WriteWithProgress(Console& con, const std::string& message, const std::stri
 }
 
 bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& state) {
+  return AttachHyperText(hypertext_name, state, core::Unplaced(dialogs::ErrorBoxReport(con)));
+}
+
+bool AttachHyperText(std::string& hypertext_name, CompileState& state, const core::PlacedReport& report) {
   if (hypertext_name.empty()) return true;
   hypertext_name = dialogs::StripExtension(hypertext_name) + ".hyp";
-  if (!CheckHyperTextFile(con, hypertext_name)) return false;
+  if (!CheckHyperTextFile(hypertext_name, core::Placed(report, hypertext_name))) return false;
   state.hypertext_name = hypertext_name;
   return true;
 }
@@ -107,8 +111,12 @@ std::string NotATextFileMessage(const std::string& name) {
 }
 
 bool CheckRegularFile(Console& con, const std::string& name) {
+  return CheckRegularFile(name, dialogs::ErrorBoxReport(con));
+}
+
+bool CheckRegularFile(const std::string& name, const core::Report& report) {
   if (!platform::EntryExists(name) || platform::FileExists(name)) return true;
-  dialogs::ErrorBox(con, NotATextFileMessage(name));
+  report(NotATextFileMessage(name));
   return false;
 }
 

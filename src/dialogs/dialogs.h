@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/report.h"
 #include "platform/console.h"
 #include "tui/line_input.h"
 
@@ -22,6 +23,8 @@ void MenuBackdrop(Console& con, const std::string& banner);
 
 // A one-line yellow-on-red box on rows 18 to 20 that waits for a key. The cursor is hidden.
 void ErrorBox(Console& con, const std::string& message);
+// A Report that shows each message in ErrorBox.
+core::Report ErrorBoxReport(Console& con);
 
 // Waits for a key or a mouse button and consumes it; mouse movement is ignored.
 void WaitAnyKey(Console& con);
@@ -40,8 +43,10 @@ std::string PickFile(Console& con, const std::string& mask);
 
 // "Wild cards are not supported." / "Illegal file name " + name, through ErrorBox; an empty name passes.
 bool CheckFileName(Console& con, const std::string& name);
+bool CheckFileName(const std::string& name, const core::Report& report);
 // "The file " + name + " was not found." through ErrorBox when no entry of that name exists.
 bool RequireFile(Console& con, const std::string& name);
+bool RequireFile(const std::string& name, const core::Report& report);
 
 // The program's name without directory and extension, as the start-up checks show it.
 std::string ProgramBaseName(const std::string& path);

@@ -9,14 +9,18 @@
 namespace scv::dialogs {
 
 bool CheckFileName(Console& con, const std::string& name) {
+  return CheckFileName(name, ErrorBoxReport(con));
+}
+
+bool CheckFileName(const std::string& name, const core::Report& report) {
   if (name.empty()) return true;
   if (name.find_first_of("*?") != std::string::npos) {
-    ErrorBox(con, "Wild cards are not supported.");
+    report("Wild cards are not supported.");
     return false;
   }
   // A NUL byte (from a file list) would end the name early for the system, naming another file.
   if (name.find('\0') != std::string::npos) {
-    ErrorBox(con, "Illegal file name " + name);
+    report("Illegal file name " + name);
     return false;
   }
   if (platform::EntryExists(name)) return true;
@@ -29,13 +33,17 @@ bool CheckFileName(Console& con, const std::string& name) {
     return true;
   }
   if (errno == EEXIST) return true;
-  ErrorBox(con, "Illegal file name " + name);
+  report("Illegal file name " + name);
   return false;
 }
 
 bool RequireFile(Console& con, const std::string& name) {
+  return RequireFile(name, ErrorBoxReport(con));
+}
+
+bool RequireFile(const std::string& name, const core::Report& report) {
   if (platform::EntryExists(name)) return true;
-  ErrorBox(con, "The file " + name + " was not found.");
+  report("The file " + name + " was not found.");
   return false;
 }
 
