@@ -2,6 +2,7 @@
 # One entry point for newcomers and CI.
 #   ./build.sh run    install what is missing, build, and start scv in examples/
 #   ./build.sh test   install what is missing, build, and run every test (also under the sanitizers)
+#   ./build.sh package  the Debian package, built as it is shipped (build-package/scrivona_*.deb)
 #   ./build.sh deps | build | bench | fuzz [seconds]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -9,7 +10,7 @@ root=$PWD
 
 packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev libgmock-dev
           libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
-          libasound2-dev libsndfile1-dev sox)
+          libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
 
 deps() {
   local missing=()
@@ -58,6 +59,13 @@ case "${1:-run}" in
     for b in "$root"/build/bench/*_bench; do [ -x "$b" ] && "$b"; done
     [ -x "$root/bench/viewer_vs_less.sh" ] && "$root/bench/viewer_vs_less.sh" "$root/build"
     ;;
+  package)
+    deps
+    build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DSCV_TESTS=OFF -DSCV_BENCH=OFF
+    rm -f "$root"/build-package/scrivona_*.deb
+    (cd "$root/build-package" && cpack -G DEB >/dev/null)
+    ls "$root"/build-package/scrivona_*.deb
+    ;;
   fuzz) shift; "$root/fuzz/run.sh" "$@" ;;
-  *) echo "usage: $0 [run|test|deps|build|bench|fuzz [seconds]]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|deps|build|package|bench|fuzz [seconds]]" >&2; exit 2 ;;
 esac
