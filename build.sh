@@ -58,6 +58,7 @@ case "${1:-run}" in
     build "$root/build" -DCMAKE_BUILD_TYPE=Release
     for b in "$root"/build/bench/*_bench; do [ -x "$b" ] && "$b"; done
     [ -x "$root/bench/viewer_vs_less.sh" ] && "$root/bench/viewer_vs_less.sh" "$root/build"
+    "$root/bench/scvc_vs_gzip.sh" "$root/build"
     ;;
   package)
     deps
