@@ -52,10 +52,7 @@ namespace {
 
 int Check(const Invocation& inv, Diagnostics& d) {
   for (const std::string& path : inv.inputs) {
-    if (!platform::FileExists(path)) {
-      d.Error(path, 0, "no such file");
-      continue;
-    }
+    if (!compile::CheckInputFile(path, core::Placed(d.Report(), path))) continue;
     const core::FileVerdict v = core::VerifyFile(platform::ResolveName(path));
     if (v.problem.empty())
       d.Out(path + ": " + v.summary);
@@ -68,10 +65,9 @@ int Check(const Invocation& inv, Diagnostics& d) {
 int Hyp(const Invocation& inv, Diagnostics& d) {
   const std::string& work = inv.inputs[0];
   const std::string database = core::DatabaseName(inv.output.empty() ? work : inv.output);
-  if (!platform::FileExists(work)) {
-    d.Error(work, 0, "The file " + work + " was not found.");
+  if (!compile::CheckInputFile(work, core::Placed(d.Report(), work)) ||
+      !dialogs::CheckFileName(database, core::Placed(d.Report(), database)))
     return 1;
-  }
   switch (core::BuildDatabase(platform::ResolveName(work), database, inv.box_colors[0], inv.box_colors[1],
                               core::PlacedLines(d.Report(), work))) {
     case core::BuildResult::kBuilt: return 0;
@@ -120,7 +116,7 @@ int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& vie
   m.menu_background_color = inv.menu_colors[3];
   m.fill_character = inv.fill;
   m.hypertext_name = inv.hypertext;
-  if (!compile::CheckListedName(list, core::Placed(d.Report(), list))) return 1;
+  if (!compile::CheckInputFile(list, core::Placed(d.Report(), list))) return 1;
   const std::optional<compile::CompileState> state = compile::CheckFileListCompile(list, m, d.Report());
   if (!state) return 1;
   const compile::WriteProgress progress = [&](int done, int total) { d.Progress(list, done, total); };

@@ -92,7 +92,7 @@ TEST_F(CommandsTest, CheckTellsEachFileAndEndsWithOneWhenAnyIsWrong) {
             "scvc: cut.HYP: it is truncated: its index runs to byte 76, but the database has 75 bytes\n"
             "scvc: notes.txt: it is not an executable text file, a HyperText database or a program of this "
             "system\n"
-            "scvc: gone: no such file\n");
+            "scvc: gone: The file gone was not found.\n");
 }
 
 // scvc beside the forms, with the fake program of the compiler tests as its own file.

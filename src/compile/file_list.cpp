@@ -101,7 +101,7 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
   return doc;
 }
 
-bool CheckListedName(const std::string& name, const core::Report& report) {
+bool CheckInputFile(const std::string& name, const core::Report& report) {
   return dialogs::CheckFileName(name, report) && dialogs::RequireFile(name, report) && CheckRegularFile(name, report);
 }
 
@@ -138,7 +138,7 @@ std::optional<CompileState> CheckFileListCompile(const std::string& list, MenuSe
   menu.exe_name = platform::ResolveName(dialogs::StripExtension(menu.exe_name) + ".exe");
 
   std::optional<std::vector<core::DocumentSource>> documents =
-      ReadFileList(list, CheckListedName, core::PlacedLines(report, list));
+      ReadFileList(list, CheckInputFile, core::PlacedLines(report, list));
   if (!documents) return std::nullopt;
   if (documents->size() < 2) {
     report(list, 0, kOnlyOneFile);
@@ -167,7 +167,7 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
   ClearToBlack(con);
   dialogs::ShadedTitleScreen(con, "* * *  RETRIEVE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
   const std::string list = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
-  if (list.empty() || !CheckListedName(list, dialogs::ErrorBoxReport(con))) return;
+  if (list.empty() || !CheckInputFile(list, dialogs::ErrorBoxReport(con))) return;
 
   std::optional<MenuSettings> menu = RunMenuForm(con);
   con.ShowCursor(false);

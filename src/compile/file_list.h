@@ -38,9 +38,9 @@ std::string FileListLine(const core::DocumentSource& document);
 
 // Checks a text name found in a list; false after telling `report` why.
 using NameCheck = std::function<bool(const std::string& name, const core::Report& report)>;
-// The check the compiler makes of a listed name, and of the FILELIST's own: CheckFileName, RequireFile,
-// CheckRegularFile.
-bool CheckListedName(const std::string& name, const core::Report& report);
+// The checks of a file about to be read (a listed text, the FILELIST itself): CheckFileName,
+// RequireFile, CheckRegularFile.
+bool CheckInputFile(const std::string& name, const core::Report& report);
 
 // Parses one line into its document: the menu pick (up to 40 characters, blanks included), the text name,
 // the print flag ("N" or "n" forbids) and up to four colours, missing ones 14, 1, 0, 7, stored as read.
