@@ -64,7 +64,8 @@ int Check(const Invocation& inv, Diagnostics& d) {
 
 int Hyp(const Invocation& inv, Diagnostics& d) {
   const std::string& work = inv.inputs[0];
-  const std::string database = core::DatabaseName(inv.output.empty() ? work : inv.output);
+  // As the utility does, an existing database of that name in other capitals is the one replaced.
+  const std::string database = platform::ResolveName(core::DatabaseName(inv.output.empty() ? work : inv.output));
   if (!compile::CheckInputFile(work, core::Placed(d.Report(), work)) ||
       !dialogs::CheckFileName(database, core::Placed(d.Report(), database)))
     return 1;

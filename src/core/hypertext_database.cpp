@@ -20,8 +20,13 @@ using platform::GetU32;
 using platform::PutU16;
 using platform::PutU32;
 
-void Fail(std::string* error, const std::string& why) {
-  if (error) *error = why;
+// Says why a block was refused: `why`, or `why` + number + `rest`. Kept out of line and in one place,
+// because the viewer carries the reader and has no use for the words.
+[[gnu::noinline, gnu::cold]] void Fail(std::string* error, const char* why, int number = 0,
+                                       const char* rest = nullptr) {
+  if (!error) return;
+  *error = why;
+  if (rest) *error += std::to_string(number) + rest;
 }
 
 std::string Damaged(const std::string& name) {
@@ -44,7 +49,7 @@ std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_
   const int count = index.header.entry_count;
   const int64_t index_at = base + index.header.index_offset;
   if (count < 0 || count > kMaxHyperTextEntries) {
-    Fail(error, "the entry count " + std::to_string(count) + " is outside 0 to 1500");
+    Fail(error, "the entry count ", count, " is outside 0 to 1500");
     return std::nullopt;
   }
   if (index.header.index_offset < kHyperTextHeaderSize ||
@@ -55,15 +60,15 @@ std::optional<EntryIndex> ReadIndexAt(platform::File& file, int64_t base, int64_
   std::vector<uint8_t> bytes(static_cast<size_t>(count) * kEntryRecordSize);
   file.Seek(index_at);
   file.ReadExact(bytes.data(), bytes.size());
-  index.records.reserve(static_cast<size_t>(count));
+  index.records.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    EntryRecord r = DecodeEntryRecord(bytes.data() + static_cast<size_t>(i) * kEntryRecordSize);
+    EntryRecord& r = index.records[static_cast<size_t>(i)];
+    r = DecodeEntryRecord(bytes.data() + static_cast<size_t>(i) * kEntryRecordSize);
     if (r.length > kMaxEntryBlock || r.offset < kHyperTextHeaderSize ||
         static_cast<int64_t>(r.offset) + r.length > index.header.index_offset) {
-      Fail(error, "entry " + std::to_string(i + 1) + " lies outside the database's texts");
+      Fail(error, "entry ", i + 1, " lies outside the database's texts");
       return std::nullopt;
     }
-    index.records.push_back(std::move(r));
   }
   return index;
 }
@@ -146,6 +151,11 @@ std::string WorkFileName(const std::string& database_name) {
   return WithExtension(database_name, ".HYS");
 }
 
+bool HasHyperTextSignature(const std::string& name) {
+  platform::File file(name, platform::File::Mode::kRead);
+  return HasSignature(file);
+}
+
 std::optional<HyperTextHeader> ReadHyperTextHeader(const std::string& name) {
   platform::File file(name, platform::File::Mode::kRead);
   if (file.Size() < kHyperTextHeaderSize || !HasSignature(file)) return std::nullopt;
@@ -183,13 +193,14 @@ int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryL
   return ExpandLines(block, length, index.header.table, lines, kEntrySlots);
 }
 
-bool ExtractWorkFile(const std::string& name, const Report& report) {
+bool ExtractWorkFile(const std::string& name, const Report& report, int leave_out) {
   auto index = ReadEntryIndex(name, report);
   if (!index) return false;
   platform::File db(name, platform::File::Mode::kRead);
-  platform::ReplacingFile work(WorkFileName(name));
+  platform::ReplacingFile work(platform::ResolveName(WorkFileName(name)));
   auto lines = std::make_unique<EntryLines>();
   for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
+    if (k == leave_out) continue;
     const EntryRecord& r = index->records[static_cast<size_t>(k - 1)];
     const int decoded = ReadEntryText(db, *index, k, *lines);
     WriteLine(work.file(), r.button);
@@ -204,7 +215,7 @@ bool ExtractWorkFile(const std::string& name, const Report& report) {
 
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
                           const Report& report) {
-  return BuildDatabase(work_name, DatabaseName(work_name), text_color, background_color,
+  return BuildDatabase(work_name, platform::ResolveName(DatabaseName(work_name)), text_color, background_color,
                        [&report](int, const std::string& message) { report(message); });
 }
 

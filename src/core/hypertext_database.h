@@ -68,6 +68,10 @@ struct EntryIndex {
 std::string DatabaseName(const std::string& work_name);
 std::string WorkFileName(const std::string& database_name);
 
+// True when the file `name` begins with the database signature (a file shorter than 4 bytes never
+// does). I/O errors raise IoError.
+bool HasHyperTextSignature(const std::string& name);
+
 // The header of the database `name` when the file is long enough to hold one and starts with the
 // signature; nothing otherwise. I/O errors raise IoError.
 std::optional<HyperTextHeader> ReadHyperTextHeader(const std::string& name);
@@ -88,16 +92,17 @@ std::optional<EntryIndex> ReadHyperTextBlock(platform::File& file, int64_t block
 // number of stored lines decoded (at most 19). The record was checked when the index was read.
 int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryLines& lines);
 
-// Writes the work file (WorkFileName(name)) from the database, in place of any earlier one. False when
-// ReadEntryIndex failed (it reported why).
-bool ExtractWorkFile(const std::string& name, const Report& report);
+// Writes the work file (WorkFileName(name)) from the database, in place of any earlier one; entry
+// `leave_out` (1-based), when given, is not written. False when ReadEntryIndex failed (it reported why).
+bool ExtractWorkFile(const std::string& name, const Report& report, int leave_out = 0);
 
 enum class BuildResult { kBuilt, kNoEntries, kRefused };
 
-// Builds DatabaseName(work_name) from the work file with the two box colours. A line over 71
-// characters, a 1501st entry or an entry of more than 17 stored lines is reported and stops the build;
-// a work file without any button word gives no database (kNoEntries, no message). The new database
-// replaces the old one only once complete: a refused build leaves the previous database as it was.
+// Builds DatabaseName(work_name) (or the existing file that name finds when a-z are folded) from the
+// work file with the two box colours. A line over 71 characters, a 1501st entry or an entry of more
+// than 17 stored lines is reported and stops the build; a work file without any button word gives no
+// database (kNoEntries, no message). The new database replaces the old one only once complete: a
+// refused build leaves the previous database as it was.
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
                           const Report& report);
 // The same into `database_name`, each refusal reported with the number of the work file's line that

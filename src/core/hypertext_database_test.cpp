@@ -82,6 +82,30 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
   EXPECT_EQ(std::string(again.begin(), again.end()), text);
 }
 
+TEST_F(DatabaseTest, ExtractLeavingOneOut) {
+  Build(WorkText({{"A", {"a"}}, {"B", {"b"}}, {"C", {"c"}}}));
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder(), 2));
+  EXPECT_EQ(dir.Read("NOTES.HYS"), WorkText({{"A", {"a"}}, {"C", {"c"}}}));
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder(), 3));
+  EXPECT_EQ(dir.Read("NOTES.HYS"), WorkText({{"A", {"a"}}, {"B", {"b"}}}));
+}
+
+// The files keep the names they have on disk: a rebuild replaces the database that the name finds with
+// a-z folded, and extracting replaces such a work file, rather than adding a second file beside it.
+TEST_F(DatabaseTest, ExistingFilesAreFoundWhateverTheirCase) {
+  Build(WorkText({{"Old", {"old"}}}), "notes");
+  std::filesystem::rename(dir.Path("notes.HYP"), dir.Path("notes.hyp"));
+  std::filesystem::rename(dir.Path("notes.HYS"), dir.Path("notes.hys"));
+  ASSERT_TRUE(ExtractWorkFile(dir.Path("notes.hyp"), Recorder()));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("notes.HYS")));
+  dir.Write("notes.hys", WorkText({{"New", {"new"}}}));
+  EXPECT_EQ(BuildDatabase(dir.Path("notes.HYS"), 0, 3, Recorder()), BuildResult::kBuilt);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("notes.HYP")));
+  auto index = ReadEntryIndex(dir.Path("notes.hyp"), Recorder());
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->records.at(0).button, "New");
+}
+
 TEST_F(DatabaseTest, BuildLimits) {
   std::vector<std::string> sixteen(16, "line"), seventeen(17, "line");
   std::string many;
@@ -170,6 +194,7 @@ TEST_F(DatabaseTest, SignatureAndDamage) {
     ASSERT_EQ(reports.size(), 1u) << c.what;
     EXPECT_EQ(reports[0], path + c.suffix) << c.what;
     EXPECT_EQ(ReadFileBytes(path).size(), c.bytes.size()) << c.what;
+    EXPECT_EQ(HasHyperTextSignature(path), c.bytes.starts_with(good_head)) << c.what;
   }
 }
 

@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 
@@ -23,16 +18,8 @@ bool CheckFileName(const std::string& name, const core::Report& report) {
     report("Illegal file name " + name);
     return false;
   }
-  if (platform::EntryExists(name)) return true;
-  // The probe is made exclusively: whatever appears under the name meanwhile (a file, a dangling link)
-  // is left alone, and counts as an existing entry.
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(name.c_str());
-    return true;
-  }
-  if (errno == EEXIST) return true;
+  // Whatever appears under the name meanwhile counts as an existing entry.
+  if (platform::EntryExists(name) || platform::ProbeCreate(name) != platform::CreateProbe::kRefused) return true;
   report("Illegal file name " + name);
   return false;
 }

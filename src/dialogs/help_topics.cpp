@@ -2,6 +2,7 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/cells.h"
+#include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 
@@ -18,6 +19,80 @@ struct HelpPage {
   int text_col;
   std::initializer_list<HelpLine> lines;
 };
+
+// The editor's four command pages.
+const HelpPage kFunctionKeys{{7, 8, 73, 20},
+                             9,
+                             {
+                                 {10, "F1 - Help System                     F2  - Save File"},
+                                 {12, "F3 - Toggle AutoIndent               F4  - Hide a marked block"},
+                                 {14, "F5 - Copy a marked block             F6  - Move a marked block"},
+                                 {16, "F7 - Mark block beginning            F8  - Mark block end"},
+                                 {18, "F9 - Exit without saving             F10 - Save and exit"},
+                             }};
+
+const HelpPage kMovementCommands{{8, 3, 70, 23},
+                                 10,
+                                 {
+                                     {4, "Character left               Ctrl-S    or  Left arrow"},
+                                     {5, "Character right              Ctrl-D    or  Right arrow"},
+                                     {6, "Word left                    Ctrl-A    or  Ctrl-Left arrow"},
+                                     {7, "Word right                   Ctrl-F    or  Ctrl-Right arrow"},
+                                     {8, "Line up                      Ctrl-E    or  Up arrow"},
+                                     {9, "Line down                    Ctrl-X    or  Down arrow"},
+                                     {10, "Scroll up                    Ctrl-W"},
+                                     {11, "Scroll down                  Ctrl-Z"},
+                                     {12, "Page up                      Ctrl-R    or  PgUp"},
+                                     {13, "Page down                    Ctrl-C    or  PgDn"},
+                                     {14, "Beginning of file            Ctrl-Q R  or  Ctrl-PgUp"},
+                                     {15, "End of file                  Ctrl-Q C  or  Ctrl-PgDn"},
+                                     {16, "Beginning of line            Ctrl-Q S  or  Home"},
+                                     {17, "End of line                  Ctrl-Q D  or  End"},
+                                     {18, "Top of screen                Ctrl-Q E  or  Ctrl-Home"},
+                                     {19, "Bottom of screen             Ctrl-Q X  or  Ctrl-End"},
+                                     {20, "Previous cursor position     Ctrl-Q P"},
+                                     {21, "Set marker 0..3              Ctrl-K 0..3"},
+                                     {22, "Jump to marker 0..3          Ctrl-Q 0..3"},
+                                 }};
+
+const HelpPage kEditingCommands{{8, 6, 70, 23},
+                                10,
+                                {
+                                    {7, "New line                            Ctrl-M"},
+                                    {8, "Insert line                         Ctrl-N"},
+                                    {9, "Insert control character            Ctrl-P"},
+                                    {10, "Delete current character            Ctrl-G    or  Delete"},
+                                    {11, "Delete character left               Ctrl-H    or  Backspace"},
+                                    {12, "Delete word                         Ctrl-T"},
+                                    {13, "Delete to end of line               Ctrl-Q Y"},
+                                    {14, "Delete line                         Ctrl-Y "},
+                                    {15, "Find                                Ctrl-Q F"},
+                                    {16, "Find next                           Ctrl-Q L"},
+                                    {17, "Find and replace                    Ctrl-Q A"},
+                                    {18, "Toggle insert mode                  Ctrl-V    or Ins"},
+                                    {19, "Toggle indent mode                  Ctrl-Q I"},
+                                    {20, "Save file without exiting                         F2"},
+                                    {21, "Save file and exit                  CTrl-K D  or  F10"},
+                                    {22, "Exit without saving                                F9"},
+                                }};
+
+const HelpPage kBlockCommands{{12, 7, 68, 22},
+                              15,
+                              {
+                                  {8, "Mark block beginning             Ctrl-K B  or  F7"},
+                                  {9, "Mark block end                   Ctrl-K K  or  F8"},
+                                  {10, "Copy block                       Ctrl-K C  or  F5"},
+                                  {11, "Move block                       Ctrl-K V  or  F6"},
+                                  {12, "Delete block                     Ctrl-K Y"},
+                                  {13, "Hide block                       Ctrl-K H  or  F4"},
+                                  {14, "Read block from file             Ctrl-K R"},
+                                  {15, "Write block to file              Ctrl-K W"},
+                                  {16, "Print block                      Ctrl-K P"},
+                                  {17, "Mark current word as block       Ctrl-K T"},
+                                  {18, "Move to top of block             Ctrl-Q B"},
+                                  {19, "Move to bottom of block          Ctrl-Q K"},
+                                  {21, " Note: Ctrl-K means hold down Ctrl and press K."},
+                              }};
 
 const HelpPage kAddingTextFiles{{2, 6, 78, 17},
                                 4,
@@ -61,11 +136,21 @@ const HelpPage kEditingFileList{{2, 5, 78, 21},
                                     {20, "To compile the list, use the Menu option Compile File List."},
                                 }};
 
-void ShowPage(Console& con, const HelpPage& page) {
+// The editor's pages stay until Enter, Esc or a mouse button; the others until any key.
+enum class PageEnd { kAnyKey, kEnterEscOrButton };
+
+void ShowPage(Console& con, const HelpPage& page, PageEnd end = PageEnd::kAnyKey) {
   const uint8_t attr = platform::Attr(platform::kBlack, platform::kLightGray);
   tui::Window box(con, page.window, tui::Border::kDouble, attr);
   for (const HelpLine& line : page.lines) tui::WriteAt(con, page.text_col, line.row, line.text, attr);
-  WaitAnyKey(con);
+  if (end == PageEnd::kAnyKey) {
+    WaitAnyKey(con);
+  } else {
+    for (int key = con.ReadKey(); key != platform::kKeyEnter && key != platform::kKeyEsc &&
+                                  key != platform::kMouseLeftButton && key != platform::kMouseRightButton;
+         key = con.ReadKey()) {
+    }
+  }
   box.Remove();
 }
 
@@ -73,11 +158,15 @@ void ShowPage(Console& con, const HelpPage& page) {
 
 void ShowHelpTopic(Console& con, int topic) {
   switch (topic) {
+    case 1: ShowPage(con, kFunctionKeys, PageEnd::kEnterEscOrButton); break;
+    case 2: ShowPage(con, kMovementCommands, PageEnd::kEnterEscOrButton); break;
+    case 3: ShowPage(con, kEditingCommands, PageEnd::kEnterEscOrButton); break;
+    case 4: ShowPage(con, kBlockCommands, PageEnd::kEnterEscOrButton); break;
     case 5: AsciiChart(con); break;
     case 21: ShowPage(con, kAddingTextFiles); break;
     case 22: ShowPage(con, kAddingHyperText); break;
     case 23: ShowPage(con, kEditingFileList); break;
-    default: break;  // the editor shows its own pages (1 to 4); other numbers have no page
+    default: break;  // other numbers have no page
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "platform/keys.h"
@@ -260,12 +261,129 @@ TEST(HelpTopicTest, PagesAndTheirLines) {
   }
 }
 
+// The editor's command pages, every cell of each window: the double frame, the lines where they start,
+// blanks elsewhere, all black on light grey; the screen outside untouched.
+TEST(HelpTopicTest, EditorCommandPagesCellByCell) {
+  struct Line {
+    int row;
+    std::string text;
+  };
+  struct Page {
+    int topic;
+    tui::Rect window;
+    int col;
+    std::vector<Line> lines;
+  };
+  const Page pages[] = {
+      {1,
+       {7, 8, 73, 20},
+       9,
+       {{10, "F1 - Help System                     F2  - Save File"},
+        {12, "F3 - Toggle AutoIndent               F4  - Hide a marked block"},
+        {14, "F5 - Copy a marked block             F6  - Move a marked block"},
+        {16, "F7 - Mark block beginning            F8  - Mark block end"},
+        {18, "F9 - Exit without saving             F10 - Save and exit"}}},
+      {2,
+       {8, 3, 70, 23},
+       10,
+       {{4, "Character left               Ctrl-S    or  Left arrow"},
+        {5, "Character right              Ctrl-D    or  Right arrow"},
+        {6, "Word left                    Ctrl-A    or  Ctrl-Left arrow"},
+        {7, "Word right                   Ctrl-F    or  Ctrl-Right arrow"},
+        {8, "Line up                      Ctrl-E    or  Up arrow"},
+        {9, "Line down                    Ctrl-X    or  Down arrow"},
+        {10, "Scroll up                    Ctrl-W"},
+        {11, "Scroll down                  Ctrl-Z"},
+        {12, "Page up                      Ctrl-R    or  PgUp"},
+        {13, "Page down                    Ctrl-C    or  PgDn"},
+        {14, "Beginning of file            Ctrl-Q R  or  Ctrl-PgUp"},
+        {15, "End of file                  Ctrl-Q C  or  Ctrl-PgDn"},
+        {16, "Beginning of line            Ctrl-Q S  or  Home"},
+        {17, "End of line                  Ctrl-Q D  or  End"},
+        {18, "Top of screen                Ctrl-Q E  or  Ctrl-Home"},
+        {19, "Bottom of screen             Ctrl-Q X  or  Ctrl-End"},
+        {20, "Previous cursor position     Ctrl-Q P"},
+        {21, "Set marker 0..3              Ctrl-K 0..3"},
+        {22, "Jump to marker 0..3          Ctrl-Q 0..3"}}},
+      {3,
+       {8, 6, 70, 23},
+       10,
+       {{7, "New line                            Ctrl-M"},
+        {8, "Insert line                         Ctrl-N"},
+        {9, "Insert control character            Ctrl-P"},
+        {10, "Delete current character            Ctrl-G    or  Delete"},
+        {11, "Delete character left               Ctrl-H    or  Backspace"},
+        {12, "Delete word                         Ctrl-T"},
+        {13, "Delete to end of line               Ctrl-Q Y"},
+        {14, "Delete line                         Ctrl-Y "},
+        {15, "Find                                Ctrl-Q F"},
+        {16, "Find next                           Ctrl-Q L"},
+        {17, "Find and replace                    Ctrl-Q A"},
+        {18, "Toggle insert mode                  Ctrl-V    or Ins"},
+        {19, "Toggle indent mode                  Ctrl-Q I"},
+        {20, "Save file without exiting                         F2"},
+        {21, "Save file and exit                  CTrl-K D  or  F10"},
+        {22, "Exit without saving                                F9"}}},
+      {4,
+       {12, 7, 68, 22},
+       15,
+       {{8, "Mark block beginning             Ctrl-K B  or  F7"},
+        {9, "Mark block end                   Ctrl-K K  or  F8"},
+        {10, "Copy block                       Ctrl-K C  or  F5"},
+        {11, "Move block                       Ctrl-K V  or  F6"},
+        {12, "Delete block                     Ctrl-K Y"},
+        {13, "Hide block                       Ctrl-K H  or  F4"},
+        {14, "Read block from file             Ctrl-K R"},
+        {15, "Write block to file              Ctrl-K W"},
+        {16, "Print block                      Ctrl-K P"},
+        {17, "Mark current word as block       Ctrl-K T"},
+        {18, "Move to top of block             Ctrl-Q B"},
+        {19, "Move to bottom of block          Ctrl-Q K"},
+        {21, " Note: Ctrl-K means hold down Ctrl and press K."}}},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.topic);
+    ScriptedScreen s;
+    // Only Enter, Esc or a mouse button closes the page.
+    s.term.Keys({'x', k::kKeyF1, k::kMouseDown, ' ', k::kKeyEnter});
+    ShowHelpTopic(s.con, page.topic);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+    const platform::CellBuffer& shown = AtLastRead(s);
+    EXPECT_EQ(s.term.at_reads().front(), shown);
+    const tui::Rect& w = page.window;
+    for (int row = 1; row <= k::kRows; ++row) {
+      std::string expected(k::kCols, ' ');
+      if (row >= w.top && row <= w.bottom) {
+        const bool edge = row == w.top || row == w.bottom;
+        std::string inside(static_cast<size_t>(w.width() - 2), edge ? '\xCD' : ' ');
+        for (const Line& line : page.lines)
+          if (line.row == row) inside.replace(static_cast<size_t>(page.col - w.left - 1), line.text.size(), line.text);
+        const char left = row == w.top ? '\xC9' : row == w.bottom ? '\xC8' : '\xBA';
+        const char right = row == w.top ? '\xBB' : row == w.bottom ? '\xBC' : '\xBA';
+        expected.replace(static_cast<size_t>(w.left - 1), static_cast<size_t>(w.width()), left + inside + right);
+      }
+      EXPECT_EQ(shown.RowText(row), expected) << "row " << row;
+      for (int col = 1; col <= k::kCols; ++col) {
+        const bool in = col >= w.left && col <= w.right && row >= w.top && row <= w.bottom;
+        ASSERT_EQ(shown.at(col, row).attr, in ? kBlackOnGray : Attr(k::kLightGray, k::kBlack)) << col << "," << row;
+      }
+    }
+    EXPECT_EQ(s.con.screen(), platform::CellBuffer{}) << "the window is gone";
+  }
+  for (int end : {k::kKeyEsc, k::kMouseLeftButton, k::kMouseRightButton}) {
+    ScriptedScreen s;
+    s.term.Keys({end});
+    ShowHelpTopic(s.con, 3);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+  }
+}
+
 TEST(HelpTopicTest, FiveIsTheCharacterChartAndOthersShowNothing) {
   ScriptedScreen s;
   s.term.Keys({'x'});
   ShowHelpTopic(s.con, 5);
   EXPECT_EQ(AtLastRead(s).Text(12, 5, 4), " 127");
-  ShowHelpTopic(s.con, 2);
+  ShowHelpTopic(s.con, 0);
   ShowHelpTopic(s.con, 99);
   EXPECT_EQ(s.term.at_reads().size(), 1u);
 }

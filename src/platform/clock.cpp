@@ -1,9 +1,17 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace scv::platform {
+
+TimeOfDay Clock::LocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  return {local.tm_hour, local.tm_min};
+}
 
 uint64_t SteadyClock::NowMs() {
   using namespace std::chrono;

@@ -5,11 +5,19 @@
 
 namespace scv::platform {
 
+// The local time of day, as the clocks on the screens show it.
+struct TimeOfDay {
+  int hour = 0;  // 0-23
+  int minute = 0;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual uint64_t NowMs() = 0;
   virtual void SleepMs(int ms) = 0;
+  // The wall clock's time of day in the local time zone.
+  virtual TimeOfDay LocalTime();
 };
 
 class SteadyClock final : public Clock {

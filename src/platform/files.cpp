@@ -69,6 +69,16 @@ void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, IoDirection::kWrite, "remove " + path);
 }
 
+CreateProbe ProbeCreate(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return CreateProbe::kCreatable;
+  }
+  return errno == EEXIST ? CreateProbe::kExists : CreateProbe::kRefused;
+}
+
 File::File(const std::string& path, Mode mode, const std::source_location& where) {
   int flags = O_CLOEXEC;
   std::string real = path;
@@ -191,6 +201,29 @@ ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_
   file_ = File(temp_path_, File::Mode::kCreate, where);
 }
 
+namespace {
+
+// The file a name stands for: the end of a chain of symbolic links, or the name itself.
+std::string FollowLinks(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, const std::source_location& where)
+    : ReplacingFile(FollowLinks(path), 0666, where) {
+  struct stat st;
+  if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    keep_old_ = true;
+    mode_bits_ = static_cast<int>(st.st_mode & 07777);
+    old_owner_ = static_cast<int>(st.st_uid);
+    old_group_ = static_cast<int>(st.st_gid);
+  }
+}
+
 ReplacingFile::~ReplacingFile() {
   if (!committed_) {
     file_ = File();
@@ -200,10 +233,18 @@ ReplacingFile::~ReplacingFile() {
 
 void ReplacingFile::Commit(const std::source_location& where) {
   file_.Close(where);
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::chmod(temp_path_.c_str(), static_cast<mode_t>(mode_bits_) & ~mask) != 0)
-    ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
+  mode_t mode = static_cast<mode_t>(mode_bits_);
+  if (keep_old_) {
+    // Giving the file away needs privileges the program may not have; the bits matter more, so a refusal
+    // is let be.
+    const int given = ::chown(temp_path_.c_str(), static_cast<uid_t>(old_owner_), static_cast<gid_t>(old_group_));
+    (void)given;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+  if (::chmod(temp_path_.c_str(), mode) != 0) ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
     ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
   committed_ = true;

@@ -27,6 +27,11 @@ int64_t FileSize(const std::string& path);  // -1 when there is no such file
 // Removes a file; a missing file is no error.
 void RemoveFile(const std::string& path);
 
+// Whether a file of this name could be made, found by making one exclusively and erasing it at once, so
+// that whatever is already there (a file, a dangling link) is left alone and reported as kExists.
+enum class CreateProbe { kCreatable, kExists, kRefused };
+CreateProbe ProbeCreate(const std::string& name);
+
 class File {
  public:
   enum class Mode { kRead, kReadWrite, kCreate /* truncate or make, read and write */, kAppend };
@@ -67,6 +72,13 @@ class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path, int mode_bits = 0644,
                          const std::source_location& where = std::source_location::current());
+  // Replaces a file the way an editor saves one: a symbolic link is followed, so that the link stays and
+  // the file it names is replaced, and the new file takes the old one's permission bits as they were
+  // (and its owner and group, where the program may give them). A file that is not there yet is made
+  // 0666 less the umask.
+  struct KeepOldFile {};
+  ReplacingFile(const std::string& path, KeepOldFile,
+                const std::source_location& where = std::source_location::current());
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -80,6 +92,8 @@ class ReplacingFile {
   std::string path_;
   std::string temp_path_;
   int mode_bits_;
+  bool keep_old_ = false;  // mode_bits_ as they are, and the owner below
+  int old_owner_ = -1, old_group_ = -1;
   File file_;
   bool committed_ = false;
 };

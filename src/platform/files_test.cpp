@@ -92,6 +92,31 @@ TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
 }
 
+// Saving an edited file: the bits it had stay, whatever the umask says, and a link keeps pointing at it.
+TEST_F(FilesTest, ReplacingFileKeepingTheOldOneKeepsItsModeAndLinks) {
+  const std::string real = dir_.Write("notes.txt", "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0664), 0);
+  fs::create_symlink("notes.txt", dir_.path() / "link.txt");
+  const mode_t old_mask = ::umask(077);
+  {
+    ReplacingFile out(dir_.Path("link.txt"), ReplacingFile::KeepOldFile{});
+    out.file().Write("new", 3);
+    out.Commit();
+  }
+  {
+    ReplacingFile fresh(dir_.Path("fresh.txt"), ReplacingFile::KeepOldFile{});
+    fresh.Commit();
+  }
+  ::umask(old_mask);
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.txt"));
+  EXPECT_EQ(dir_.Read("notes.txt"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  ASSERT_EQ(::stat(dir_.Path("fresh.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "a new file: 0666 less the umask";
+}
+
 // A file-size limit is met like a full disk: an error to report, and the old file kept.
 TEST_F(FilesTest, ReplacingFilePastTheFileSizeLimitIsADiskWriteError) {
   dir_.Write("notes.txt", "old");

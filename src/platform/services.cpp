@@ -1,6 +1,7 @@
 #include "platform/services.h"
 
 #include "platform/files.h"
+#include "platform/keyboard_leds.h"
 #include "platform/memory.h"
 
 namespace scv::platform {
@@ -9,6 +10,7 @@ Services SystemServices(Clock& clock) {
   Services services(clock);
   services.own_path = OwnExePath();
   services.largest_free_block = [] { return LargestFreeBlock(); };
+  services.lock_keys = KeyboardLockState;
   return services;
 }
 

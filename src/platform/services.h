@@ -50,10 +50,14 @@ struct Services {
   // has no sound). Absent: the sound hooks stay empty.
   AudioOutput* audio = nullptr;
   Speaker* speaker = nullptr;
+  // The keyboard's lock keys as the PC's shift-state byte: Caps Lock bit 6, Num Lock bit 5, Scroll Lock
+  // bit 4. Empty, or 0 where the terminal cannot tell: no lock is shown as on.
+  std::function<uint8_t()> lock_keys;
 };
 
 // The running system's services on `clock`: the own file from /proc/self/exe, the live memory probe, the
-// standard swap steps. The devices (the CUPS printer, the sound) are the program's main's to own and set.
+// standard swap steps, the lock keys. The devices (the CUPS printer, the sound) are the program's main's to own
+// and set.
 Services SystemServices(Clock& clock);
 
 }  // namespace scv::platform

@@ -1,11 +1,14 @@
 #include "shell/main_menu.h"
 
+#include <memory>
 #include <string_view>
 
 #include "compile/compile_multiple.h"
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
 #include "dialogs/dialogs.h"
+#include "editor/front_end.h"
+#include "hyperutil/utility.h"
 #include "platform/files.h"
 #include "runner/runner.h"
 #include "tui/draw.h"
@@ -73,6 +76,15 @@ void ViewExecutablePick(Console& con) {
   if (dialogs::RequireFile(con, name)) runner::RunFileSwapped(con, StartablePath(name));
 }
 
+void EditTextPick(Console& con, editor::StatusClock& clock) {
+  con.set_text_attr(Attr(platform::Foreground(con.text_attr()), platform::kBlack));
+  tui::ClearScreen(con);
+  dialogs::ShadedTitleScreen(con, "* * *  EDIT  A  TEXT  FILE  * * *", platform::kWhite, platform::kBlue);
+  const std::string name = dialogs::AskFileName(con, "TEXT", "*.*", true, true);
+  if (name.empty() || !dialogs::CheckFileName(con, name)) return;
+  editor::EditTextFile(con, name, clock);
+}
+
 void CompileOnePick(Console& con) {
   if (compile::CheckCompileMemory(con)) compile::CompileOneText(con);
 }
@@ -89,10 +101,9 @@ PickActions StandardPickActions() {
   at(Pick::kCompileMultiple) = CompileMultiplePick;
   at(Pick::kCompileList) = [](Console& con) { compile::CompileFileList(con); };
   at(Pick::kViewExecutable) = ViewExecutablePick;
-  // Editing and the HyperText utility are not part of this build yet: their picks come straight back
-  // to the menu.
-  at(Pick::kEditText) = nullptr;
-  at(Pick::kHyperTextUtilities) = nullptr;
+  at(Pick::kHyperTextUtilities) = hyperutil::HyperTextUtility;
+  // The editor's clock counter lasts as long as the program.
+  at(Pick::kEditText) = [clock = std::make_shared<editor::StatusClock>()](Console& con) { EditTextPick(con, *clock); };
   return actions;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/front_end.h"
 #include "platform/console.h"
 #include "tui/menu.h"
 
@@ -43,6 +44,8 @@ PickActions StandardPickActions();
 // The picks themselves.
 void InformationPick(Console& con);
 void ViewExecutablePick(Console& con);
+// "create/Edit Text File": the title, the name, its check, then the editor.
+void EditTextPick(Console& con, editor::StatusClock& clock);
 void CompileOnePick(Console& con);
 void CompileMultiplePick(Console& con);
 

@@ -207,13 +207,60 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
 
 TEST(MainMenu, PicksWithoutAnActionComeStraightBack) {
   ScriptedScreen rig;
-  rig.term.Keys({'e', 'h', 'q'});
-  const PickActions actions = StandardPickActions();
+  rig.term.Keys({'h', 'q'});
+  PickActions actions = StandardPickActions();
+  actions[static_cast<size_t>(Pick::kHyperTextUtilities) - 1] = nullptr;
   MainMenu(rig.con, actions);
   const auto& reads = rig.term.at_reads();
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(Highlighted(reads[1]), 7);
+}
+
+TEST(MainMenu, HyperTextUtilitiesAsksForTheDatabase) {
+  ScriptedScreen rig;
+  rig.term.Keys({'h', platform::kKeyEsc, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  const auto& reads = rig.term.at_reads();
   ASSERT_EQ(reads.size(), 3u);
-  EXPECT_EQ(Highlighted(reads[1]), 2);
+  EXPECT_NE(reads[1].RowText(2).find("* * *   HYPERTEXT  Utility   * * *"), std::string::npos);
+  EXPECT_NE(reads[1].RowText(15).find("Enter name of HYPERTEXT file. "), std::string::npos);
   EXPECT_EQ(Highlighted(reads[2]), 7);
+}
+
+TEST(MainMenu, EditTextFileAsksForTheNameAndOpensTheEditor) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  ScriptedScreen rig;
+  rig.term.Keys({'e'});
+  rig.term.Type("notes.txt");
+  rig.term.Keys({kKeyEnter});
+  rig.term.Type("Hello");
+  rig.term.Keys({kKeyF10, 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  const CellBuffer* title = FindScreen(rig.term, 2, "* * *  EDIT  A  TEXT  FILE  * * *");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->at(40, 2).attr, Attr(kWhite, kBlue));
+  EXPECT_EQ(title->at(1, 10).ch, 178);
+  EXPECT_NE(FindScreen(rig.term, 15, "Enter name of TEXT file."), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 18, "Press Enter for Directory."), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 1, "* * *   EDITOR   * * *"), nullptr);
+  EXPECT_EQ(dir.Read("notes.txt"), "Hello");
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 2);
+}
+
+TEST(MainMenu, EditTextFileEndsOnAnEmptyOrRefusedName) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  ScriptedScreen rig;
+  rig.term.Keys({'e'});
+  rig.term.Type("typed");
+  rig.term.Keys({kKeyEsc, 'e'});
+  rig.term.Type("*.TXT");
+  rig.term.Keys({kKeyEnter, ' ', 'q'});
+  MainMenu(rig.con, StandardPickActions());
+  EXPECT_NE(FindScreen(rig.term, 19, "Wild cards are not supported."), nullptr);
+  EXPECT_FALSE(testkit::EverShown(rig.term, "* * *   EDITOR   * * *"));
+  EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 2);
 }
 
 TEST(MainMenu, TheListCompilersOpenTheirFirstScreensAndComeBack) {

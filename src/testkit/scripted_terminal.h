@@ -24,10 +24,21 @@ class ScriptedClock final : public platform::Clock {
   }
   void Advance(uint64_t ms) { now_ += ms; }
   uint64_t slept() const { return slept_; }
+  // The time of day runs with the virtual time; it reads 09:05 until a test sets it.
+  platform::TimeOfDay LocalTime() override {
+    const uint64_t minutes = (day_minutes_ + ElapsedMinutes()) % kMinutesPerDay;
+    return {static_cast<int>(minutes / 60), static_cast<int>(minutes % 60)};
+  }
+  void set_time_of_day(int hour, int minute) {
+    day_minutes_ = (static_cast<uint64_t>(hour * 60 + minute) + kMinutesPerDay - ElapsedMinutes() % kMinutesPerDay);
+  }
 
  private:
-  uint64_t now_ = 1'000'000;
+  static constexpr uint64_t kStart = 1'000'000, kMinutesPerDay = 24 * 60;
+  uint64_t ElapsedMinutes() const { return (now_ - kStart) / 60'000; }
+  uint64_t now_ = kStart;
   uint64_t slept_ = 0;
+  uint64_t day_minutes_ = 9 * 60 + 5;
 };
 
 // Thrown when the program waits without limit for a key the script does not have: a test that forgot a

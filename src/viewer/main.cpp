@@ -15,6 +15,7 @@
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
+#include "viewer/hypertext_lookup.h"
 #include "viewer/printing.h"
 #include "viewer/startup.h"
 
@@ -67,6 +68,10 @@ int main() {
     viewer::ViewerSetup setup;
 #if SCV_HYPERTEXT_VIEWER
     setup.variant = viewer::Variant::kHyperText;
+    // A lambda rather than the function itself: a function pointer held by std::function would bring the
+    // run-time type information of pointer and function types into the image.
+    setup.hypertext_lookup = [](platform::Console& c, platform::File& own, uint32_t block,
+                                const viewer::ButtonList& buttons) { viewer::HyperTextLookup(c, own, block, buttons); };
 #endif
     setup.printing = viewer::PrintingActions(setup.variant);
     setup.own_image_length = platform::SealedRead(kOwnImageLength);

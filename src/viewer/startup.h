@@ -18,15 +18,15 @@ inline constexpr char kDamagedFile[] = "This file is damaged and cannot be shown
 inline constexpr int kWarningWaitMs = 10000;
 
 // The H key's work: the own file, where its HyperText block starts, and the buttons of the screen.
-using HyperTextLookup =
+using HyperTextLookupAction =
     std::function<void(Console&, platform::File& own_file, uint32_t block_offset, const ButtonList&)>;
 
 // The file that is checked and read is the services' own path, and the memory figure theirs.
 struct ViewerSetup {
   Variant variant = Variant::kPlain;
-  uint32_t own_image_length = 0;     // where the documents' header lies in the own file
-  BrowserActions printing;           // print_screen, print_all, print_to_disk; empty ones do nothing
-  HyperTextLookup hypertext_lookup;  // HyperText viewer only
+  uint32_t own_image_length = 0;           // where the documents' header lies in the own file
+  BrowserActions printing;                 // print_screen, print_all, print_to_disk; empty ones do nothing
+  HyperTextLookupAction hypertext_lookup;  // HyperText viewer only
 };
 
 // The viewer needs room for a LineBuffer and a stream at once.

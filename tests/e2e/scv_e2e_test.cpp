@@ -234,6 +234,85 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   ExpectTerminalGivenBack(s);
 }
 
+// The author's whole road: a database made in the HyperText utility, a document with a button compiled
+// with it, and the reader following the button.
+TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
+  Scratch dir;
+  {
+    std::ofstream doc(dir / "doc.txt", std::ios::binary);
+    doc << "See |Printing| first.\r\nNothing else.\r\n";
+  }
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.SendText("a");
+  s.SendKey(PtyKey::kEnter);
+  const std::vector<std::vector<std::string>> entries = {
+      {"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
+    s.WaitQuiet(30, kWait);
+    for (const std::string& field : entries[i]) {
+      s.SendText(field);
+      s.SendKey(PtyKey::kEnter);
+    }
+    s.SendKey(PtyKey::kF10);
+    ASSERT_TRUE(s.WaitForText("Do you want to add another (Y/N) ?", kWait)) << s.ScreenText();
+    s.SendText(i + 1 < entries.size() ? "y" : "n");
+  }
+  ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  s.SendText("14");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("1");
+  s.SendKey(PtyKey::kF10);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  EXPECT_EQ(Slurp(dir / "GUIDE.HYS"),
+            "Printing\r\n The printer prints.\r\n \r\n Alt-P prints it all.\r\n\r\n"
+            "Colours\r\n Sixteen.\r\n\r\nBells\r\n #D0\r\n\r\n");
+  s.SendText("r");
+  s.SendKey(PtyKey::kEnter);
+  ExpectMenu(s, "HyperText Utilities");
+  EXPECT_FALSE(fs::exists(dir / "GUIDE.HYS"));
+  ASSERT_TRUE(fs::exists(dir / "GUIDE.HYP"));
+
+  s.SendText("o");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("DOC");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("doc.txt");
+  for (int field = 2; field < 8; ++field) s.SendKey(PtyKey::kEnter);
+  s.SendText("GUIDE");
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "compile One Text File");
+  ASSERT_TRUE(fs::exists(dir / "DOC.EXE")) << s.ScreenText();
+
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("DOC");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("See  Printing  first.", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("The printer prints.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(13).find("Alt-P prints it all."), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.FgAt(40, 12), kYellow);
+  EXPECT_EQ(s.BgAt(40, 12), kBlue);
+  s.SendText(" ");
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.ScreenText().find("The printer prints."), std::string::npos);
+  s.SendText("q");
+  ExpectMenu(s, "View Executable File");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
 // What scvinspect prints about a file, line by line.
 std::vector<std::string> InspectLines(const std::string& path) {
   std::vector<std::string> lines;
@@ -362,6 +441,102 @@ TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
     if (expected.find(".menu_pick: ") != std::string::npos) expected.insert(expected.size() - 1, " ");
     EXPECT_EQ(second[i], expected);
   }
+}
+
+// The editor as an author uses it: a new file from the main menu, thirty lines typed, a block marked,
+// copied, moved and hidden with the function keys, a word replaced throughout, a marker set and jumped
+// to, saved with F2 and left with F10; opened again it shows the same text, and F9 leaves the file alone.
+TEST(ScvE2e, EditADocument) {
+  Scratch dir;
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("story.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("* * *   EDITOR   * * *", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("F10-Quit", kWait)) << s.ScreenText();
+
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 30; ++n) {
+    lines.push_back("Line " + std::string(n < 10 ? "0" : "") + std::to_string(n) + " of the document.");
+    s.SendText(lines.back() + (n < 30 ? "\r" : ""));
+  }
+  ASSERT_TRUE(s.WaitForText("Line 30", kWait)) << s.ScreenText();
+  const std::string ctrl_k = "\x0b", ctrl_q = "\x11";
+  // Line 2 as the block, copied to a new last line.
+  s.SendRaw(ctrl_q + "r");
+  s.SendKey(PtyKey::kDown);
+  s.SendKey(PtyKey::kF7);
+  s.SendKey(PtyKey::kDown);
+  s.SendKey(PtyKey::kF8);
+  s.SendRaw(ctrl_q + "c");
+  s.SendKey(PtyKey::kEnter);
+  s.SendKey(PtyKey::kF5);
+  // The copy moved to the top, then hidden.
+  s.SendRaw(ctrl_q + "r");
+  s.SendKey(PtyKey::kF6);
+  ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the document.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitQuiet(50, kWait));
+  EXPECT_EQ(s.BgAt(1, 3), kLightGray) << "the moved block is marked";
+  s.SendKey(PtyKey::kF4);
+  s.WaitQuiet(50, kWait);
+  EXPECT_EQ(s.BgAt(1, 3), kBlue) << "and hidden";
+  // Every "document" becomes "story", without a question.
+  s.SendRaw(ctrl_q + "a");
+  ASSERT_TRUE(s.WaitForRow(2, " Find: ", kWait)) << s.ScreenText();
+  s.SendText("DOCUMENT");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(2, " Replace with: ", kWait)) << s.ScreenText();
+  s.SendText("story");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(2, " Options: ", kWait)) << s.ScreenText();
+  s.SendText("gnu");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Line 30 of the story.", kWait)) << s.ScreenText();
+  // Marker 1 on line 10, then back to it from the end.
+  s.SendRaw(ctrl_q + "r");
+  for (int i = 0; i < 9; ++i) s.SendKey(PtyKey::kDown);
+  s.SendRaw(ctrl_k + "1" + ctrl_q + "c");
+  ASSERT_TRUE(s.WaitForRow(2, " Line 32 ", kWait)) << s.ScreenText();
+  s.SendRaw(ctrl_q + "1");
+  ASSERT_TRUE(s.WaitForRow(2, " Line 10 ", kWait)) << s.ScreenText();
+
+  s.SendKey(PtyKey::kF2);
+  ASSERT_TRUE(s.WaitQuiet(100, kWait));
+  EXPECT_NE(s.RowText(25).find("F2-Save"), std::string::npos) << "the key line is back after saving";
+  s.SendKey(PtyKey::kF10);
+  ExpectMenu(s, "create/Edit Text File");
+
+  std::vector<std::string> expected = {lines[1], lines[0]};
+  expected.insert(expected.end(), lines.begin() + 1, lines.end());
+  expected.push_back("");
+  std::string file;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    std::string line = expected[i];
+    if (const size_t at = line.find("document"); at != std::string::npos) line.replace(at, 8, "story");
+    file += line + (i + 1 < expected.size() ? "\r\n" : "");
+  }
+  EXPECT_EQ(Slurp(dir / "story.txt"), file);
+
+  // Opened again: the same text; changed and left with F9: the file as it was.
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("story.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(3, "Line 02 of the story.", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForRow(24, "Line 21 of the story.", kWait)) << s.ScreenText();
+  EXPECT_NE(s.RowText(4).find("Line 01 of the story."), std::string::npos) << s.ScreenText();
+  s.SendText("changed ");
+  s.SendRaw("\x19");  // Ctrl-Y
+  ASSERT_TRUE(s.WaitForRow(3, "Line 01 of the story.", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kF9);
+  ExpectMenu(s, "create/Edit Text File");
+  EXPECT_EQ(Slurp(dir / "story.txt"), file);
+
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  ExpectTerminalGivenBack(s);
 }
 
 // scvc run in `dir` with these arguments: its exit status, and what it wrote on either output.

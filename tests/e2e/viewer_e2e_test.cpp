@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "harness/pty_screen.h"
 #include "platform/files.h"
 #include "testkit/files.h"
@@ -142,6 +143,111 @@ TEST(ViewerE2E, HyperTextViewerShowsButtons) {
   EXPECT_NE(run.RowText(25).find("<H>yperT"), std::string::npos);
   EXPECT_EQ(run.RowText(1).substr(0, 21), "See  Printing  first ");
   EXPECT_EQ(run.RowText(2).substr(0, 6), "x|y|z ");
+  run.SendText("q");
+  EXPECT_EQ(Exit(run), 0);
+}
+
+// A HyperText database built from a work file, as the utility makes it.
+std::string Database(const ScratchDir& dir, const std::string& work) {
+  const std::string path = dir.Write("help.HYS", work);
+  EXPECT_EQ(scv::core::BuildDatabase(path, 14, 1, [](const std::string& m) { ADD_FAILURE() << m; }),
+            scv::core::BuildResult::kBuilt);
+  return dir.Read("help.HYP");
+}
+
+std::string Filler(int from, int to) {
+  std::string text;
+  for (int n = from; n <= to; ++n) text += "Plain line " + std::to_string(n) + "\r\n";
+  return text;
+}
+
+std::string Screen(const PtyScreen& run) {
+  std::string text;
+  for (int row = 1; row <= 25; ++row) text += run.RowText(row) + "\n";
+  return text;
+}
+
+TEST(ViewerE2E, HyperTextButtonsOpenTheirEntries) {
+  ScratchDir dir;
+  dir.WriteScript("demo.sh", "printf '\\033[2J\\033[Hthe program draws over everything'\necho \"$@\" > ran.txt\n");
+  const std::string work =
+      "Printing\r\n The printer prints.\r\n\r\n"
+      "Colours\r\n Sixteen of them.\r\n\r\n"
+      "Demo\r\n #Z./demo.sh,one,two\r\n\r\n";
+  // Screen 1 (lines 1-24): one button. Screen 2 (25-48): five buttons, two of them the same word.
+  // Screen 3 (49-72): one button without an entry.
+  const std::string text = "Welcome. See |Printing| first.\r\n" + Filler(2, 24) + "Use |Colours| well.\r\n" +
+                           "Or |printing| here.\r\n|Printing| again.\r\nMore |Colours|.\r\n|Demo| runs a program.\r\n" +
+                           Filler(30, 48) + "A |Stapler| has no entry.\r\n" + Filler(50, 72);
+  const std::string exe = Build(dir, "scvview-hyper", {{"", text}}, Database(dir, work));
+  PtyScreen run({exe}, dir.path().string());
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/72")) << run.RowText(25);
+  const std::string first = Screen(run);
+
+  // One button: straight to its entry, and back.
+  run.SendText("h");
+  ASSERT_TRUE(WaitFor(run, 12, "The printer prints.")) << Screen(run);
+  EXPECT_EQ(run.FgAt(40, 12), 14);
+  EXPECT_EQ(run.BgAt(40, 12), 1);
+  run.SendText(" ");
+  ASSERT_TRUE(run.WaitQuiet(100, 2000));
+  EXPECT_EQ(Screen(run), first);
+
+  // Several: the list without repeats; it comes back on the word chosen.
+  run.SendKey(PtyKey::kPgDn);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 25/72"));
+  const std::string second = Screen(run);
+  run.SendText("h");
+  ASSERT_TRUE(WaitFor(run, 8, "Colours"));
+  EXPECT_NE(run.RowText(9).find("printing"), std::string::npos);
+  EXPECT_NE(run.RowText(10).find("Printing"), std::string::npos);
+  EXPECT_NE(run.RowText(11).find("Demo"), std::string::npos);
+  EXPECT_EQ(run.RowText(12).find("Colours"), std::string::npos) << "each word once";
+  run.SendKey(PtyKey::kDown);
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(WaitFor(run, 12, "The printer prints.")) << Screen(run);
+  run.SendText(" ");
+  ASSERT_TRUE(WaitFor(run, 9, "\u25ba  printing")) << Screen(run);
+
+  // A command entry runs its program; the list and then the document come back whole.
+  run.SendKey(PtyKey::kDown);
+  run.SendKey(PtyKey::kDown);
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(WaitFor(run, 11, "\u25ba  Demo")) << Screen(run);
+  EXPECT_EQ(dir.Read("ran.txt"), "one,two\n");
+  EXPECT_EQ(Screen(run).find("the program draws"), std::string::npos);
+  run.SendKey(PtyKey::kEsc);
+  ASSERT_TRUE(run.WaitQuiet(100, 2000));
+  EXPECT_EQ(Screen(run), second);
+
+  // A word without an entry.
+  run.SendText("g");
+  ASSERT_TRUE(WaitFor(run, 25, "Line # "));
+  run.SendText("49");
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 49/72"));
+  const std::string third = Screen(run);
+  run.SendText("h");
+  ASSERT_TRUE(WaitFor(run, 19, "That word is not defined."));
+  run.SendText(" ");
+  ASSERT_TRUE(run.WaitQuiet(100, 2000));
+  EXPECT_EQ(Screen(run), third);
+  run.SendText("q");
+  EXPECT_EQ(Exit(run), 0);
+}
+
+TEST(ViewerE2E, ADamagedHyperTextBlockIsRefused) {
+  ScratchDir dir;
+  std::string block = Database(dir, "Printing\r\n The printer prints.\r\n\r\n");
+  block[4] = '\xdd';  // 1501 entries
+  block[5] = '\x05';
+  const std::string exe = Build(dir, "scvview-hyper", {{"", "See |Printing| first.\r\n"}}, block);
+  PtyScreen run({exe}, "");
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/1"));
+  run.SendText("h");
+  ASSERT_TRUE(WaitFor(run, 19, "The HyperText of this file is damaged and cannot be shown."));
+  run.SendText(" ");
+  ASSERT_TRUE(WaitFor(run, 1, "See  Printing  first."));
   run.SendText("q");
   EXPECT_EQ(Exit(run), 0);
 }

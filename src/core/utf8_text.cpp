@@ -1,0 +1,144 @@
+#include "core/utf8_text.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace scv::core {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Decodes the character at bytes[i]; returns its length, 0 when the bytes there are not valid UTF-8
+// (overlong forms, surrogates and values past U+10FFFF included).
+size_t DecodeOne(std::string_view bytes, size_t i, char32_t& cp) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const unsigned char lead = b(i);
+  size_t len;
+  char32_t min;
+  if (lead < 0x80) {
+    cp = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2, min = 0x80, cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3, min = 0x800, cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4, min = 0x10000, cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > bytes.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+struct NearEquivalent {
+  char32_t code_point;
+  const char* text;
+};
+
+// What an author means by the typographic characters that code page 437 lacks.
+constexpr NearEquivalent kNearEquivalents[] = {
+    {0x2018, "'"},   {0x2019, "'"},   {0x201A, "'"},  {0x201B, "'"},   {0x2032, "'"}, {0x201C, "\""}, {0x201D, "\""},
+    {0x201E, "\""},  {0x201F, "\""},  {0x2033, "\""}, {0x2010, "-"},   {0x2011, "-"}, {0x2012, "-"},  {0x2013, "-"},
+    {0x2014, "-"},   {0x2015, "-"},   {0x2212, "-"},  {0x2026, "..."}, {0x2002, " "}, {0x2003, " "},  {0x2009, " "},
+    {0x200A, " "},   {0x202F, " "},   {0x2039, "<"},  {0x203A, ">"},   {0x00AD, "-"}, {0x2122, "TM"}, {0x00A9, "(C)"},
+    {0x00AE, "(R)"}, {0x20AC, "EUR"}, {0x00D7, "x"},
+};
+
+const char* NearEquivalentOf(char32_t cp) {
+  for (const NearEquivalent& n : kNearEquivalents)
+    if (n.code_point == cp) return n.text;
+  return nullptr;
+}
+
+}  // namespace
+
+bool IsUtf8Text(std::string_view bytes) {
+  bool high = false;
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    const size_t len = DecodeOne(bytes, i, cp);
+    if (len == 0) return false;
+    high = true;
+    i += len;
+  }
+  return high;
+}
+
+Utf8Conversion Utf8ToCp437(std::string_view bytes) {
+  Utf8Conversion out;
+  if (bytes.starts_with(kByteOrderMark)) {
+    out.byte_order_mark = true;
+    bytes.remove_prefix(kByteOrderMark.size());
+  }
+  out.text.reserve(bytes.size());
+  int line = 1, column = 1;
+  for (size_t i = 0; i < bytes.size();) {
+    char32_t cp;
+    size_t len = DecodeOne(bytes, i, cp);
+    if (len == 0) {  // not UTF-8 after all: keep the byte as it is
+      len = 1;
+      cp = static_cast<unsigned char>(bytes[i]);
+      out.text += bytes[i];
+    } else if (cp < 0x80) {
+      out.text += static_cast<char>(cp);
+    } else if (auto byte = platform::UnicodeToCp437(cp)) {
+      out.text += static_cast<char>(*byte);
+    } else if (const char* near = NearEquivalentOf(cp)) {
+      out.text += near;
+    } else {
+      out.ok = false;
+      out.line = line;
+      out.column = column;
+      out.code_point = cp;
+      return out;
+    }
+    if (cp == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string Utf8ConversionMessage(const std::string& name, const Utf8Conversion& conversion) {
+  return name + ", line " + std::to_string(conversion.line) + ", column " + std::to_string(conversion.column) +
+         ": a character the PC character set lacks";
+}
+
+int Utf8Length(unsigned char byte) {
+  if (KeptAsByteInUtf8(byte)) return 1;
+  const char32_t cp = platform::Cp437ToUnicode(byte);
+  return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+}
+
+std::string Cp437ToUtf8Text(std::string_view bytes) {
+  static const std::array<std::string, 256> kGlyphs = [] {
+    std::array<std::string, 256> glyphs;
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      glyphs[static_cast<size_t>(b)] = KeptAsByteInUtf8(byte) ? std::string(1, static_cast<char>(byte))
+                                                              : platform::EncodeUtf8(platform::Cp437ToUnicode(byte));
+    }
+    return glyphs;
+  }();
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (char c : bytes) out += kGlyphs[static_cast<unsigned char>(c)];
+  return out;
+}
+
+}  // namespace scv::core

@@ -1,0 +1,67 @@
+#include "editor/kit.h"
+
+#include <new>
+
+#include "platform/files.h"
+#include "platform/io_error.h"
+
+namespace scv::editor {
+
+int EditorKit::SetUp(size_t buffer_size, KitWindow window, std::vector<int> exit_keys, StatusCallback status) {
+  const platform::Services& services = con_.services();
+  if (services.largest_free_block && services.largest_free_block() < buffer_size) return 1;
+  EditorConfig config;
+  config.left = window.left;
+  config.top = window.top;
+  config.right = window.right;
+  config.bottom = window.bottom;
+  config.exit_keys = std::move(exit_keys);
+  config.capacity = buffer_size;
+  try {
+    editor_ = std::make_unique<Editor>(std::move(config));
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  editor_->hooks().printer = services.printer;
+  pass_.status = std::move(status);
+  pass_.shift_state = services.lock_keys;
+  return 0;
+}
+
+int EditorKit::Load(const std::string& name) {
+  file_name_ = platform::ResolveName(name);
+  editor_->set_name(file_name_);
+  load_message_.clear();
+  form_ = {};
+  const TextFileRead read = ReadTextFile(file_name_, editor_->config().capacity);
+  switch (read.status) {
+    case TextFileRead::Status::kCannotOpen:
+      editor_->SetText({});
+      SetFileHooks(editor_->hooks(), form_);
+      return 1;
+    case TextFileRead::Status::kTooLarge: return 2;
+    case TextFileRead::Status::kNoPcForm: load_message_ = read.decoded.message; return 3;
+    case TextFileRead::Status::kError: return 3;
+    case TextFileRead::Status::kOk: break;
+  }
+  form_ = read.decoded.form;
+  editor_->set_file_bytes(FileBytes(form_));
+  SetFileHooks(editor_->hooks(), form_);
+  // The size the text will have in its file counts: a file of LF lines grows by its CR bytes.
+  return editor_->SetText(read.decoded.text) ? 0 : 2;
+}
+
+int EditorKit::Edit(std::span<const int> pending) {
+  return EditPass(con_, *editor_, pending, pass_);
+}
+
+int EditorKit::Save() {
+  try {
+    WriteTextFile(file_name_, EncodeTextFile(editor_->Text(), form_));
+  } catch (const platform::IoError&) {
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace scv::editor

@@ -1,0 +1,51 @@
+// The editor as the front-end drives it, step by step: set up, load, edit until an exit key, save,
+// release. The result numbers are the ones the front-end's messages go by.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "editor/edit_pass.h"
+#include "editor/engine.h"
+#include "editor/text_file.h"
+#include "platform/console.h"
+
+namespace scv::editor {
+
+struct KitWindow {
+  int left = 1, top = 2, right = 80, bottom = 24;
+};
+
+class EditorKit {
+ public:
+  explicit EditorKit(platform::Console& con) : con_(con) {}
+
+  // 0 when ready; 1 when the memory left is smaller than the buffer; 2 for any other failure.
+  int SetUp(size_t buffer_size, KitWindow window, std::vector<int> exit_keys, StatusCallback status);
+  // 0 when the file is in the buffer; 1 when it cannot be opened (the buffer is then empty); 2 when it
+  // is larger than the buffer; 3 for any other failure (load_message() may say what it was). The name
+  // is looked up as every name is (a-z in either case) and saved under what was found.
+  int Load(const std::string& name);
+  // One editing pass, the pending keys first: the index of the exit key, or -1 for Ctrl-K D.
+  int Edit(std::span<const int> pending);
+  // 0 when the whole text is in the file; non-zero otherwise, and then the file is as it was. No backup
+  // copy is made.
+  int Save();
+  void Release() { editor_.reset(); }
+
+  Editor* editor() { return editor_.get(); }
+  const std::string& load_message() const { return load_message_; }
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  platform::Console& con_;
+  std::unique_ptr<Editor> editor_;
+  PassSettings pass_;
+  TextForm form_;
+  std::string file_name_;
+  std::string load_message_;
+};
+
+}  // namespace scv::editor

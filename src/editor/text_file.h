@@ -1,0 +1,54 @@
+// The editor's text files: read the way the document loader reads them, and written back in the form
+// they came in, through a new file that takes the old one's place only when it is complete.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/engine.h"
+
+namespace scv::editor {
+
+// How a text goes back to its file: code page 437 bytes as they stand, or UTF-8 (with the byte-order
+// mark the file began with). A file with nothing above 127 is code page 437.
+struct TextForm {
+  bool utf8 = false;
+  bool byte_order_mark = false;
+};
+
+struct DecodedText {
+  bool ok = true;    // false: a UTF-8 character without a code page 437 form; `message` says where
+  std::string text;  // code page 437, lines ending in '\n'
+  TextForm form;
+  std::string message;
+};
+
+// A file's bytes as the editor holds them: what comes before the first Ctrl-Z; CR LF, LF, and a CR at
+// the very end each end a line, a CR anywhere else is a character of its line; a valid UTF-8 file is
+// turned into code page 437. `name` goes into the message.
+DecodedText DecodeTextFile(std::string_view bytes, const std::string& name);
+// The way back: lines end in CR LF, a UTF-8 file is UTF-8 again.
+std::string EncodeTextFile(std::string_view text, const TextForm& form);
+// How many bytes each character takes in a file of that form (for Editor::set_file_bytes).
+std::array<uint8_t, 256> FileBytes(const TextForm& form);
+
+struct TextFileRead {
+  enum class Status { kOk, kCannotOpen, kTooLarge, kNoPcForm, kError };
+  Status status = Status::kError;
+  DecodedText decoded;
+};
+// Reads the file `path`: kCannotOpen when there is no regular file of that name or it cannot be opened
+// (nothing else is opened, so a FIFO or a device never blocks), kTooLarge when it has more than `limit`
+// bytes, kError when reading fails part-way.
+TextFileRead ReadTextFile(const std::string& path, size_t limit);
+// Writes `bytes` as `path`, keeping the old file's permission bits and a link that names it; raises
+// IoError, and then the old file is there as it was.
+void WriteTextFile(const std::string& path, std::string_view bytes);
+
+// The block commands' files (Ctrl-K R, Ctrl-K W), in the form of the text being edited. Names are
+// looked up as the program looks every name up (a-z in either case) and never reach a shell.
+void SetFileHooks(EditorHooks& hooks, const TextForm& form);
+
+}  // namespace scv::editor

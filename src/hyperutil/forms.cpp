@@ -1,0 +1,174 @@
+#include "hyperutil/forms.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "dialogs/dialogs.h"
+#include "platform/keys.h"
+#include "tui/draw.h"
+#include "tui/window.h"
+
+namespace scv::hyperutil {
+
+namespace {
+
+using platform::Attr;
+
+constexpr uint8_t kLabelAttr = Attr(platform::kYellow, platform::kBlack);
+constexpr uint8_t kHintAttr = Attr(platform::kYellow, platform::kRed);
+constexpr uint8_t kHelpAttr = Attr(platform::kYellow, platform::kRed);
+constexpr uint8_t kQuestionAttr = Attr(platform::kYellow, platform::kBlue);
+
+constexpr int kButtonField = 0;
+
+const std::vector<std::string>& ButtonHelp() {
+  static const std::vector<std::string> lines = {
+      "This Button must be identical in spelling and spaces",
+      "to the word(s) used in the text. But it is not Case",
+      "sensitive. Upper and lower case are treated the same.",
+  };
+  return lines;
+}
+
+const std::vector<std::string>& TextHelp() {
+  static const std::vector<std::string> lines = {
+      "HyperText can be Text or an .EXE .COM or .BAT file",
+      "e.g. a Graphic or other program launched with #Z.",
+      "The #Z Commmand must be entered in the first column",
+      "of a line and the format is #Zprogname.exe or",
+      "#Zprogname.EXE,parameters. Up to 16 Commands can be ",
+      "entered, each on its own line. If there are no #Z ",
+      "Commands found, the HyperText will be assumed to be ",
+      "Text.  Text and #Z Commands cannot be mixed.",
+      "The text can be large enough to fill all the fields",
+      "or just a single word. Text entered in this screen",
+      "is automatically formatted. A box is drawn around",
+      "the text to accommodate the longest single line and",
+      "the total number of lines. If your text is only one",
+      "or two lines long, you may want to break the lines",
+      "into shorter lines starting at the left edge. This",
+      "will produce a smaller deeper box in the center of",
+      "the screen.",
+  };
+  return lines;
+}
+
+// A help box: its lines from column 14, one a row from the row below its top border, until a key.
+void HelpBox(Console& con, tui::Rect box, const std::vector<std::string>& lines) {
+  tui::Window window(con, box, tui::Border::kDouble, kHelpAttr);
+  for (size_t i = 0; i < lines.size(); ++i)
+    tui::WriteAt(con, 14, box.top + 1 + static_cast<int>(i), lines[i], kHelpAttr);
+  dialogs::WaitAnyKey(con);
+}
+
+tui::FormField TextField(int col, int row, int width, const std::string& value) {
+  tui::FormField f;
+  f.col = col;
+  f.row = row;
+  f.width = width;
+  f.text = value.substr(0, static_cast<size_t>(width));
+  return f;
+}
+
+tui::FormField NumberField(int row, int width, int max, int value) {
+  tui::FormField f;
+  f.kind = tui::FormField::Kind::kNumber;
+  f.col = 36;
+  f.row = row;
+  f.width = width;
+  f.max = max;
+  f.number = value;
+  return f;
+}
+
+std::string TrimRight(const std::string& text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+}  // namespace
+
+tui::FormEnd EntryForm(Console& con, EditedEntry& entry) {
+  con.ShowCursor(true);
+  dialogs::SetTextColors(con, platform::kYellow, platform::kBlack);
+  dialogs::TitleScreen(con, kUtilityTitle, platform::kWhite, platform::kBlue);
+  tui::WriteAt(con, 5, 5, "Button Word : ", kLabelAttr);
+  tui::WriteAt(con, 2, 25, "F1-HELP. ", kHintAttr);
+  dialogs::FormHintLine(con);
+
+  std::vector<tui::FormField> fields;
+  fields.push_back(TextField(20, 5, 30, entry.button));
+  for (int i = 0; i < kEntryTextLines; ++i)
+    fields.push_back(TextField(5, 7 + i, kEntryLineChars, entry.lines[static_cast<size_t>(i)]));
+  tui::Form form(std::move(fields));
+  // The lines are one text: the side arrows go from line to line as the others do.
+  form.set_side_arrows_move(true);
+  form.set_key_hook([&con](tui::Form&, int field, int key) {
+    if (key != platform::kKeyF1) return false;
+    if (field == kButtonField)
+      HelpBox(con, {12, 11, 68, 15}, ButtonHelp());
+    else
+      HelpBox(con, {12, 4, 68, 22}, TextHelp());
+    return true;
+  });
+  const tui::FormEnd end = form.Run(con);
+  entry.button = TrimRight(form.field(kButtonField).text);
+  for (int i = 0; i < kEntryTextLines; ++i) entry.lines[static_cast<size_t>(i)] = TrimRight(form.field(i + 1).text);
+  return end;
+}
+
+std::optional<std::string> WorkFileEntry(const EditedEntry& entry) {
+  const size_t first = entry.button.find_first_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  int last = kEntryTextLines;
+  while (last > 0 && entry.lines[static_cast<size_t>(last - 1)].empty()) --last;
+  if (last == 0) return std::nullopt;
+  std::string text = entry.button.substr(first) + "\r\n";
+  for (int i = 0; i < last; ++i) text += " " + entry.lines[static_cast<size_t>(i)] + "\r\n";
+  text += "\r\n";
+  return text;
+}
+
+BoxColors ColorsForm(Console& con) {
+  con.ShowCursor(true);
+  dialogs::SetTextColors(con, platform::kYellow, platform::kBlack);
+  dialogs::TitleScreen(con, "* * *  HYPERTEXT  PRESENTATION  COLORS  * * *", platform::kWhite, platform::kBlue);
+  tui::WriteAt(con, 9, 10, "   HyperText Text color : ", kLabelAttr);
+  tui::WriteAt(con, 6, 12, "HyperText Background color : ", kLabelAttr);
+  tui::WriteAt(con, 1, 25, "F1-Help ", kHintAttr);
+  dialogs::FormHintLine(con, true);
+
+  const BoxColors defaults;
+  tui::Form form({NumberField(10, 2, 15, defaults.text), NumberField(12, 1, 7, defaults.background)});
+  form.set_side_arrows_move(true);
+  form.set_key_hook([&con](tui::Form&, int, int key) {
+    if (key != platform::kKeyF1) return false;
+    dialogs::ColorChart(con);
+    return true;
+  });
+  form.Run(con);
+  con.ShowCursor(false);
+  // Esc leaves a field unchecked: a value typed beyond its range is held at the range's end.
+  BoxColors colors;
+  colors.text = static_cast<uint8_t>(std::clamp(form.field(0).number, 0, 15));
+  colors.background = static_cast<uint8_t>(std::clamp(form.field(1).number, 0, 7));
+  return colors;
+}
+
+bool AskYesNo(Console& con, const std::string& question) {
+  tui::ClearScreen(con);
+  dialogs::ShadedTitleScreen(con, kUtilityTitle, platform::kWhite, platform::kBlue);
+  tui::Window window(con, {18, 10, 63, 14}, tui::Border::kDouble, kQuestionAttr);
+  tui::WriteAt(con, 22, 12, question, kQuestionAttr);
+  con.GotoXY(60, 12);
+  con.ShowCursor(true);
+  for (;;) {
+    const int key = con.ReadKey();
+    if (key == 'Y' || key == 'y' || key == 'N' || key == 'n') {
+      con.ShowCursor(false);
+      return key == 'Y' || key == 'y';
+    }
+  }
+}
+
+}  // namespace scv::hyperutil
