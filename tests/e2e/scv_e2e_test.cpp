@@ -1,7 +1,7 @@
 // scv on a real pseudo-terminal: the start-up screens in their order, the main menu, Quit, a damaged
 // copy of the program, starting an executable file from the menu, compiling a document and reading it,
 // and compiling three documents with a menu and a FILELIST, then the FILELIST, and reading the result;
-// scvc beside the forms, writing the same bytes from the same inputs.
+// scvc beside the forms and the HyperText utility, writing the same bytes from the same inputs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -561,12 +561,6 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   Scratch dir;
   for (const char* name : {"guide.txt", "newsletter.txt", "recipe.txt", "guides.lst"})
     fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/" + name, dir / name);
-  {
-    std::ofstream work(dir / "help.hys", std::ios::binary);
-    work << "RG-40\r\n The rain gauge this guide is about.\r\n\r\nfunnel\r\n Rinse it in warm water.\r\n\r\n";
-  }
-  const ScvcRun hyp = Scvc(dir, {"hyp", "help.hys", "--colors", "14,1"});
-  ASSERT_EQ(hyp.status, 0) << hyp.output;
 
   // Each form's fields in order, and the same settings on scvc's command line.
   struct One {
@@ -587,6 +581,37 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
 
   PtyScreen s({kScv}, dir.path().string());
   ExpectStartUpToMenu(s, "scv");
+  // A database from the HyperText utility, left with Esc so that its work file stays.
+  s.SendText("h");
+  ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
+  s.SendText("HELP");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.SendText("a");
+  s.SendKey(PtyKey::kEnter);
+  const std::vector<std::vector<std::string>> entries = {
+      {"RG-40", "The rain gauge this guide is about.", "", "Its funnel comes off."}, {"funnel", "Rinse it."}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
+    s.WaitQuiet(30, kWait);
+    for (const std::string& field : entries[i]) {
+      s.SendText(field);
+      s.SendKey(PtyKey::kEnter);
+    }
+    s.SendKey(PtyKey::kF10);
+    ASSERT_TRUE(s.WaitForText("Do you want to add another (Y/N) ?", kWait)) << s.ScreenText();
+    s.SendText(i + 1 < entries.size() ? "y" : "n");
+  }
+  ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  s.SendText("14");
+  s.SendKey(PtyKey::kEnter);
+  s.SendText("1");
+  s.SendKey(PtyKey::kF10);
+  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  s.SendKey(PtyKey::kEsc);
+  ExpectMenu(s, "HyperText Utilities");
   for (const One& one : ones) {
     s.SendText("o");
     ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
@@ -606,6 +631,9 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 
   std::vector<std::pair<std::string, std::string>> pairs;  // the form's file, scvc's
+  const ScvcRun hyp = Scvc(dir, {"hyp", "HELP.HYS", "-o", "CLI-HELP", "--colors", "14,1"});
+  EXPECT_EQ(hyp.status, 0) << hyp.output;
+  pairs.emplace_back("HELP.HYP", "CLI-HELP.HYP");
   for (const One& one : ones) {
     const ScvcRun run = Scvc(dir, one.args);
     EXPECT_EQ(run.status, 0) << run.output;
@@ -615,11 +643,11 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   const ScvcRun list = Scvc(dir, list_args);
   EXPECT_EQ(list.status, 0) << list.output;
   pairs.emplace_back("GUIDES.exe", "CLI-GUIDES.exe");
-  std::vector<std::string> written = {"help.HYP"};
+  std::vector<std::string> written;
   for (const auto& [form, cli] : pairs) {
     SCOPED_TRACE(form);
     const std::string bytes = Slurp(dir / form);
-    ASSERT_GT(bytes.size(), 10000u);
+    ASSERT_GT(bytes.size(), 100u);
     EXPECT_TRUE(bytes == Slurp(dir / cli)) << cli << " differs from " << form;
     written.push_back(form);
   }
@@ -630,7 +658,7 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   const ScvcRun sound = Scvc(dir, check);
   EXPECT_EQ(sound.status, 0) << sound.output;
   EXPECT_EQ(sound.output,
-            "help.HYP: HyperText database, 2 entries\n"
+            "HELP.HYP: HyperText database, 2 entries\n"
             "GUIDE.EXE: executable text file, PlainViewer, 1 document\n"
             "NEWS.EXE: executable text file, PlainViewer, 1 document\n"
             "RECIPE.EXE: executable text file, HyperTextViewer, 1 document, 2 HyperText entries\n"
@@ -638,7 +666,7 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   std::string bytes = Slurp(dir / "GUIDES.exe");
   std::string changed = bytes;
   changed[changed.size() / 2] ^= 0x20;
-  std::string database = Slurp(dir / "help.HYP");
+  std::string database = Slurp(dir / "HELP.HYP");
   database.resize(database.size() - 39);
   const std::pair<std::string, std::string> damaged[] = {
       {"changed.exe", changed}, {"cut.exe", bytes.substr(0, bytes.size() - 100)}, {"cut.HYP", database}};
