@@ -1,7 +1,10 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
+
+#include "core/utf8_text.h"
 
 namespace scv::cli {
 
@@ -179,6 +182,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         return refuse(why);
     } else if (option == "--title") {
       if (!allowed.title) return unknown();
+      // The command line comes in UTF-8; the title is stored in code page 437, as the form types it.
+      if (core::IsUtf8Text(value)) {
+        const core::Utf8Conversion cp437 = core::Utf8ToCp437(value);
+        if (!cp437.ok) {
+          char code[16];
+          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp437.code_point));
+          return refuse(std::string("--title: the character ") + code + " has no form in code page 437");
+        }
+        value = cp437.text;
+      }
       if (value.size() > kMaxTitle) return refuse("--title takes at most 60 characters");
       inv.title = value;
     } else if (option == "--fill") {

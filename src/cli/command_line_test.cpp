@@ -33,6 +33,8 @@ TEST(CommandLine, ReadsEachCommandWithTheFormsDefaults) {
                                   "14,1,7,0", "--fill", "0", "--quiet"});
   EXPECT_EQ(list.command, Command::kList);
   EXPECT_EQ(list.title, "Our guides");
+  EXPECT_EQ(Parsed({"list", "a.lst", "-o", "A", "--title", "Caf\xc3\xa9 \xe2\x80\x94 menu"}).title, "Caf\x82 - menu");
+  EXPECT_EQ(Parsed({"list", "a.lst", "-o", "A", "--title", std::string(60, '\xb0')}).title, std::string(60, '\xb0'));
   EXPECT_EQ(list.menu_colors, (std::array<uint8_t, 4>{14, 1, 7, 0}));
   EXPECT_EQ(list.fill, 0);
   EXPECT_TRUE(list.quiet);
@@ -74,6 +76,8 @@ TEST(CommandLine, RefusesWhatItCannotCarryOut) {
       {{"list", "a.lst", "-o", "A", "--fill", "255"},
        "--fill: the fill character must be a number from 0 to 254, not \"255\""},
       {{"list", "a.lst", "-o", "A", "--title", std::string(61, 'T')}, "--title takes at most 60 characters"},
+      {{"list", "a.lst", "-o", "A", "--title", "\xe2\x98\x83"},
+       "--title: the character U+2603 has no form in code page 437"},
       {{"list", "a.lst", "-o", "A", "--no-print"}, "list takes no option --no-print"},
       {{"list", "a.lst", "-o", "A", "--colors", "1"}, "list takes no option --colors"},
       {{"hyp", "W.HYS", "--colors", "1,2,3"}, "--colors takes at most 2 colours, separated by commas"},
