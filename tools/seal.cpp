@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -42,19 +41,12 @@ bool Save(const char* path, const Bytes& bytes) {
 }
 
 bool Patch(Bytes& image, const char (&marker)[scv::platform::kSealMarkerSize], uint32_t value, const char* what) {
-  const size_t n = scv::platform::kSealMarkerSize;
-  size_t found = 0, at = 0;
-  for (size_t i = 0; i + n + 4 <= image.size(); ++i) {
-    if (std::memcmp(image.data() + i, marker, n) == 0) {
-      ++found;
-      at = i + n;
-    }
-  }
-  if (found != 1) {
-    std::fprintf(stderr, "seal: the %s slot occurs %zu times in the image (want 1)\n", what, found);
+  const std::optional<size_t> at = scv::platform::FindSealedSlot(image, marker);
+  if (!at) {
+    std::fprintf(stderr, "seal: the %s slot does not occur exactly once in the image\n", what);
     return false;
   }
-  scv::platform::PutU32(image.data() + at, value);
+  scv::platform::PutU32(image.data() + *at, value);
   return true;
 }
 

@@ -3,8 +3,11 @@
 // keeps the compiler from folding the placeholder 0 into the code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 
 namespace scv::platform {
 
@@ -31,6 +34,21 @@ inline bool IsSealMarker(const uint8_t* at, const char (&kind)[5]) {
 
 inline uint32_t SealedRead(const volatile SealedValue& slot) {
   return slot.value;
+}
+
+// For the build's tools, which seal program files and read them back: where the 4-byte value of the
+// slot headed by `marker` lies in a program file's bytes; nothing unless the marker occurs exactly
+// once with its four bytes behind it. (A program that calls this carries the marker itself, so no
+// sealed program does.)
+inline std::optional<size_t> FindSealedSlot(std::span<const uint8_t> file, const char (&marker)[kSealMarkerSize]) {
+  const size_t n = kSealMarkerSize;
+  std::optional<size_t> found;
+  for (size_t i = 0; i + n + 4 <= file.size(); ++i) {
+    if (std::memcmp(file.data() + i, marker, n) != 0) continue;
+    if (found) return std::nullopt;
+    found = i + n;
+  }
+  return found;
 }
 
 }  // namespace scv::platform

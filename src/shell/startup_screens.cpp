@@ -63,19 +63,6 @@ std::vector<std::string> MakerLettering() {
   return BlockLettering({h, a, l, v, o, r, i, n}, 1);
 }
 
-// The product's name, seven rows high.
-std::vector<std::string> TitleLettering() {
-  const Glyph s = {" ###### ", "##    ##", "##      ", " ###### ", "      ##", "##    ##", " ###### "};
-  const Glyph c = {" ###### ", "##    ##", "##      ", "##      ", "##      ", "##    ##", " ###### "};
-  const Glyph r = {"####### ", "##    ##", "##    ##", "####### ", "##  ##  ", "##   ## ", "##    ##"};
-  const Glyph i = {"######", "  ##  ", "  ##  ", "  ##  ", "  ##  ", "  ##  ", "######"};
-  const Glyph v = {"##    ##", "##    ##", "##    ##", "##    ##", " ##  ## ", "  ####  ", "   ##   "};
-  const Glyph o = {" ###### ", "##    ##", "##    ##", "##    ##", "##    ##", "##    ##", " ###### "};
-  const Glyph n = {"##    ##", "###   ##", "####  ##", "## ## ##", "##  ####", "##   ###", "##    ##"};
-  const Glyph a = {"   ##   ", "  ####  ", " ##  ## ", "##    ##", "########", "##    ##", "##    ##"};
-  return BlockLettering({s, c, r, i, v, o, n, a}, 1);
-}
-
 constexpr std::array<std::string_view, 5> kContactLines = {
     "Halvorin Text Systems", "41 Quarry Lane, Suite 3",    "Brookfield, OR 97999",
     "Voice  (555) 013-4477", "Support BBS (555) 013-4478",
@@ -91,6 +78,18 @@ void CenterOnPage(CellBuffer& page, int row, std::string_view text, uint8_t attr
 }
 
 }  // namespace
+
+std::vector<std::string> TitleLettering() {
+  const Glyph s = {" ###### ", "##    ##", "##      ", " ###### ", "      ##", "##    ##", " ###### "};
+  const Glyph c = {" ###### ", "##    ##", "##      ", "##      ", "##      ", "##    ##", " ###### "};
+  const Glyph r = {"####### ", "##    ##", "##    ##", "####### ", "##  ##  ", "##   ## ", "##    ##"};
+  const Glyph i = {"######", "  ##  ", "  ##  ", "  ##  ", "  ##  ", "  ##  ", "######"};
+  const Glyph v = {"##    ##", "##    ##", "##    ##", "##    ##", " ##  ## ", "  ####  ", "   ##   "};
+  const Glyph o = {" ###### ", "##    ##", "##    ##", "##    ##", "##    ##", "##    ##", " ###### "};
+  const Glyph n = {"##    ##", "###   ##", "####  ##", "## ## ##", "##  ####", "##   ###", "##    ##"};
+  const Glyph a = {"   ##   ", "  ####  ", " ##  ## ", "##    ##", "########", "##    ##", "##    ##"};
+  return BlockLettering({s, c, r, i, v, o, n, a}, 1);
+}
 
 bool SelfVerification(Console& con, const std::string& own_path) {
   const uint8_t box = Attr(platform::kYellow, platform::kBlue);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialogs/dialogs.h"
 #include "platform/cells.h"
@@ -31,6 +32,10 @@ using SlideHook = std::function<void(int step, const platform::CellBuffer& scree
 // The product's title page, built off screen and slid in from the right, then shown until a key or ten
 // seconds have passed.
 void TitleLogoScreen(Console& con, const SlideHook& on_step = {});
+
+// The product's name in block letters: seven rows of full blocks with their light-shade shadow one
+// cell down and to the right, so eight rows of 70 columns in all, as bytes of code page 437.
+std::vector<std::string> TitleLettering();
 
 // The title page itself, as it stands once the slide is over.
 platform::CellBuffer TitlePage();
