@@ -7,6 +7,7 @@
 #   lib/scrivona/slides/     the screen slides
 #   share/man/man1, man5     the manual pages, compressed
 #   share/doc/scrivona       the copyright notice and the changelog
+#   share/lintian/overrides  what lintian may leave unsaid (the slides link nothing, by design)
 #
 # The sealed programs (scv, scvc, scvinfo.exe) are installed as files, not as targets, so that neither
 # `cmake --install --strip` nor the package strips them: stripping would cut off the viewer images and
@@ -57,6 +58,8 @@ add_custom_command(OUTPUT ${changelog}
   VERBATIM)
 add_custom_target(scv_package_docs ALL DEPENDS ${changelog})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME scrivona)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
