@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# One entry point for newcomers and CI.
-#   ./build.sh run    install what is missing, build, and start scv in examples/
-#   ./build.sh test   install what is missing, build, and run every test (also under the sanitizers)
+# One entry point for newcomers and CI. Each purpose has a build folder of its own, so that one never
+# spoils another's settings:
+#   ./build.sh run      install what is missing, build scv and its information file (build/), start scv
+#                       in examples/
+#   ./build.sh build    the same build of everything, without starting anything
+#   ./build.sh test     every test: warnings as errors (build-test/), then the sanitizers (build-sanitize/)
+#   ./build.sh bench    the benchmarks, optimised (build-bench/)
 #   ./build.sh package  the Debian package, built as it is shipped (build-package/scrivona_*.deb)
-#   ./build.sh deps | build | bench | fuzz [seconds]
+#   ./build.sh deps | fuzz [seconds]
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
-packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev
           libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
           libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
 
@@ -18,19 +22,30 @@ deps() {
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
   local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "These Debian packages are missing, and only root can install them:" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      exit 1
+    fi
+    sudo=sudo
+  fi
+  echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-build() {  # build DIR [cmake options...]
+configure() {  # configure DIR [cmake options...]
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+}
+
+build() {  # build DIR [cmake options...]
+  configure "$@"
+  cmake --build "$1" -j "$(jobs)"
 }
 
 run_tests() {  # run_tests DIR
@@ -42,23 +57,29 @@ case "${1:-run}" in
   build) deps; build "$root/build" ;;
   run)
     deps
-    build "$root/build"
+    configure "$root/build"
+    cmake --build "$root/build" -j "$(jobs)" --target scv scvinfo
     cd "$root/examples"
     exec "$root/build/bin/scv"
     ;;
   test)
     deps
-    build "$root/build" -DSCV_WERROR=ON
-    run_tests "$root/build"
+    build "$root/build-test" -DSCV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    run_tests "$root/build-test"
     build "$root/build-sanitize" -DSCV_SANITIZE=ON -DSCV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     run_tests "$root/build-sanitize"
     ;;
   bench)
     deps
-    build "$root/build" -DCMAKE_BUILD_TYPE=Release
-    for b in "$root"/build/bench/*_bench; do [ -x "$b" ] && "$b"; done
-    [ -x "$root/bench/viewer_vs_less.sh" ] && "$root/bench/viewer_vs_less.sh" "$root/build"
-    "$root/bench/scvc_vs_gzip.sh" "$root/build"
+    build "$root/build-bench" -DCMAKE_BUILD_TYPE=Release
+    ran=0
+    for b in "$root"/build-bench/bench/*_bench; do
+      [ -x "$b" ] || continue
+      "$b"
+      ran=$((ran + 1))
+    done
+    [ "$ran" -gt 0 ] || { echo "no benchmark programs were built" >&2; exit 1; }
+    "$root/bench/scvc_vs_gzip.sh" "$root/build-bench"
     ;;
   package)
     deps

@@ -5,6 +5,7 @@
 //   scvinspect FILE --text N        document N expanded, one line of text per line
 //   scvinspect FILE --entry K       HyperText entry K decoded (a .HYP file or an executable's block)
 //   scvinspect FILE --plain|--hypertext   read the executable as that viewer variant (default: guessed)
+//   scvinspect --help | -h          the usage, on standard output
 //
 // Text is printed byte for byte, as stored. Exit code 0, 1 when the file is not what it should be, 2 on
 // a usage or I/O error.
@@ -204,9 +205,31 @@ bool Number(const char* text, int& out) {
   return true;
 }
 
+constexpr char kUsage[] = "usage: scvinspect FILE [--text N | --entry K] [--plain | --hypertext]\n";
+
 int Usage() {
-  std::fputs("usage: scvinspect FILE [--text N | --entry K] [--plain | --hypertext]\n", stderr);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsage, stdout);
+  std::fputs(
+      "\nPrints what an executable text file or a HyperText database (.HYP) holds, one\n"
+      "\"key: value\" field a line: the header, the documents, the HyperText header and index,\n"
+      "the integrity check. Text is printed byte for byte, as stored.\n\n"
+      "Options:\n"
+      "  --text N       document N expanded, one line of text per line\n"
+      "  --entry K      HyperText entry K decoded (a .HYP file or an executable's block)\n"
+      "  --plain        read the executable as a PlainViewer file\n"
+      "  --hypertext    read the executable as a HyperTextViewer file (default: guessed)\n"
+      "  -h, --help     print this text and end\n\n"
+      "Exit codes:\n"
+      "  0  the file was read and described\n"
+      "  1  the file is not what it should be\n"
+      "  2  a usage or input/output error\n",
+      stdout);
+  return 0;
 }
 
 }  // namespace
@@ -215,6 +238,7 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help" || a == "-h") return Help();
     if (a == "--text" && i + 1 < argc) {
       if (!Number(argv[++i], o.text)) return Usage();
     } else if (a == "--entry" && i + 1 < argc) {
@@ -231,7 +255,8 @@ int main(int argc, char** argv) {
   }
   if (o.path.empty() || (o.text && o.entry)) return Usage();
   try {
-    platform::File file(o.path, platform::File::Mode::kRead);
+    // The name comes from the command line, in the file system's encoding.
+    platform::File file(platform::NameFromDisk(o.path), platform::File::Mode::kRead);
     return IsDatabase(file) ? InspectDatabase(file, o) : InspectExe(file, o);
   } catch (const platform::IoError& e) {
     std::fprintf(stderr, "scvinspect: %s (error %d)\n", e.what(), e.code());

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/utf8_text.h"
+#include "platform/files.h"
 
 namespace scv::cli {
 
@@ -216,6 +217,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (allowed.output && inv.command != Command::kHyp && inv.output.empty())
       return refuse(name + " needs -o NAME, the executable text file to write");
   }
+  // Names inside the programs are code page 437 text; the command line holds them as the file system
+  // does.
+  for (std::string& input : inv.inputs) input = platform::NameFromDisk(input);
+  for (std::string* name : {&inv.output, &inv.hypertext})
+    if (!name->empty()) *name = platform::NameFromDisk(*name);
   result.invocation = std::move(inv);
   return result;
 }

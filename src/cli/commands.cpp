@@ -8,6 +8,7 @@
 #include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
+#include "core/utf8_text.h"
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
@@ -20,12 +21,13 @@ void Diagnostics::ClearProgress() {
   progress_shown_ = false;
 }
 
+// Names and messages are code page 437 text inside; the terminal and the scripts read UTF-8.
 void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
   ClearProgress();
   ++errors_;
   std::string text = "scvc: " + file;
   if (line > 0) text += ":" + std::to_string(line);
-  streams_.err(text + ": " + message + "\n");
+  streams_.err(core::Cp437ToUtf8Text(text + ": " + message) + "\n");
 }
 
 core::PlacedReport Diagnostics::Report() {
@@ -38,14 +40,15 @@ void Diagnostics::Progress(const std::string& file, int done, int total) {
     ClearProgress();
     return;
   }
-  streams_.err("\rscvc: " + file + ": " + std::to_string(done) + " of " + std::to_string(total) + "\033[K");
+  streams_.err("\rscvc: " + core::Cp437ToUtf8Text(file) + ": " + std::to_string(done) + " of " + std::to_string(total) +
+               "\033[K");
   progress_shown_ = true;
 }
 
 void Diagnostics::Out(const std::string& line) {
   if (quiet_) return;
   ClearProgress();
-  streams_.out(line + "\n");
+  streams_.out(core::Cp437ToUtf8Text(line) + "\n");
 }
 
 namespace {

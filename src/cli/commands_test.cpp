@@ -188,6 +188,14 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists("OUT.exe"));
 }
 
+TEST_F(CompileCommandsTest, NamesComeAndGoInUtf8) {
+  testkit::WriteFile("caf\xc3\xa9.txt", "Un caf\xc3\xa9.\r\n");  // the document in UTF-8 too
+  ASSERT_EQ(Scvc({"one", "caf\xc3\xa9.txt", "-o", "CAF\xc3\x89"}), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists("CAF\xc3\x89.EXE"));
+  EXPECT_EQ(Scvc({"one", "th\xc3\xa9.txt", "-o", "OUT"}), 1);
+  EXPECT_EQ(err, "scvc: th\xc3\xa9.txt: The file th\xc3\xa9.txt was not found.\n");
+}
+
 TEST_F(CompileCommandsTest, AListShowsItsProgressOnATerminalOnlyAndNotWhenQuiet) {
   ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, true), 0);
   EXPECT_EQ(err, "\rscvc: abc.lst: 0 of 3\033[K\rscvc: abc.lst: 1 of 3\033[K\rscvc: abc.lst: 2 of 3\033[K\r\033[K");

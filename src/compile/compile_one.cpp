@@ -94,7 +94,8 @@ bool CheckHyperTextFile(Console& con, const std::string& name) {
 bool CheckHyperTextFile(const std::string& name, const core::Report& report) {
   if (!dialogs::CheckFileName(name, report)) return false;
   if (!platform::FileExists(name)) {
-    report("HyperText File " + name + " was not found");
+    const std::string not_a_file = dialogs::NotAFileMessage(name);
+    report(not_a_file.empty() ? "HyperText File " + name + " was not found" : not_a_file);
     return false;
   }
   const int64_t size = platform::FileSize(name);

@@ -102,7 +102,7 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
 }
 
 bool CheckInputFile(const std::string& name, const core::Report& report) {
-  return dialogs::CheckFileName(name, report) && dialogs::RequireFile(name, report) && CheckRegularFile(name, report);
+  return dialogs::CheckFileName(name, report) && dialogs::RequireFile(name, report);
 }
 
 std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
@@ -112,7 +112,9 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
 
 std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
                                                               const core::LineReport& report) {
-  core::TextLineReader reader(path);
+  // A list written in UTF-8, as Linux editors write, is read as the code page 437 text it stands for:
+  // its menu texts show as typed and its names reach the files that the file layer converts them back to.
+  core::DocumentReader reader(path);
   std::vector<core::DocumentSource> docs;
   std::string line;
   for (int n = 1; reader.Next(line, kMaxListLine); ++n) {
@@ -124,6 +126,10 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
     std::optional<core::DocumentSource> doc = ParseFileListLine(line, check_name, at_line);
     if (!doc) return std::nullopt;
     docs.push_back(std::move(*doc));
+  }
+  if (reader.failure()) {
+    report(reader.failure()->line, core::Utf8ConversionMessage(path, *reader.failure()));
+    return std::nullopt;
   }
   return docs;
 }
@@ -154,7 +160,7 @@ void WriteFileList(Console& con, const std::vector<core::DocumentSource>& docume
   std::string name = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
   if (name.empty()) return;
   if (dialogs::StripExtension(name) == name) name += ".LST";
-  if (!dialogs::CheckFileName(con, name) || !CheckRegularFile(con, name)) return;
+  if (!dialogs::CheckFileName(con, name) || !dialogs::CheckOutputFile(con, name)) return;
 
   std::string text;
   for (const core::DocumentSource& doc : documents) text += FileListLine(doc) + "\r\n";

@@ -38,8 +38,8 @@ std::string FileListLine(const core::DocumentSource& document);
 
 // Checks a text name found in a list; false after telling `report` why.
 using NameCheck = std::function<bool(const std::string& name, const core::Report& report)>;
-// The checks of a file about to be read (a listed text, the FILELIST itself): CheckFileName,
-// RequireFile, CheckRegularFile.
+// The checks of a file about to be read (a listed text, the FILELIST itself): CheckFileName and
+// RequireFile.
 bool CheckInputFile(const std::string& name, const core::Report& report);
 
 // Parses one line into its document: the menu pick (up to 40 characters, blanks included), the text name,

@@ -199,6 +199,17 @@ TEST_F(FileListTest, LinesAreReadAsDosTextUpTo250) {
   }
 }
 
+TEST_F(FileListTest, AUtf8ListIsReadAsCodePage437) {
+  std::string message;
+  const auto docs = Read("/MCaf\xC3\xA9 /F\xC3\xA9t\xC3\xA9.txt /Y\n/MB /Fb.txt /N\n", &message);
+  ASSERT_TRUE(docs.has_value()) << message;
+  ASSERT_EQ(docs->size(), 2u);
+  EXPECT_EQ((*docs)[0].entry.menu_pick, "Caf\x82 ");  // the blank before /F is part of it
+  EXPECT_EQ((*docs)[0].text_path, "\x82t\x82.txt");
+  EXPECT_FALSE(Read("/MB /Fb.txt /N\n/MNihon \xE4\xB8\xAD /Fa.txt /Y\n", &message).has_value());
+  EXPECT_EQ(message, "LIST.LST, line 2, column 9: a character the PC character set lacks");
+}
+
 TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
   fs::create_directory("docs");
   ASSERT_EQ(::mkfifo("pipe", 0644), 0);
@@ -221,8 +232,8 @@ TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
   const Case cases[] = {
       {"the list is missing", two, "nolist.lst", "", {}, "The file nolist.lst was not found."},
       {"the list is a wild card", two, "*.LST", "", {}, "Wild cards are not supported."},
-      {"the list is a directory", two, "docs", "", {}, "docs is not a text file."},
-      {"the list is a FIFO", two, "pipe.lst", "", {}, "pipe.lst is not a text file."},
+      {"the list is a directory", two, "docs", "", {}, "docs is a directory, not a file."},
+      {"the list is a FIFO", two, "pipe.lst", "", {}, "pipe.lst is a device or a pipe, not a file."},
       {"no executable name", two, "LIST.LST", "", {}, "No Executable file named."},
       {"the HyperText file is refused",
        two,
@@ -247,8 +258,13 @@ TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
        "NAME",
        {},
        std::string("Illegal file name a.txt\0.bak", 28)},
-      {"a directory as a text", two + "/MC /Fdocs /Y\r\n", "LIST.LST", "NAME", {}, "docs is not a text file."},
-      {"a FIFO as a text", two + "/MC /Fpipe /Y\r\n", "LIST.LST", "NAME", {}, "pipe is not a text file."},
+      {"a directory as a text", two + "/MC /Fdocs /Y\r\n", "LIST.LST", "NAME", {}, "docs is a directory, not a file."},
+      {"a FIFO as a text",
+       two + "/MC /Fpipe /Y\r\n",
+       "LIST.LST",
+       "NAME",
+       {},
+       "pipe is a device or a pipe, not a file."},
       {"251 lines", Lines(251, "/MA /Fa.txt /Y"), "LIST.LST", "NAME", {}, "File List has more than 250 files."},
       {"one line",
        "/MA /Fa.txt /Y\r\n",
@@ -413,7 +429,7 @@ TEST_F(FileListTest, TheWriterAddsLstAndReplacesWholeFiles) {
       {"other.txt", "other.txt", ""},
       {"OLD.LST", "OLD.LST", ""},
       {"*.LST", "", "Wild cards are not supported."},
-      {"folder.LST", "", "folder.LST is not a text file."},
+      {"folder.LST", "", "folder.LST is a directory, not a file."},
       {"", "", ""},
   };
   for (const Case& c : cases) {

@@ -106,18 +106,4 @@ bool AttachHyperText(std::string& hypertext_name, CompileState& state, const cor
   return true;
 }
 
-std::string NotATextFileMessage(const std::string& name) {
-  return name + " is not a text file.";
-}
-
-bool CheckRegularFile(Console& con, const std::string& name) {
-  return CheckRegularFile(name, dialogs::ErrorBoxReport(con));
-}
-
-bool CheckRegularFile(const std::string& name, const core::Report& report) {
-  if (!platform::EntryExists(name) || platform::FileExists(name)) return true;
-  report(NotATextFileMessage(name));
-  return false;
-}
-
 }  // namespace scv::compile

@@ -59,10 +59,4 @@ bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& st
 // The same, a refusal told to `report` with the name it took.
 bool AttachHyperText(std::string& hypertext_name, CompileState& state, const core::PlacedReport& report);
 
-// True when `name` is a regular file or nothing exists under it. A directory, a FIFO or a device cannot be
-// read or replaced as a text: name + " is not a text file." in ErrorBox and false.
-bool CheckRegularFile(Console& con, const std::string& name);
-bool CheckRegularFile(const std::string& name, const core::Report& report);
-std::string NotATextFileMessage(const std::string& name);
-
 }  // namespace scv::compile

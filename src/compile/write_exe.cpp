@@ -11,6 +11,7 @@ bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const Co
 
 bool WriteExecutableTextFile(const std::string& exe_name, const CompileState& state, const ViewerSource& viewers,
                              const core::PlacedReport& report, const WriteProgress& progress) {
+  if (!dialogs::CheckOutputFile(exe_name, core::Placed(report, exe_name))) return false;
   const ViewerKind kind = state.hypertext_name.empty() ? ViewerKind::kPlain : ViewerKind::kHyperText;
   const std::optional<std::vector<uint8_t>> image = ReadViewerImage(viewers, kind);
   if (!image) {

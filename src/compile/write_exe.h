@@ -25,8 +25,9 @@ struct CompileState {
 
 // Writes exe_name: the HyperTextViewer when a HyperText file is attached, else the PlainViewer, copied
 // out of the program file of `viewers`, then the documents and the trailer. An existing file is replaced
-// only once the new one is complete. A program without its viewer images, or a document too long to
-// compress, is reported in ErrorBox and nothing is written; then false. I/O errors raise IoError.
+// only once the new one is complete. A name that cannot take the new file (CheckOutputFile), a program
+// without its viewer images, or a document too long to compress, is reported in ErrorBox and nothing is
+// written; then false. I/O errors raise IoError.
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state,
                              const ViewerSource& viewers);
 // What the writer tells as it goes: the documents written so far, of all.

@@ -28,7 +28,7 @@ bool CheckTextFile(const std::string& name, const Report& report) {
 }
 
 bool CheckTextFile(const std::string& name, const LineReport& report) {
-  TextLineReader reader(name);
+  DocumentReader reader(name);
   std::string line;
   int count = 0;
   while (reader.Next(line)) {
@@ -41,25 +41,30 @@ bool CheckTextFile(const std::string& name, const LineReport& report) {
       return false;
     }
   }
+  if (reader.failure()) {
+    report(reader.failure()->line, Utf8ConversionMessage(name, *reader.failure()));
+    return false;
+  }
   return true;
 }
 
-int LoadTextFile(const std::string& name, LineBuffer& buffer, bool* over_limit) {
+int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refusal) {
   buffer.Clear();
-  if (over_limit) *over_limit = false;
-  TextLineReader reader(name);
+  if (refusal) refusal->clear();
+  DocumentReader reader(name);
   std::string line;
   int count = 0;
   while (reader.Next(line, kMaxSlotChars)) {
     if (count == kMaxLines) {
-      if (over_limit) *over_limit = true;
-      break;
+      if (refusal) *refusal = TooManyLinesMessage(name);
+      return count;
     }
     ++count;
     if (line.size() > static_cast<size_t>(kMaxLineChars)) line.resize(kMaxLineChars);
     line.push_back(static_cast<char>(kLineEndMark));
     buffer.SetLine(count, line);
   }
+  if (reader.failure() && refusal) *refusal = Utf8ConversionMessage(name, *reader.failure());
   return count;
 }
 

@@ -34,9 +34,13 @@ class LineBuffer {
   std::array<uint8_t, kMaxLines * kSlotSize> bytes_{};
 };
 
+// Text files are read as DocumentReader reads them: a UTF-8 file is taken as the code page 437 text it
+// stands for (its tabs expanded), and the limits hold for that.
+
 // Holds a text file against the limits: refuses, after reporting, a line over 80 characters
-// ("A line in " + name + " is longer than 80 characters.") or a 791st line (name + " is longer than 790
-// lines."). An unreadable file raises IoError.
+// ("A line in " + name + " is longer than 80 characters."), a 791st line (name + " is longer than 790
+// lines.") or, in a UTF-8 file, a character that code page 437 cannot show (Utf8ConversionMessage).
+// An unreadable file raises IoError.
 bool CheckTextFile(const std::string& name, const Report& report);
 // The same, each refusal with the number of the line that caused it.
 bool CheckTextFile(const std::string& name, const LineReport& report);
@@ -45,9 +49,10 @@ bool CheckTextFile(const std::string& name, const LineReport& report);
 // it), never past slot 790; returns the line count. DOS text: CR LF or a bare LF ends a line, a last line
 // without an ending counts, Ctrl-Z ends the file.
 int LoadTextFile(const std::string& name, LineBuffer& buffer);
-// The same; *over_limit tells whether the file held more than 790 lines (the rest was not read), so that
-// a compiler that skipped CheckTextFile can still refuse the file with TooManyLinesMessage.
-int LoadTextFile(const std::string& name, LineBuffer& buffer, bool* over_limit);
+// The same; *refusal says why the file cannot be compiled whole, empty when it can: more than 790 lines
+// (TooManyLinesMessage; the rest was not read) or a character that cannot be shown (the lines before it
+// were read), so that a compiler that skipped CheckTextFile can still refuse the file.
+int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refusal);
 
 // The two limit messages of CheckTextFile.
 std::string LineTooLongMessage(const std::string& name);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
+#include "core/nibble_codec.h"
+#include "core/utf8_text.h"
 #include "platform/io_error.h"
 #include "testkit/files.h"
 
@@ -109,14 +113,14 @@ TEST(LoadTextFile, DosTextLines) {
 TEST(LoadTextFile, NeverPastSlot790) {
   ScratchDir dir;
   auto buffer = std::make_unique<LineBuffer>();
-  bool over = false;
+  std::string refusal;
   std::string path = dir.Write("t.txt", Lines(790, "a") + "b\r\nc\r\n");
-  EXPECT_EQ(LoadTextFile(path, *buffer, &over), 790);
-  EXPECT_TRUE(over);
+  EXPECT_EQ(LoadTextFile(path, *buffer, &refusal), 790);
+  EXPECT_EQ(refusal, TooManyLinesMessage(path));
   EXPECT_EQ(buffer->Line(790), "a" + kMark);
   path = dir.Write("t.txt", Lines(790, "a"));
-  EXPECT_EQ(LoadTextFile(path, *buffer, &over), 790);
-  EXPECT_FALSE(over);
+  EXPECT_EQ(LoadTextFile(path, *buffer, &refusal), 790);
+  EXPECT_EQ(refusal, "");
 }
 
 TEST(LoadTextFile, ZeroFillsTheBuffer) {
@@ -134,6 +138,63 @@ TEST(LineBuffer, SetLineKeepsAtMost81) {
   buffer->SetLine(1, "");
   EXPECT_EQ(buffer->Line(1), "");
   EXPECT_EQ(buffer->Slot(2) - buffer->Slot(1), kSlotSize);
+}
+
+// The loader reads a UTF-8 file as the code page 437 text it stands for, a line at a time, and holds
+// that against the limits.
+TEST(LoadTextFile, Utf8DocumentsAreReadAsCodePage437) {
+  ScratchDir dir;
+  auto lines = std::make_unique<LineBuffer>();
+  std::vector<std::string> shown;
+  const Report report = [&](const std::string& m) { shown.push_back(m); };
+
+  // Both line ends, a tab, and a Ctrl-Z after which nothing counts (not even a character without a glyph).
+  const std::string utf8 = dir.Write("utf8.txt", "Caf\xC3\xA9\r\nna\xC3\xAFve\tx\n\x1Aignored \xE4\xB8\xAD");
+  ASSERT_TRUE(CheckTextFile(utf8, report));
+  ASSERT_EQ(LoadTextFile(utf8, *lines), 2);
+  EXPECT_EQ(lines->Line(1), "Caf\x82" + kMark);
+  EXPECT_EQ(lines->Line(2), "na\x8Bve   x" + kMark);
+  EXPECT_EQ(BuildCodeTable(utf8), BuildCodeTable(dir.Write("same.txt", "Caf\x82\r\nna\x8Bve   x\r\n")));
+
+  // Not UTF-8: the bytes as they stand, tabs and all.
+  const std::string cp437 = dir.Write("cp437.txt", "Caf\x82\tx\r\n");
+  ASSERT_EQ(LoadTextFile(cp437, *lines), 1);
+  EXPECT_EQ(lines->Line(1), "Caf\x82\tx" + kMark);
+
+  // The length limit holds after conversion: 79 characters and a tab are 80 in code page 437 text but
+  // more once the tab is expanded; 80 two-byte characters are 80.
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "\xC3\xA9";
+  EXPECT_TRUE(CheckTextFile(dir.Write("wide.txt", eighty + "\n"), report));
+  EXPECT_FALSE(CheckTextFile(dir.Write("tab.txt", "\xC3\xA9" + std::string(78, 'x') + "\tx\n"), report));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back(), LineTooLongMessage(dir.Path("tab.txt")));
+
+  // A character without a glyph or an equivalent: refused where it stands, by the check and the loader.
+  const std::string nihon = dir.Write("nihon.txt", "Greetings\n\tKonnichiwa \xE4\xB8\xAD!\n");
+  EXPECT_FALSE(CheckTextFile(nihon, report));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.back(), nihon + ", line 2, column 13: a character the PC character set lacks");
+  std::string refusal;
+  LoadTextFile(nihon, *lines, &refusal);
+  EXPECT_EQ(refusal, shown.back());
+}
+
+// The bundled examples are what a new author copies: one encoding (UTF-8, as Linux editors write) and one
+// line end, and each one within the limits as the loader reads it.
+TEST(LoadTextFile, TheExamplesAreUtf8WithLineFeedsAndFitTheLimits) {
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(SCV_EXAMPLES_DIR)) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() != ".txt" && entry.path().extension() != ".lst") continue;
+    ++checked;
+    const std::string bytes = testkit::ReadFile(path);
+    EXPECT_EQ(bytes.find('\r'), std::string::npos) << path;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    EXPECT_TRUE(ascii || IsUtf8Text(bytes)) << path;
+    EXPECT_TRUE(CheckTextFile(path, [&](const std::string& m) { ADD_FAILURE() << m; })) << path;
+  }
+  EXPECT_GE(checked, 4);
 }
 
 }  // namespace

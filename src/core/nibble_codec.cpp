@@ -37,7 +37,7 @@ CodeTable RankCodeTable(std::array<uint32_t, 256> counts) {
 
 CodeTable BuildCodeTable(const std::string& path) {
   std::array<uint32_t, 256> counts{};
-  TextLineReader reader(path);
+  DocumentReader reader(path);
   std::string line;
   // An empty file still counts as one line: it contributes one end mark.
   bool any = false;

@@ -18,8 +18,8 @@ using CodeTable = std::array<uint8_t, 15>;
 // The largest compressed stream the programs keep for one document.
 inline constexpr size_t kMaxStreamBytes = 50000;
 
-// Counts the characters of a text file (each line's first 255 characters and one end mark per line,
-// at least one line) and ranks them.
+// Counts the characters of a text file as DocumentReader reads it (each line's first 255 characters and
+// one end mark per line, at least one line) and ranks them.
 CodeTable BuildCodeTable(const std::string& path);
 // The same ranking over counts already made (256 counters).
 CodeTable RankCodeTable(std::array<uint32_t, 256> counts);

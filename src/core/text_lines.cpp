@@ -61,4 +61,54 @@ bool TextLineReader::Next(std::string& line, size_t keep) {
   }
 }
 
+bool IsUtf8TextFile(const std::string& path) {
+  // 790 lines of 80 characters of four bytes each take less than this: what lies beyond it cannot make a
+  // document that fits the limits, and a huge file is not read through twice.
+  constexpr size_t kLookBytes = 1 << 20;
+  platform::File file(path, platform::File::Mode::kRead);
+  std::string head(kLookBytes, '\0');
+  head.resize(file.Read(head.data(), head.size()));
+  if (const size_t ctrl_z = head.find(static_cast<char>(kCtrlZ)); ctrl_z != std::string::npos) head.resize(ctrl_z);
+  return IsUtf8Text(head);
+}
+
+namespace {
+
+constexpr size_t kTabStop = 8;
+
+std::string ExpandTabs(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    if (c == '\t')
+      out.append(kTabStop - out.size() % kTabStop, ' ');
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+DocumentReader::DocumentReader(const std::string& path) : utf8_(IsUtf8TextFile(path)), lines_(path) {}
+
+bool DocumentReader::Next(std::string& line, size_t keep) {
+  if (failure_) return false;
+  if (!utf8_) return lines_.Next(line, keep);
+  // A character takes at most four bytes (and a byte-order mark three more): this many hold the first
+  // `keep` characters whatever they are. A line cut short may end in part of one, and a character past
+  // `keep`, shown or not, is skipped with the rest of the line.
+  if (!lines_.Next(raw_, keep * 4 + 3)) return false;
+  ++line_number_;
+  Utf8Conversion converted = Utf8ToCp437(raw_);
+  if (!converted.ok && static_cast<size_t>(converted.column) <= keep) {
+    converted.line = line_number_;
+    failure_ = std::move(converted);
+    return false;
+  }
+  line = ExpandTabs(converted.text);
+  if (line.size() > keep) line.resize(keep);
+  return true;
+}
+
 }  // namespace scv::core

@@ -12,29 +12,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Decodes the character at bytes[i]; returns its length, 0 when the bytes there are not valid UTF-8
 // (overlong forms, surrogates and values past U+10FFFF included).
 size_t DecodeOne(std::string_view bytes, size_t i, char32_t& cp) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  const unsigned char lead = b(i);
-  size_t len;
-  char32_t min;
-  if (lead < 0x80) {
-    cp = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2, min = 0x80, cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3, min = 0x800, cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4, min = 0x10000, cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > bytes.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
+  const platform::Utf8Char ch = platform::DecodeUtf8(bytes.substr(i));
+  cp = ch.code_point;
+  return ch.length;
 }
 
 struct NearEquivalent {
@@ -44,11 +24,50 @@ struct NearEquivalent {
 
 // What an author means by the typographic characters that code page 437 lacks.
 constexpr NearEquivalent kNearEquivalents[] = {
-    {0x2018, "'"},   {0x2019, "'"},   {0x201A, "'"},  {0x201B, "'"},   {0x2032, "'"}, {0x201C, "\""}, {0x201D, "\""},
-    {0x201E, "\""},  {0x201F, "\""},  {0x2033, "\""}, {0x2010, "-"},   {0x2011, "-"}, {0x2012, "-"},  {0x2013, "-"},
-    {0x2014, "-"},   {0x2015, "-"},   {0x2212, "-"},  {0x2026, "..."}, {0x2002, " "}, {0x2003, " "},  {0x2009, " "},
-    {0x200A, " "},   {0x202F, " "},   {0x2039, "<"},  {0x203A, ">"},   {0x00AD, "-"}, {0x2122, "TM"}, {0x00A9, "(C)"},
-    {0x00AE, "(R)"}, {0x20AC, "EUR"}, {0x00D7, "x"},
+    {0x2018, "'"},
+    {0x2019, "'"},
+    {0x201A, "'"},
+    {0x201B, "'"},
+    {0x2032, "'"},
+    {0x201C, "\""},
+    {0x201D, "\""},
+    {0x201E, "\""},
+    {0x201F, "\""},
+    {0x2033, "\""},
+    {0x2010, "-"},
+    {0x2011, "-"},
+    {0x2012, "-"},
+    {0x2013, "-"},
+    {0x2014, "-"},
+    {0x2015, "-"},
+    {0x2212, "-"},
+    {0x2026, "..."},
+    {0x2002, " "},
+    {0x2003, " "},
+    {0x2009, " "},
+    {0x200A, " "},
+    {0x202F, " "},
+    {0x2039, "<"},
+    {0x203A, ">"},
+    {0x00AD, "-"},
+    {0x2122, "TM"},
+    {0x00A9, "(C)"},
+    {0x00AE, "(R)"},
+    {0x20AC, "EUR"},
+    {0x00D7, "x"},
+    // More typographic spaces, and the invisible characters, which go.
+    {0x2004, " "},
+    {0x2005, " "},
+    {0x2006, " "},
+    {0x2007, " "},
+    {0x2008, " "},
+    {0x205F, " "},
+    {0x3000, " "},
+    {0x200B, ""},
+    {0x200C, ""},
+    {0x200D, ""},
+    {0x2060, ""},
+    {0xFEFF, ""},
 };
 
 const char* NearEquivalentOf(char32_t cp) {

@@ -23,7 +23,8 @@ struct Utf8Conversion {
 
 // UTF-8 to code page 437: characters below 128 stay as they are, any other becomes the byte whose glyph
 // it is (the glyphs of 1-31 and 127 included: a bullet becomes 7), or an obvious near equivalent
-// (curly quotes, dashes, an ellipsis, thin spaces); a character with neither stops the conversion.
+// (curly quotes, dashes, an ellipsis, typographic spaces; invisible characters such as zero-width spaces
+// go); a character with neither stops the conversion.
 // The input must be valid UTF-8 (IsUtf8Text).
 Utf8Conversion Utf8ToCp437(std::string_view bytes);
 

@@ -35,6 +35,12 @@ TEST(Utf8TextTest, ToCodePage437WithNearEquivalents) {
   EXPECT_EQ(c.text, "Caf\x82 \"quoted\" - \x07 ok...\t\xFF");
 }
 
+TEST(Utf8TextTest, TypographicSpacesAndInvisibleCharacters) {
+  const Utf8Conversion c = Utf8ToCp437("a\u2009b\u3000c \u200Bso\u00ADft\uFEFF \u201Eit\u2019s\u201C");
+  ASSERT_TRUE(c.ok);
+  EXPECT_EQ(c.text, "a b c so-ft \"it's\"");
+}
+
 TEST(Utf8TextTest, ACharacterWithoutAFormStopsWithItsPlace) {
   const Utf8Conversion c = Utf8ToCp437("first\nab\xC3\xA9\xE4\xB8\xAD rest");
   EXPECT_FALSE(c.ok);

@@ -1,5 +1,3 @@
-#include <filesystem>
-
 #include "dialogs/dialogs.h"
 #include "platform/cells.h"
 #include "platform/io_error.h"
@@ -20,8 +18,6 @@ std::string PickFile(Console& con, const std::string& mask) {
   try {
     return tui::PickFileDialog(con, mask, con.services().picker_may_change_directory);
   } catch (const platform::IoError&) {
-    return {};
-  } catch (const std::filesystem::filesystem_error&) {
     return {};
   }
 }

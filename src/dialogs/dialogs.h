@@ -42,11 +42,22 @@ std::string AskFileName(Console& con, const std::string& kind, const std::string
 std::string PickFile(Console& con, const std::string& mask);
 
 // "Wild cards are not supported." / "Illegal file name " + name, through ErrorBox; an empty name passes.
+// A name that can only name a directory (ending in "/", ".", "..") is illegal. A "?" or "*" in the name
+// of an existing entry (a name shown with "?" for a character without a glyph) is no wild card.
 bool CheckFileName(Console& con, const std::string& name);
 bool CheckFileName(const std::string& name, const core::Report& report);
-// "The file " + name + " was not found." through ErrorBox when no entry of that name exists.
+// "The file " + name + " was not found." through ErrorBox when no regular file of that name exists; a
+// directory, a pipe or a device under the name is told as such (NotAFileMessage).
 bool RequireFile(Console& con, const std::string& name);
 bool RequireFile(const std::string& name, const core::Report& report);
+// What stands under a name that is not a file: name + " is a directory, not a file." or name + " is a
+// device or a pipe, not a file."; empty when a file or nothing is there.
+std::string NotAFileMessage(const std::string& name);
+// A file about to be written in place of `name`: refuses through ErrorBox a directory, a device or a
+// pipe under the name, and a directory that takes no new file (name + " cannot be written: its directory
+// is write-protected.").
+bool CheckOutputFile(Console& con, const std::string& name);
+bool CheckOutputFile(const std::string& name, const core::Report& report);
 
 // The program's name without directory and extension, as the start-up checks show it.
 std::string ProgramBaseName(const std::string& path);

@@ -1,7 +1,19 @@
+#include <optional>
+#include <string_view>
+
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 
 namespace scv::dialogs {
+namespace {
+
+// The last part of a path: what names the file itself.
+std::string_view BaseName(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
 
 bool CheckFileName(Console& con, const std::string& name) {
   return CheckFileName(name, ErrorBoxReport(con));
@@ -9,12 +21,16 @@ bool CheckFileName(Console& con, const std::string& name) {
 
 bool CheckFileName(const std::string& name, const core::Report& report) {
   if (name.empty()) return true;
-  if (name.find_first_of("*?") != std::string::npos) {
+  // A "?" also stands for a character without a glyph in a name the picker showed: such a name, which
+  // finds its file, is no wild card.
+  if (name.find_first_of("*?") != std::string::npos && !platform::EntryExists(name)) {
     report("Wild cards are not supported.");
     return false;
   }
-  // A NUL byte (from a file list) would end the name early for the system, naming another file.
-  if (name.find('\0') != std::string::npos) {
+  // A NUL byte (from a file list) would end the name early for the system, naming another file. A name
+  // that ends in a separator, "." or ".." can only ever name a directory.
+  const std::string_view base = BaseName(name);
+  if (name.find('\0') != std::string::npos || base.empty() || base == "." || base == "..") {
     report("Illegal file name " + name);
     return false;
   }
@@ -24,13 +40,39 @@ bool CheckFileName(const std::string& name, const core::Report& report) {
   return false;
 }
 
+std::string NotAFileMessage(const std::string& name) {
+  switch (platform::KindOf(name)) {
+    case platform::EntryKind::kDirectory: return name + " is a directory, not a file.";
+    case platform::EntryKind::kOther: return name + " is a device or a pipe, not a file.";
+    default: return {};
+  }
+}
+
 bool RequireFile(Console& con, const std::string& name) {
   return RequireFile(name, ErrorBoxReport(con));
 }
 
 bool RequireFile(const std::string& name, const core::Report& report) {
-  if (platform::EntryExists(name)) return true;
-  report("The file " + name + " was not found.");
+  if (platform::FileExists(name)) return true;
+  const std::string not_a_file = NotAFileMessage(name);
+  report(not_a_file.empty() ? "The file " + name + " was not found." : not_a_file);
+  return false;
+}
+
+bool CheckOutputFile(Console& con, const std::string& name) {
+  return CheckOutputFile(name, ErrorBoxReport(con));
+}
+
+bool CheckOutputFile(const std::string& name, const core::Report& report) {
+  const std::optional<platform::ReplaceProblem> problem = platform::CheckReplaceable(name);
+  if (!problem) return true;
+  switch (*problem) {
+    case platform::ReplaceProblem::kDirectory:
+    case platform::ReplaceProblem::kNotAFile: report(NotAFileMessage(name)); break;
+    case platform::ReplaceProblem::kDirectoryNotWritable:
+      report(name + " cannot be written: its directory is write-protected.");
+      break;
+  }
   return false;
 }
 

@@ -1,5 +1,7 @@
 // Asking for, checking and taking apart file names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -67,11 +69,13 @@ TEST_F(CheckFileNameTest, ExistingEntriesPassUntouched) {
   fs::create_directory("docs");
   // A link to nowhere: probing through it would create its target.
   fs::create_symlink(dir_ / "target.txt", "dangling");
-  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling"})
+  // Shown with "?" for the characters without a glyph: no wild card, since it finds its file.
+  scratch_.Write("日本.txt", "x");
+  for (const char* name : {"guide.txt", "GUIDE.TXT", "docs", "dangling", "??.txt"})
     EXPECT_TRUE(CheckFileName(s_.con, name)) << name;
   EXPECT_TRUE(s_.term.at_reads().empty());
   EXPECT_EQ(scratch_.Read("guide.txt"), "the author's text\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling", "docs", "guide.txt", "日本.txt"}));
 }
 
 TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
@@ -89,14 +93,59 @@ TEST_F(CheckFileNameTest, UncreatableNameIsRefused) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"guide.txt"}));
 }
 
-TEST_F(CheckFileNameTest, RequireFile) {
+// A name whose last part is empty, "." or ".." can only name a directory, never a file to write.
+TEST_F(CheckFileNameTest, NamesWithoutABaseNameAreIllegal) {
+  fs::create_directory("sub");
+  for (const char* name : {"/", "sub/", ".", "..", "sub/.", "sub/.."}) {
+    ScriptedScreen s;
+    s.term.Keys({k::kKeyEnter});
+    EXPECT_FALSE(CheckFileName(s.con, name)) << name;
+    EXPECT_EQ(ErrorShown(s), std::string("Illegal file name ") + name);
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"sub"}));
+}
+
+// What RequireFile and CheckOutputFile let through, and what they say of the rest.
+TEST_F(CheckFileNameTest, RequireFileAndCheckOutputFile) {
   scratch_.Write("Notes.TXT", "x");
-  EXPECT_TRUE(RequireFile(s_.con, "Notes.TXT"));
-  EXPECT_TRUE(RequireFile(s_.con, "notes.txt"));
-  EXPECT_TRUE(s_.term.at_reads().empty());
+  fs::create_directory("docs");
+  ASSERT_EQ(::mkfifo("pipe.txt", 0644), 0);
+  using Check = bool (*)(Console&, const std::string&);
+  struct Case {
+    const char* what;
+    Check check;
+    const char* name;
+    std::string message;  // empty: let through
+  };
+  const Case cases[] = {
+      {"a file to read", RequireFile, "Notes.TXT", ""},
+      {"in other letters", RequireFile, "notes.txt", ""},
+      {"none to read", RequireFile, "missing.txt", "The file missing.txt was not found."},
+      {"a directory to read", RequireFile, "docs", "docs is a directory, not a file."},
+      {"a pipe to read", RequireFile, "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+      {"a device to read", RequireFile, "/dev/zero", "/dev/zero is a device or a pipe, not a file."},
+      {"an old file to replace", CheckOutputFile, "Notes.TXT", ""},
+      {"a new file", CheckOutputFile, "NEW.EXE", ""},
+      {"a directory to replace", CheckOutputFile, "docs", "docs is a directory, not a file."},
+      {"a pipe to replace", CheckOutputFile, "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+  };
+  for (const Case& c : cases) {
+    ScriptedScreen s;
+    s.term.Keys({'x'});
+    EXPECT_EQ(c.check(s.con, c.name), c.message.empty()) << c.what;
+    EXPECT_EQ(ErrorShown(s), c.message) << c.what;
+  }
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"Notes.TXT", "docs", "pipe.txt"}));
+}
+
+TEST_F(CheckFileNameTest, CheckOutputFileInAWriteProtectedDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  scratch_.Write("GUIDE.EXE", "old");
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
   s_.term.Keys({'x'});
-  EXPECT_FALSE(RequireFile(s_.con, "missing.txt"));
-  EXPECT_EQ(ErrorShown(s_), "The file missing.txt was not found.");
+  EXPECT_FALSE(CheckOutputFile(s_.con, "GUIDE.EXE"));
+  EXPECT_EQ(ErrorShown(s_), "GUIDE.EXE cannot be written: its directory is write-protected.");
+  fs::permissions(dir_, fs::perms::owner_all);
 }
 
 TEST(PathTest, StripExtension) {

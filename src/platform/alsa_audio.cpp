@@ -7,6 +7,9 @@
 #include <cstdarg>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/io_error.h"
+
 namespace scv::platform {
 namespace {
 
@@ -115,7 +118,14 @@ class AlsaAudioOutput final : public AudioOutput {
   bool Start(const std::string& path) override {
     Stop();
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    // Opened by the file layer: only a regular file, never waiting on a pipe, its name as the disk has it.
+    int fd = -1;
+    try {
+      fd = File(path, File::Mode::kRead).Release();
+    } catch (const IoError&) {
+      return false;
+    }
+    file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (file_ == nullptr) return false;
     const bool sane = info.frames > 0 && info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1000 &&
                       info.samplerate <= 384000;

@@ -21,7 +21,16 @@ std::optional<uint8_t> UnicodeToCp437(char32_t code_point);
 
 // UTF-8 of one code point (nothing for a value beyond Unicode or a surrogate).
 std::string EncodeUtf8(char32_t code_point);
-// UTF-8 of the glyphs of a line of bytes, byte 0 as a blank.
+
+// The character that `bytes` start with and how many bytes it takes. Length 0 when they do not start
+// with well-formed UTF-8: a stray continuation byte, a sequence cut short, an overlong form, a surrogate,
+// a value beyond Unicode, or no bytes at all.
+struct Utf8Char {
+  char32_t code_point = 0;
+  size_t length = 0;
+};
+Utf8Char DecodeUtf8(std::string_view bytes);
+// UTF-8 of the glyphs of a line of bytes, byte 0 as a blank: what the screen shows.
 std::string Cp437ToUtf8(std::string_view bytes);
 
 }  // namespace scv::platform

@@ -2,54 +2,204 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/ascii.h"
+#include "platform/cp437.h"
 #include "platform/io_error.h"
 
 namespace scv::platform {
-namespace {}  // namespace
+namespace {
 
-std::string ResolveName(const std::string& name) {
+bool Exists(const std::string& disk) {
   struct stat st;
-  if (name.empty() || ::lstat(name.c_str(), &st) == 0) return name;
-  auto slash = name.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : name.substr(0, slash));
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (base.empty()) return name;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return name;
-  std::string found;
+  return ::lstat(disk.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& dir, std::string_view part) {
+  if (dir.empty()) return std::string(part);
+  return dir.back() == '/' ? dir + std::string(part) : dir + "/" + std::string(part);
+}
+
+// The entry of the directory `dir_disk` that answers to `wanted` (the programs' form), as it is on disk.
+std::optional<std::string> FindInDirectory(const std::string& dir_disk, std::string_view wanted) {
+  DIR* d = ::opendir(dir_disk.empty() ? "." : dir_disk.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
   while (dirent* e = ::readdir(d)) {
-    if (EqualIgnoringAsciiCase(base, e->d_name)) {
+    // a-z in either case, every other byte exactly: a "?" for a character without a glyph matches the
+    // "?" that the entry shows for it.
+    if (EqualIgnoringAsciiCase(wanted, NameFromDisk(e->d_name))) {
       found = e->d_name;
       break;
     }
   }
   ::closedir(d);
-  if (found.empty()) return name;
-  return slash == std::string::npos ? found : name.substr(0, slash + 1) + found;
+  return found;
+}
+
+// The name under which a file is made: as the program built it, except that a name holding a "?" (one
+// the program was shown, with a character that has no glyph) goes to the entry, or the directory, it
+// stands for.
+std::string CreationDisk(const std::string& name) {
+  if (name.find('?') == std::string::npos) return NameToDisk(name);
+  std::string resolved = DiskPath(name);
+  if (Exists(resolved)) return resolved;
+  const size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return resolved;
+  return DiskPath(name.substr(0, slash + 1)) + NameToDisk(std::string_view(name).substr(slash + 1));
+}
+
+// The programs' form of a name found on disk: the name as given when that is what it is, so that a
+// lookup that found nothing new costs no conversion back.
+std::string ProgramForm(const std::string& name, const std::string& disk) {
+  return disk == NameToDisk(name) ? name : NameFromDisk(disk);
+}
+
+EntryKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kFile;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+// The temporary files being written, for RemoveTemporaryFiles. A slot is filled while every signal is
+// blocked and marked used only once its name is complete, so that a handler sees whole names only.
+struct TempSlot {
+  volatile sig_atomic_t used = 0;
+  char path[PATH_MAX] = {};
+};
+constexpr int kTempSlots = 8;
+TempSlot g_temp_slots[kTempSlots];
+
+// Call with every signal blocked. -1 when all slots are taken (the file is then only removed by its
+// owner) or the name is too long to keep.
+int RegisterTemporaryFile(const std::string& disk_path) {
+  static const bool at_exit = std::atexit([] { RemoveTemporaryFiles(); }) == 0;
+  (void)at_exit;
+  if (disk_path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    TempSlot& slot = g_temp_slots[i];
+    if (slot.used) continue;
+    std::memcpy(slot.path, disk_path.c_str(), disk_path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    slot.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ReleaseTemporaryFile(int slot) {
+  if (slot >= 0 && slot < kTempSlots) g_temp_slots[slot].used = 0;
+}
+
+// A directory, a pipe or a device is refused as DOS refuses to open a directory ("Access denied").
+[[noreturn]] void RefuseNotAFile(const std::string& path, const std::source_location& where) {
+  throw IoError(5, "open " + path + ": not a regular file", CodeLocation(where));
+}
+
+}  // namespace
+
+std::string NameToDisk(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    const auto byte = static_cast<uint8_t>(c);
+    out += byte < 0x80 ? std::string(1, c) : EncodeUtf8(Cp437ToUnicode(byte));
+  }
+  return out;
+}
+
+std::string NameFromDisk(std::string_view disk_name) {
+  std::string out;
+  out.reserve(disk_name.size());
+  while (!disk_name.empty()) {
+    const Utf8Char ch = DecodeUtf8(disk_name);
+    if (ch.length == 0) {
+      out += '?';
+      disk_name.remove_prefix(1);
+      continue;
+    }
+    disk_name.remove_prefix(ch.length);
+    if (ch.code_point < 0x80) {
+      out += static_cast<char>(ch.code_point);
+      continue;
+    }
+    // Only the glyphs of bytes 128-255: a glyph of a control code (a smiling face) in a name would come
+    // back as that control code.
+    const std::optional<uint8_t> byte = UnicodeToCp437(ch.code_point);
+    out += byte && *byte >= 0x80 ? static_cast<char>(*byte) : '?';
+  }
+  return out;
+}
+
+std::string DiskPath(const std::string& name) {
+  std::string direct = NameToDisk(name);
+  if (name.empty() || Exists(direct)) return direct;
+  std::string resolved = name[0] == '/' ? "/" : "";
+  for (size_t pos = 0; pos < name.size();) {
+    size_t end = name.find('/', pos);
+    if (end == std::string::npos) end = name.size();
+    const std::string_view part = std::string_view(name).substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty()) continue;
+    std::string candidate = Join(resolved, NameToDisk(part));
+    if (part != "." && part != ".." && !Exists(candidate)) {
+      std::optional<std::string> found = FindInDirectory(resolved, part);
+      if (!found) return direct;
+      candidate = Join(resolved, *found);
+    }
+    resolved = std::move(candidate);
+  }
+  if (name.back() == '/' && (resolved.empty() || resolved.back() != '/')) resolved += '/';
+  return resolved;
+}
+
+std::string ResolveName(const std::string& name) {
+  return ProgramForm(name, DiskPath(name));
+}
+
+EntryKind KindOf(const std::string& name) {
+  struct stat st;
+  if (name.empty() || ::stat(DiskPath(name).c_str(), &st) != 0) return EntryKind::kNone;
+  return KindOfMode(st.st_mode);
 }
 
 bool EntryExists(const std::string& name) {
-  struct stat st;
-  return !name.empty() && ::stat(ResolveName(name).c_str(), &st) == 0;
+  return KindOf(name) != EntryKind::kNone;
 }
 
 bool FileExists(const std::string& name) {
+  return KindOf(name) == EntryKind::kFile;
+}
+
+std::optional<ReplaceProblem> CheckReplaceable(const std::string& name) {
+  const std::string disk = CreationDisk(name);
   struct stat st;
-  return !name.empty() && ::stat(ResolveName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (::stat(disk.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return ReplaceProblem::kDirectory;
+    if (!S_ISREG(st.st_mode)) return ReplaceProblem::kNotAFile;
+  }
+  // The new file is made beside the old one and renamed over it: the directory must take new entries.
+  const size_t slash = disk.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : disk.substr(0, slash));
+  if (::access(dir.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    return ReplaceProblem::kDirectoryNotWritable;
+  return std::nullopt;
 }
 
 std::string OwnExePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n < 0) ThrowErrno(errno, IoDirection::kRead, "/proc/self/exe");
-  return std::string(buf, static_cast<size_t>(n));
+  return NameFromDisk(std::string_view(buf, static_cast<size_t>(n)));
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
@@ -61,58 +211,72 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 
 int64_t FileSize(const std::string& path) {
   struct stat st;
-  if (::stat(ResolveName(path).c_str(), &st) != 0) return -1;
+  if (::stat(DiskPath(path).c_str(), &st) != 0) return -1;
   return st.st_size;
 }
 
 void RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno, IoDirection::kWrite, "remove " + path);
+  if (::unlink(DiskPath(path).c_str()) != 0 && errno != ENOENT)
+    ThrowErrno(errno, IoDirection::kWrite, "remove " + path);
+}
+
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dir) {
+  DIR* d = ::opendir(DiskPath(dir.empty() ? "." : dir).c_str());
+  if (!d) return std::nullopt;
+  std::vector<DirectoryEntry> entries;
+  while (dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    const EntryKind kind = ::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 ? KindOfMode(st.st_mode) : EntryKind::kNone;
+    entries.push_back({NameFromDisk(name), kind});
+  }
+  ::closedir(d);
+  return entries;
+}
+
+void RemoveTemporaryFiles() noexcept {
+  for (TempSlot& slot : g_temp_slots) {
+    if (!slot.used) continue;
+    ::unlink(slot.path);
+    slot.used = 0;
+  }
 }
 
 CreateProbe ProbeCreate(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const std::string disk = CreationDisk(name);
+  const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd >= 0) {
     ::close(fd);
-    ::unlink(name.c_str());
+    ::unlink(disk.c_str());
     return CreateProbe::kCreatable;
   }
   return errno == EEXIST ? CreateProbe::kExists : CreateProbe::kRefused;
 }
 
 File::File(const std::string& path, Mode mode, const std::source_location& where) {
-  int flags = O_CLOEXEC;
-  std::string real = path;
+  const std::string real = mode == Mode::kCreate ? CreationDisk(path) : DiskPath(path);
+  // Only a regular file is opened: opening a pipe waits for the other end, a device may never end, and
+  // neither is a document. The file is opened without waiting and looked at again once open, in case
+  // something else took the name between.
+  struct stat st;
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RefuseNotAFile(path, where);
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
-    case Mode::kRead:
-      // Without blocking: a FIFO under the name would otherwise wait for a writer for ever.
-      flags |= O_RDONLY | O_NONBLOCK;
-      real = ResolveName(path);
-      break;
-    case Mode::kReadWrite:
-      flags |= O_RDWR;
-      real = ResolveName(path);
-      break;
+    case Mode::kRead: flags |= O_RDONLY; break;
+    case Mode::kReadWrite: flags |= O_RDWR; break;
     case Mode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case Mode::kAppend:
-      flags |= O_WRONLY | O_APPEND;
-      real = ResolveName(path);
-      break;
+    case Mode::kAppend: flags |= O_WRONLY | O_APPEND; break;
   }
   fd_ = ::open(real.c_str(), flags, 0666);
   if (fd_ < 0) ThrowErrno(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
-  path_ = real;
-  if (mode == Mode::kRead) {
-    // Everything the programs read is a regular file; a directory, a FIFO or a device under the name is
-    // refused as DOS refuses to open a directory.
-    struct stat st {};
-    const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || ::fcntl(fd_, F_SETFL, O_RDONLY) != 0) {
-      const int err = regular ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-      ::close(fd_);
-      fd_ = -1;
-      ThrowErrno(err, IoDirection::kRead, "open " + path + (regular ? "" : " (not a regular file)"), where);
-    }
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    RefuseNotAFile(path, where);
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  path_ = ProgramForm(path, real);
 }
 
 File::~File() {
@@ -188,27 +352,40 @@ void File::Close(const std::source_location& where) {
   if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, IoDirection::kWrite, "close " + path_, where);
 }
 
+int File::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
 ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_location& where)
-    : path_(std::move(path)), mode_bits_(mode_bits) {
+    : path_(CreationDisk(path)), mode_bits_(mode_bits) {
   auto slash = path_.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   std::string templ = dir + "." + base + ".XXXXXX";
-  int fd = ::mkstemp(templ.data());
-  if (fd < 0) ThrowErrno(errno, IoDirection::kWrite, "create " + path_, where);
-  ::close(fd);
+  // No signal may come between making the file and noting it for RemoveTemporaryFiles.
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, &old);
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  const int err = errno;
+  if (fd >= 0) temp_slot_ = RegisterTemporaryFile(templ);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) ThrowErrno(err, IoDirection::kWrite, "create " + path, where);
   temp_path_ = templ;
-  file_ = File(temp_path_, File::Mode::kCreate, where);
+  file_ = File(fd, NameFromDisk(templ));
 }
 
 namespace {
 
 // The file a name stands for: the end of a chain of symbolic links, or the name itself.
 std::string FollowLinks(const std::string& path) {
+  const std::string disk = CreationDisk(path);
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  if (::lstat(disk.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+  return ::realpath(disk.c_str(), resolved) ? NameFromDisk(resolved) : path;
 }
 
 }  // namespace
@@ -228,6 +405,7 @@ ReplacingFile::~ReplacingFile() {
   if (!committed_) {
     file_ = File();
     ::unlink(temp_path_.c_str());
+    ReleaseTemporaryFile(temp_slot_);
   }
 }
 
@@ -248,6 +426,7 @@ void ReplacingFile::Commit(const std::source_location& where) {
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
     ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
   committed_ = true;
+  ReleaseTemporaryFile(temp_slot_);
 }
 
 }  // namespace scv::platform

@@ -1,24 +1,53 @@
 // Files as the programs use them: every failure raises IoError at once, names are looked up the way DOS
-// finds them (a-z in either case), and a file being written replaces the old one only when complete.
+// finds them (a-z in either case), a file being written replaces the old one only when complete, and
+// only regular files are ever opened: a pipe, a device or a directory is refused without blocking.
+//
+// Names inside the programs are code page 437 text, as typed and shown; the file system holds UTF-8.
+// Every function here takes and gives names in the programs' form and converts them on the way.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ignored_signal.h"
 
 namespace scv::platform {
 
-// The path of an existing entry for `name`: the name itself when it exists, else an entry of the same
-// directory whose name differs only in the case of a-z. Without either, `name` unchanged.
+// A name in the programs' form (code page 437) as the file system holds it: bytes 0-127 unchanged,
+// the others as the UTF-8 of their glyphs.
+std::string NameToDisk(std::string_view name);
+// A name from the file system in the programs' form: each character as the code page 437 byte of its
+// glyph; a character without one, or a byte that is not UTF-8, becomes "?". Such a name still finds its
+// entry: where "?" stands for a character, any character that has no glyph matches it in a lookup.
+std::string NameFromDisk(std::string_view disk_name);
+
+// The path of an existing entry for `name`: the name itself when it exists, else, directory by
+// directory, an entry whose name differs only in the case of a-z or in characters shown as "?".
+// Without either, `name` unchanged.
 std::string ResolveName(const std::string& name);
+
+// The name of the entry that `name` stands for, as the file system holds it (NameToDisk(name) when
+// there is none), for the calls that hand a name to the system themselves. Only a name that is not
+// there as written costs a look through its directories.
+std::string DiskPath(const std::string& name);
+
+// What stands under a name, looked up as ResolveName does, links followed.
+enum class EntryKind { kNone, kFile, kDirectory, kOther /* a pipe, a device, a socket */ };
+EntryKind KindOf(const std::string& name);
 // True when an entry (file or directory) exists for `name`, looked up as ResolveName does.
 bool EntryExists(const std::string& name);
 // True when a regular file exists for `name`, looked up as ResolveName does.
 bool FileExists(const std::string& name);
+
+// Why a new file could not take the place of `name` (ReplacingFile): nothing when it can.
+enum class ReplaceProblem { kDirectory, kNotAFile, kDirectoryNotWritable };
+std::optional<ReplaceProblem> CheckReplaceable(const std::string& name);
+
 // The running program's own file (/proc/self/exe).
 std::string OwnExePath();
 // Whole-file reads and writes; throw IoError.
@@ -32,11 +61,27 @@ void RemoveFile(const std::string& path);
 enum class CreateProbe { kCreatable, kExists, kRefused };
 CreateProbe ProbeCreate(const std::string& name);
 
+// One entry of a directory listing, its name in the programs' form.
+struct DirectoryEntry {
+  std::string name;
+  EntryKind kind = EntryKind::kNone;
+};
+// The entries of a directory except "." and "..", in the order the system gives them; nothing when the
+// directory cannot be read.
+std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dir);
+
+// The temporary files being written right now (those of ReplacingFile) are known here, so that a signal
+// that ends the program can take them away: this removes each of them with async-signal-safe calls only.
+// The terminal's handlers for the signals that end the program call it; so does exit().
+void RemoveTemporaryFiles() noexcept;
+
 class File {
  public:
   enum class Mode { kRead, kReadWrite, kCreate /* truncate or make, read and write */, kAppend };
 
   File() = default;
+  // Opens a regular file; anything else (a directory, a pipe, a device) is refused before it is opened,
+  // as a missing file is, so that opening never waits and never reads a device.
   File(const std::string& path, Mode mode, const std::source_location& where = std::source_location::current());
   ~File();
   File(File&& other) noexcept;
@@ -45,6 +90,7 @@ class File {
   File& operator=(const File&) = delete;
 
   bool is_open() const { return fd_ >= 0; }
+  // The name of the file opened, in the programs' form.
   const std::string& path() const { return path_; }
 
   // Reads up to n bytes; fewer only at the end of the file.
@@ -60,14 +106,20 @@ class File {
   int64_t Size(const std::source_location& where = std::source_location::current());
   // Flushes to the disk, then closes; errors raise IoError.
   void Close(const std::source_location& where = std::source_location::current());
+  // Hands the open descriptor to a library that reads the file itself and closes it; this File is closed.
+  int Release();
 
  private:
+  friend class ReplacingFile;
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
   int fd_ = -1;
   std::string path_;
 };
 
 // Writes a new file beside `path` and puts it in place of `path` only on Commit, so that a failure part
-// way (a full disk) never leaves a damaged file where a good one was. Without Commit the new file goes.
+// way (a full disk) never leaves a damaged file where a good one was. Without Commit the new file goes,
+// and a signal that ends the program takes it away too (RemoveTemporaryFiles).
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path, int mode_bits = 0644,
@@ -89,8 +141,9 @@ class ReplacingFile {
  private:
   // A write past the file-size limit then fails like one on a full disk, instead of ending the program.
   IgnoredSignal file_size_signal_{SIGXFSZ};
-  std::string path_;
-  std::string temp_path_;
+  std::string path_;       // as the file system holds it
+  std::string temp_path_;  // as the file system holds it
+  int temp_slot_ = -1;
   int mode_bits_;
   bool keep_old_ = false;  // mode_bits_ as they are, and the owner below
   int old_owner_ = -1, old_group_ = -1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -25,9 +26,119 @@ TEST_F(FilesTest, NamesAreFoundInEitherCaseOfLetters) {
   EXPECT_TRUE(FileExists(dir_.Path("guide.txt")));
   EXPECT_EQ(ResolveName(dir_.Path("other.txt")), dir_.Path("other.txt"));
   EXPECT_FALSE(FileExists(dir_.Path("other.txt")));
-  // Only a-z fold: an accented byte must match exactly.
-  dir_.Write("\xE9t\xE9.txt", "x");
-  EXPECT_FALSE(FileExists(dir_.Path("\xC9T\xC9.TXT")));
+  // Directories on the way are looked up too.
+  dir_.MakeDirectory("Docs");
+  dir_.Write("Docs/Notes.txt", "x");
+  EXPECT_EQ(ResolveName(dir_.Path("DOCS/NOTES.TXT")), dir_.Path("Docs/Notes.txt"));
+  // Only a-z fold: "é" (130) is not "É" (144).
+  dir_.Write("été.txt", "x");
+  EXPECT_TRUE(FileExists(dir_.Path("\x82t\x82.TXT")));
+  EXPECT_FALSE(FileExists(dir_.Path("\x90T\x90.TXT")));
+}
+
+// Names inside the programs are code page 437; on disk they are UTF-8.
+TEST(FileNamesTest, CodePage437InsideUtf8OnDisk) {
+  struct Case {
+    const char* what;
+    std::string disk;
+    std::string inside;
+  };
+  const Case cases[] = {
+      {"ASCII", "guide.txt", "guide.txt"},
+      {"letters with glyphs", "Été résumé.txt", "\x90t\x82 r\x82sum\x82.txt"},
+      {"box drawing", "╔═╗", "\xC9\xCD\xBB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NameFromDisk(c.disk), c.inside) << c.what;
+    EXPECT_EQ(NameToDisk(c.inside), c.disk) << c.what;
+  }
+  // What has no glyph shows as "?": a character beyond the set, a control code's glyph, a stray byte.
+  EXPECT_EQ(NameFromDisk("日本.txt"), "??.txt");
+  EXPECT_EQ(NameFromDisk("☺.txt"), "?.txt");
+  EXPECT_EQ(NameFromDisk("caf\xE9.txt"), "caf?.txt");
+}
+
+TEST_F(FilesTest, ANameShownWithQuestionMarksStillOpens) {
+  dir_.MakeDirectory("文档");
+  dir_.Write("文档/日本.txt", "nihon");
+  dir_.Write("caf\xE9.txt", "latin-1");
+  std::optional<std::vector<DirectoryEntry>> listed = ListDirectory(dir_.Path("??"));
+  ASSERT_TRUE(listed.has_value());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, "??.txt");
+  EXPECT_EQ((*listed)[0].kind, EntryKind::kFile);
+  EXPECT_EQ(ReadWholeFile(dir_.Path("?\?/??.txt")), testkit::Bytes("nihon"));
+  EXPECT_EQ(ReadWholeFile(dir_.Path("CAF?.TXT")), testkit::Bytes("latin-1"));
+  // A new file beside it is made in the directory the "?" stood for.
+  {
+    ReplacingFile out(dir_.Path("?\?/new.txt"));
+    out.file().Write("new", 3);
+    out.Commit();
+  }
+  EXPECT_EQ(testkit::ReadFile(dir_.Path("文档/new.txt")), "new");
+}
+
+// A directory, a pipe and a device are no files: they are refused at once, before any read could wait.
+TEST_F(FilesTest, OnlyRegularFilesAreOpened) {
+  const std::string fifo = dir_.Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  dir_.MakeDirectory("sub");
+  struct Case {
+    std::string name;
+    EntryKind kind;
+    int code;
+  };
+  const Case cases[] = {
+      {fifo, EntryKind::kOther, 5},
+      {"/dev/zero", EntryKind::kOther, 5},
+      {"/dev/urandom", EntryKind::kOther, 5},
+      {"/dev/null", EntryKind::kOther, 5},
+      {dir_.Path("sub"), EntryKind::kDirectory, 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KindOf(c.name), c.kind) << c.name;
+    EXPECT_FALSE(FileExists(c.name)) << c.name;
+    for (File::Mode mode : {File::Mode::kRead, File::Mode::kReadWrite, File::Mode::kCreate, File::Mode::kAppend}) {
+      try {
+        File f(c.name, mode);
+        ADD_FAILURE() << c.name << " opened";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), c.code) << c.name;
+      }
+    }
+  }
+  EXPECT_EQ(KindOf(dir_.Path("missing")), EntryKind::kNone);
+  // A regular file reads as before, in blocking mode.
+  dir_.Write("plain", "abc");
+  File f(dir_.Path("plain"), File::Mode::kRead);
+  char buf[4];
+  EXPECT_EQ(f.Read(buf, sizeof buf), 3u);
+}
+
+TEST_F(FilesTest, WhatCannotBeReplaced) {
+  const std::string fifo = dir_.Path("pipe.exe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  dir_.MakeDirectory("sub.exe");
+  dir_.Write("doc.exe", "x");
+  EXPECT_EQ(CheckReplaceable(dir_.Path("sub.exe")), ReplaceProblem::kDirectory);
+  EXPECT_EQ(CheckReplaceable(fifo), ReplaceProblem::kNotAFile);
+  EXPECT_EQ(CheckReplaceable(dir_.Path("doc.exe")), std::nullopt);
+  EXPECT_EQ(CheckReplaceable(dir_.Path("new.exe")), std::nullopt);
+}
+
+// What a signal handler calls: the files being written go, the finished ones stay.
+TEST_F(FilesTest, TemporaryFilesGoWhenTheProgramIsEnded) {
+  auto entries = [&] { return std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()); };
+  {
+    ReplacingFile done(dir_.Path("done.exe"));
+    done.Commit();
+    ReplacingFile first(dir_.Path("a.exe")), second(dir_.Path("b.exe"));
+    EXPECT_EQ(entries(), 3);
+    RemoveTemporaryFiles();
+    EXPECT_EQ(entries(), 1);
+  }
+  EXPECT_EQ(entries(), 1);
+  EXPECT_TRUE(FileExists(dir_.Path("done.exe")));
 }
 
 TEST_F(FilesTest, ReadingPastTheEndIsDiskReadError) {
@@ -51,25 +162,6 @@ TEST_F(FilesTest, OpeningAMissingFileIsFileNotFound) {
   } catch (const IoError& e) {
     EXPECT_EQ(e.code(), 2);
   }
-}
-
-TEST_F(FilesTest, OnlyARegularFileOpensForReadingAndAFifoDoesNotBlock) {
-  const std::string fifo = dir_.Path("pipe");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  // A FIFO without a writer would block a plain open for ever; this returns at once with an error.
-  for (const std::string& name : {fifo, dir_.MakeDirectory("folder"), std::string("/dev/null")}) {
-    try {
-      File f(name, File::Mode::kRead);
-      FAIL() << name << " opened";
-    } catch (const IoError& e) {
-      EXPECT_EQ(e.code(), 5) << name;
-    }
-  }
-  // A regular file reads as before, in blocking mode.
-  dir_.Write("plain", "abc");
-  File f(dir_.Path("plain"), File::Mode::kRead);
-  char buf[4];
-  EXPECT_EQ(f.Read(buf, sizeof buf), 3u);
 }
 
 TEST_F(FilesTest, ReplacingFileKeepsTheOldFileUntilCommit) {

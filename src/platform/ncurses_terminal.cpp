@@ -22,6 +22,7 @@
 #include <stdexcept>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/key_decoder.h"
 
@@ -101,11 +102,13 @@ void OnResize(int) {
 }
 
 void OnExitSignal(int sig) {
+  RemoveTemporaryFiles();
   RestoreFromSignal();
   ::_exit(128 + sig);
 }
 
 void OnCrash(int sig) {
+  RemoveTemporaryFiles();
   RestoreFromSignal();
   struct sigaction deflt {};
   deflt.sa_handler = SIG_DFL;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/ignored_signal.h"
 
 namespace scv::platform {
@@ -45,10 +46,12 @@ struct IgnoreBreakWhileWaiting {
 
 int Run(const std::string& path, const std::vector<std::string>& args, bool detached) {
   if (path.empty()) return -1;
+  // The child is a program of this system: it gets its file name and its arguments in the file
+  // system's encoding.
   std::vector<std::string> strings;
   strings.reserve(args.size() + 1);
-  strings.push_back(path);
-  strings.insert(strings.end(), args.begin(), args.end());
+  strings.push_back(DiskPath(path));
+  for (const std::string& arg : args) strings.push_back(NameToDisk(arg));
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -109,7 +112,7 @@ int RunDetachedProgram(const std::string& path, const std::vector<std::string>& 
 
 std::string CommandInterpreter() {
   const char* comspec = std::getenv("COMSPEC");
-  return comspec != nullptr && *comspec != '\0' ? std::string(comspec) : std::string("/bin/sh");
+  return comspec != nullptr && *comspec != '\0' ? NameFromDisk(comspec) : std::string("/bin/sh");
 }
 
 int RunShellCommand(const std::string& command) {
@@ -120,8 +123,7 @@ std::string CurrentDirectory() {
   std::string buffer(256, '\0');
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-      return buffer;
+      return NameFromDisk(buffer.c_str());
     }
     if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
     buffer.resize(buffer.size() * 2);
@@ -129,7 +131,7 @@ std::string CurrentDirectory() {
 }
 
 bool ChangeDirectory(const std::string& path) {
-  return !path.empty() && ::chdir(path.c_str()) == 0;
+  return !path.empty() && ::chdir(DiskPath(path).c_str()) == 0;
 }
 
 }  // namespace scv::platform

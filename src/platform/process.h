@@ -1,4 +1,5 @@
-// Child programs and the current directory.
+// Child programs and the current directory. Names and command lines are in the programs' form (code page
+// 437) and reach the system in its own encoding, as the file layer hands them over (files.h).
 #pragma once
 
 #include <string>

@@ -1,17 +1,29 @@
 // scv: the authoring program.
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
+#include "platform/exit_codes.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/services.h"
 #include "shell/startup.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace scv;
+  // The two options; any other argument is ignored.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "--version") {
+      const std::string text = arg == "--help" ? shell::ScvUsage() : shell::ScvVersion();
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      return platform::kExitDone;
+    }
+  }
   try {
     platform::SteadyClock clock;
     platform::Services services = platform::SystemServices(clock);
@@ -21,12 +33,18 @@ int main() {
     const auto speaker = platform::MakeAlsaSpeaker();
     services.audio = audio.get();
     services.speaker = speaker.get();
-    platform::NcursesTerminal terminal;
-    platform::Console con(terminal, services);
+    std::optional<platform::NcursesTerminal> terminal;
+    try {
+      terminal.emplace();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "scv: %s\n", e.what());
+      return platform::kExitNoTerminal;
+    }
+    platform::Console con(*terminal, services);
     return shell::RunScv(con, shell::StandardPickActions());
   } catch (const std::exception& e) {
-    // Only reached when the terminal itself could not be taken or given back.
+    // Only reached when the program's own file cannot be told, or the terminal cannot be given back.
     std::fprintf(stderr, "scv: %s\n", e.what());
-    return 1;
+    return platform::kExitAbnormal;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/exit_codes.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"
 #include "testkit/audio_fakes.h"
@@ -56,14 +57,14 @@ TEST(StartUp, ChecksThenShowsBothLogosThenTheMenuUntilQuit) {
   EXPECT_EQ(rig.term.keys_left(), 0u);
 }
 
-TEST(StartUp, ADamagedProgramEndsAfterTheWarningWithCodeZero) {
+TEST(StartUp, ADamagedProgramEndsAfterTheWarningWithItsCode) {
   ScriptedScreen rig;
   ScratchDir dir;
   rig.services.own_path = dir.Write("scv", DamagedBytes());
   rig.term.Pause(1500);
   rig.term.Keys({' '});
 
-  EXPECT_EQ(StartUp(rig.con, StandardPickActions()), 0);
+  EXPECT_EQ(StartUp(rig.con, StandardPickActions()), platform::kExitIntegrityFailed);
   EXPECT_NE(FindScreen(rig.term, 10, "scv has failed the self-verification test!!"), nullptr);
   EXPECT_EQ(FindScreen(rig.term, 11, "Scrivona Ver 1.1"), nullptr);
   EXPECT_EQ(FindScreen(rig.term, 13, "Passed"), nullptr);
@@ -149,6 +150,14 @@ TEST(RunScv, AMissingProgramFileIsAnErrorNotACrash) {
   const CellBuffer* report = FindScreen(rig.term, 11, "ABNORMAL EXIT");
   ASSERT_NE(report, nullptr);
   EXPECT_NE(report->RowText(14).find("Error: 2, File not found"), std::string::npos) << report->RowText(14);
+}
+
+TEST(StartUp, UsageAndVersion) {
+  const std::string usage = ScvUsage();
+  EXPECT_EQ(usage.rfind("Usage: scv [--help | --version]\n", 0), 0u);
+  EXPECT_NE(usage.find("at least 80 columns by 25 rows"), std::string::npos);
+  EXPECT_NE(usage.find(platform::kExitCodeTable), std::string::npos);
+  EXPECT_EQ(ScvVersion(), "scv (Scrivona) 1.1\n");
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
 #include "tui/file_picker.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/process.h"
 #include "tui/window.h"
 
 namespace scv::tui {
 
 namespace k = platform;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,23 +57,36 @@ bool NameLess(const Entry& a, const Entry& b) {
   return a.name < b.name;
 }
 
-// The entries of dir that the picker offers, or nothing when the directory cannot be read.
-std::optional<std::vector<Entry>> ListDirectory(const fs::path& dir, const std::string& mask, bool with_dirs) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, fs::directory_options::none, ec);
-  if (ec) return std::nullopt;
+// A directory's path and a name in it.
+std::string Child(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The directory above: "/" above the root and above a directory in it.
+std::string Parent(const std::string& dir) {
+  const size_t slash = dir.find_last_of('/', dir.size() > 1 ? dir.size() - 2 : 0);
+  return slash == std::string::npos || slash == 0 ? std::string("/") : dir.substr(0, slash);
+}
+
+std::string LastName(const std::string& dir) {
+  const size_t slash = dir.rfind('/');
+  return slash == std::string::npos ? dir : dir.substr(slash + 1);
+}
+
+// The entries of dir that the picker offers, or nothing when the directory cannot be read. Names are in
+// the programs' form: a UTF-8 name shows as its glyphs.
+std::optional<std::vector<Entry>> ListDirectory(const std::string& dir, const std::string& mask, bool with_dirs) {
+  std::optional<std::vector<platform::DirectoryEntry>> listed = platform::ListDirectory(dir);
+  if (!listed) return std::nullopt;
   const bool show_hidden = !mask.empty() && mask[0] == '.';
   std::vector<Entry> entries;
-  if (with_dirs && dir.has_relative_path()) entries.push_back({"..", true});
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return std::nullopt;
-    std::string name = it->path().filename().string();
-    if (name.empty() || (name[0] == '.' && !show_hidden)) continue;
-    std::error_code type_ec;
-    if (it->is_directory(type_ec)) {
-      if (with_dirs) entries.push_back({name, true});
-    } else if (it->is_regular_file(type_ec)) {
-      if (MatchesMask(name, mask)) entries.push_back({name, false});
+  if (with_dirs && dir != "/") entries.push_back({"..", true});
+  for (const platform::DirectoryEntry& e : *listed) {
+    if (e.name.empty() || (e.name[0] == '.' && !show_hidden)) continue;
+    if (e.kind == platform::EntryKind::kDirectory) {
+      if (with_dirs) entries.push_back({e.name, true});
+    } else if (e.kind == platform::EntryKind::kFile) {
+      if (MatchesMask(e.name, mask)) entries.push_back({e.name, false});
     }
   }
   std::sort(entries.begin(), entries.end(), NameLess);
@@ -128,7 +140,7 @@ class Picker {
   Picker(Console& con, std::string mask, bool allow_dir_change)
       : con_(con), mask_(std::move(mask)), dirs_(allow_dir_change) {}
 
-  std::string Run(fs::path start) {
+  std::string Run(std::string start) {
     dir_ = std::move(start);
     auto entries = ListDirectory(dir_, mask_, dirs_);
     if (!entries) return {};
@@ -188,7 +200,7 @@ class Picker {
           case k::kKeyEnter:
           case k::kMouseLeftButton: {
             const Entry chosen = entries_[static_cast<size_t>(current_)];
-            if (!chosen.is_dir) return (dir_ / chosen.name).string();
+            if (!chosen.is_dir) return Child(dir_, chosen.name);
             if (Walk(chosen.name)) goto relist;  // a new directory: the box is made again for it
             break;
           }
@@ -207,13 +219,13 @@ class Picker {
 
   // Moves into a directory of the list; false (with a notice) when it cannot be read.
   bool Walk(const std::string& name) {
-    fs::path target = name == ".." ? dir_.parent_path() : dir_ / name;
+    std::string target = name == ".." ? Parent(dir_) : Child(dir_, name);
     auto entries = ListDirectory(target, mask_, dirs_);
     if (!entries) {
       Notice(con_, "Cannot read the directory " + Printable(name));
       return false;
     }
-    const std::string came_from = dir_.filename().string();
+    const std::string came_from = LastName(dir_);
     dir_ = target;
     entries_ = std::move(*entries);
     current_ = first_ = 0;
@@ -248,7 +260,7 @@ class Picker {
     const int inside = box.width() - 2;
     const int rows = Rows();
     DrawFrame(con_, box, Border::kDouble, colors_.box);
-    std::string where = Printable(dir_.string());
+    std::string where = Printable(dir_);
     const int room = inside - 4;
     if (static_cast<int>(where.size()) > room)
       where = "..." + where.substr(where.size() - static_cast<size_t>(room - 3));
@@ -271,7 +283,7 @@ class Picker {
   std::string mask_;
   bool dirs_;
   PickerColors colors_;
-  fs::path dir_;
+  std::string dir_;
   std::vector<Entry> entries_;
   int current_ = 0;
   int first_ = 0;
@@ -289,10 +301,9 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 }
 
 std::string PickFileDialog(Console& con, const std::string& mask, bool allow_dir_change) {
-  std::error_code ec;
-  fs::path start = fs::current_path(ec);
-  if (ec) return {};
-  return Picker(con, mask, allow_dir_change).Run(start);
+  std::string start = platform::CurrentDirectory();
+  if (start.empty()) return {};
+  return Picker(con, mask, allow_dir_change).Run(std::move(start));
 }
 
 }  // namespace scv::tui

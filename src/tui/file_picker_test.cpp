@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/files.h"
 #include "testkit/screen.h"
@@ -136,6 +137,17 @@ TEST_F(FilePickerTest, ParentDirectoryComesBackOnTheDirectoryLeft) {
 TEST_F(FilePickerTest, WithoutDirectoryChangeNoDirectoriesAreOffered) {
   Pick({k::kKeyEsc}, "*.*", false);
   EXPECT_EQ(Shown(), (std::vector<std::string>{"a.EXE", "b.exe", "Guide.EXE", "notes.txt"}));
+}
+
+// A UTF-8 name shows as its glyphs; one with a character that has none shows "?" there and still opens.
+TEST_F(FilePickerTest, Utf8NamesShowAsTheirGlyphs) {
+  scratch_.Write("été.txt", "x");
+  scratch_.Write("日本.txt", "y");
+  EXPECT_EQ(Pick({k::kKeyEsc}, "*.TXT", false), "");
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"??.txt", "notes.txt", "\x82t\x82.txt"}));
+  const std::string picked = Pick({k::kKeyEnter}, "*.TXT", false);
+  EXPECT_EQ(picked, (dir_ / "??.txt").string());
+  EXPECT_EQ(platform::ReadWholeFile(picked), testkit::Bytes("y"));
 }
 
 TEST_F(FilePickerTest, NothingMatchingGivesEmpty) {

@@ -1,5 +1,7 @@
 #include "viewer/help_box.h"
 
+#include "platform/cp437.h"
+#include "platform/exit_codes.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 
@@ -36,6 +38,19 @@ void ViewerHelpBox(Console& con, Variant variant, uint8_t attr) {
   int row = 8;
   for (const std::string& line : lines) tui::WriteAt(con, 19, row++, line, attr);
   con.ReadKey();
+}
+
+std::string ViewerUsage(Variant variant, const std::string& program_name) {
+  std::string text = "Usage: " + program_name +
+                     " [--help]\n\n"
+                     "An executable text file: started without options it shows its documents in the\n"
+                     "terminal, which must be at least 80 columns by 25 rows. Other arguments are ignored.\n"
+                     "A file of several documents opens with their menu: the arrow keys or a pick's first\n"
+                     "letter to choose, Enter to open it, Esc to end.\n\n"
+                     "Keys in a document:\n";
+  for (const std::string& line : ViewerHelpLines(variant)) text += "  " + platform::Cp437ToUtf8(line) + "\n";
+  text += "  Help              -   F1\n\n";
+  return text + platform::kExitCodeTable;
 }
 
 }  // namespace scv::viewer

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -12,9 +13,11 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
+#include "platform/exit_codes.h"
 #include "platform/ncurses_terminal.h"
 #include "platform/sealed_value.h"
 #include "platform/services.h"
+#include "viewer/help_box.h"
 #include "viewer/hypertext_lookup.h"
 #include "viewer/printing.h"
 #include "viewer/startup.h"
@@ -50,14 +53,27 @@ void __verbose_terminate_handler() {
 }
 }  // namespace __gnu_cxx
 
-int main() {
+int main(int argc, char** argv) {
   using namespace scv;
+#if SCV_HYPERTEXT_VIEWER
+  constexpr viewer::Variant kVariant = viewer::Variant::kHyperText;
+#else
+  constexpr viewer::Variant kVariant = viewer::Variant::kPlain;
+#endif
+  // The one option; any other argument is ignored.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      const std::string usage = viewer::ViewerUsage(kVariant, argv[0]);
+      std::fwrite(usage.data(), 1, usage.size(), stdout);
+      return platform::kExitDone;
+    }
+  }
   std::optional<platform::NcursesTerminal> terminal;
   try {
     terminal.emplace();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return platform::kExitNoTerminal;
   }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
@@ -66,8 +82,8 @@ int main() {
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
+    setup.variant = kVariant;
 #if SCV_HYPERTEXT_VIEWER
-    setup.variant = viewer::Variant::kHyperText;
     // A lambda rather than the function itself: a function pointer held by std::function would bring the
     // run-time type information of pointer and function types into the image.
     setup.hypertext_lookup = [](platform::Console& c, platform::File& own, uint32_t block,

@@ -103,7 +103,7 @@ void PrintToDisk(Console& con, Variant variant, const Document& doc) {
 
   // The name is used as typed, never through a shell; it may name only a file, new or old.
   struct stat old {};
-  const bool exists = ::stat(name.c_str(), &old) == 0;
+  const bool exists = ::stat(platform::DiskPath(name).c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
     dialogs::ErrorBox(con, "Cannot write to " + name + " - it is not a file");
     return;

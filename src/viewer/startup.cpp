@@ -5,6 +5,7 @@
 
 #include "core/nibble_codec.h"
 #include "dialogs/dialogs.h"
+#include "platform/exit_codes.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 #include "viewer/browser.h"
@@ -48,10 +49,10 @@ void OpenDocument(Console& con, Variant variant, File& own_file, const core::Doc
 
 namespace {
 
-// The end of every orderly run that got past the checks.
-int ShutDown(Console& con) {
+// The end of every run that got past the checks.
+int ShutDown(Console& con, int exit_code = kExitDone) {
   dialogs::RestoreNormalScreen(con);
-  return 0;
+  return exit_code;
 }
 
 }  // namespace
@@ -63,13 +64,13 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   if (!core::CheckIntegrity(own_path)) {
     dialogs::SelfVerificationWarning(con, ProgramBaseName(own_path));
     con.Present();
-    return 0;
+    return kExitIntegrityFailed;
   }
 
   if (!EnoughMemory(con.services().largest_free_block())) {
     dialogs::ErrorBox(con, kInsufficientMemory);
     dialogs::RestoreNormalScreen(con);
-    return 0;
+    return kExitNoMemory;
   }
 
   File own(own_path, File::Mode::kRead);
@@ -77,7 +78,7 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
   if (!contents || contents->docs.empty()) {
     dialogs::ErrorBox(con, kDamagedFile);
-    return ShutDown(con);
+    return ShutDown(con, kExitDamagedFile);
   }
 
   BrowserActions actions = setup.printing;

@@ -39,8 +39,9 @@ using dialogs::ProgramBaseName;
 void OpenDocument(Console& con, Variant variant, platform::File& own_file, const core::DocEntry& entry,
                   const BrowserActions& actions);
 
-// Runs the whole viewer and returns its exit code (0 for every orderly end). I/O errors on the own file
-// raise platform::IoError for the caller's exit handler.
+// Runs the whole viewer and returns its exit code (platform/exit_codes.h): 0 for every orderly end, and
+// the codes of a failed integrity check, too little memory and a damaged file. I/O errors on the own
+// file raise platform::IoError for the caller's exit handler.
 int RunViewer(Console& con, const ViewerSetup& setup);
 
 }  // namespace scv::viewer

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/exit_codes.h"
 #include "platform/keys.h"
 #include "testkit/files.h"
 #include "testkit/screen.h"
@@ -86,7 +87,7 @@ TEST(Startup, OneDocumentGoesStraightToItAndEndsOrderly) {
   EXPECT_EQ(rig.term.keys_left(), 0u);
 }
 
-TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
+TEST(Startup, DamagedFileShowsTheWarningAndEndsWithItsCode) {
   ScratchDir dir;
   const std::string path = BuildFile(dir, {{"", "Some text\r\n"}});
   Corrupt(path, 3010);
@@ -94,7 +95,7 @@ TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
     Rig rig(path, memory);
     rig.term.Pause(20000);  // no key: the warning leaves after ten seconds
     const uint64_t start = rig.clock.NowMs();
-    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.Run(), platform::kExitIntegrityFailed);
     ASSERT_EQ(rig.term.at_reads().size(), 1u);
     const CellBuffer& w = rig.Read(0);
     EXPECT_EQ(w.at(10, 8).ch, tui::kDoubleTopLeft);
@@ -116,7 +117,7 @@ TEST(Startup, DamagedFileShowsTheWarningAndEndsWithZero) {
   {  // a key ends the wait early
     Rig rig(path);
     rig.term.Keys({'x'});
-    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.Run(), platform::kExitIntegrityFailed);
     EXPECT_EQ(rig.term.keys_left(), 0u);
   }
 }
@@ -130,7 +131,7 @@ TEST(Startup, MemoryThresholds) {
   for (int64_t memory : {int64_t{0}, int64_t{39999}, int64_t{62999}}) {
     Rig rig(path, memory);
     rig.term.Keys({kKeyEnter});
-    EXPECT_EQ(rig.Run(), 0);
+    EXPECT_EQ(rig.Run(), platform::kExitNoMemory);
     ASSERT_EQ(rig.term.at_reads().size(), 1u) << memory;
     const std::string row19 = rig.Read(0).RowText(19);
     EXPECT_NE(row19.find(kInsufficientMemory), std::string::npos) << row19;
@@ -167,7 +168,7 @@ TEST(Startup, ABadHeaderOrStreamIsRefusedWithAMessage) {
 
     Rig rig(path);
     rig.term.Keys({kKeyEnter});
-    EXPECT_EQ(rig.Run(), 0) << c.what;
+    EXPECT_EQ(rig.Run(), platform::kExitDamagedFile) << c.what;
     ASSERT_EQ(rig.term.at_reads().size(), 1u) << c.what;
     EXPECT_NE(rig.Read(0).RowText(19).find(kDamagedFile), std::string::npos) << c.what;
   }

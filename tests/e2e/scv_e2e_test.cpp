@@ -135,7 +135,7 @@ TEST(ScvE2e, TheBreakKeyEndsThroughTheExitReportWithCodeOne) {
   ExpectTerminalGivenBack(s);
 }
 
-TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
+TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithItsCode) {
   Scratch dir;
   const std::string copy = dir / "scvbad";
   fs::copy_file(kScv, copy);
@@ -160,7 +160,7 @@ TEST(ScvE2e, ADamagedCopyWarnsAndEndsWithCodeZero) {
   EXPECT_EQ(s.BgAt(14, 10), kRed);
   EXPECT_EQ(s.ScreenText().find("Passed"), std::string::npos);
   s.SendText(" ");
-  EXPECT_EQ(s.WaitExit(kWait), 0);
+  EXPECT_EQ(s.WaitExit(kWait), 2);  // the code of a failed self-verification
   ExpectTerminalGivenBack(s);
 }
 
@@ -201,9 +201,11 @@ TEST(ScvE2e, ViewExecutableFileStartsTheFileAndComesBack) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
+// The README's first journey, key for key, in a copy of examples/.
 TEST(ScvE2e, CompileADocumentThenReadIt) {
   Scratch dir;
-  fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/guide.txt", dir / "guide.txt");
+  for (const auto& example : fs::directory_iterator(SCV_EXAMPLES_DIR))
+    fs::copy_file(example.path(), dir / example.path().filename().string());
   PtyScreen s({kScv}, dir.path().string());
   ExpectStartUpToMenu(s, "scv");
 
@@ -232,6 +234,12 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);
   ExpectTerminalGivenBack(s);
+
+  // From the shell, the file alone.
+  PtyScreen reader({"./GUIDE.EXE"}, dir.path().string());
+  ASSERT_TRUE(reader.WaitForText("TIDEWATER RG-40 DIGITAL RAIN GAUGE", kWait)) << reader.ScreenText();
+  reader.SendText("q");
+  EXPECT_EQ(reader.WaitExit(kWait), 0);
 }
 
 // The author's whole road: a database made in the HyperText utility, a document with a button compiled

@@ -98,7 +98,7 @@ keys q
 rc=$(wait_exit)
 [ "$rc" = 0 ] || fail "Quit ended with exit code $rc"
 
-# 2. A copy of scv with one byte changed shows the warning and ends with exit code 0 after a key.
+# 2. A copy of scv with one byte changed shows the warning and, after a key, ends with exit code 2.
 bad="$work/scvbad"
 cp "$scv" "$bad"
 size=$(stat -c %s "$bad")
@@ -112,6 +112,6 @@ wait_for "scvbad has failed the self-verification test!!"
 wait_for "Please run your Anti-virus program to check your PC."
 keys Space
 rc=$(wait_exit)
-[ "$rc" = 0 ] || fail "the damaged copy ended with exit code $rc"
+[ "$rc" = 2 ] || fail "the damaged copy ended with exit code $rc"
 
 echo "scv smoke journey passed"

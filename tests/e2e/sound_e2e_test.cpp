@@ -1,19 +1,28 @@
-// Voice and music through the real devices: ALSA's default device routed to a WAV file, measured from
-// its samples. Tones, their lengths and the gaps between them; sound files decoded and played; the
-// speaker's 1-bit samples; a key ending a list; and no device at all.
+// Voice and music through the real devices: ALSA's default device routed to a WAV file (or a pipe),
+// measured from its samples. Tones, their lengths and the gaps between them; sound files decoded and
+// played; the speaker's 1-bit samples; a key ending a list; and no device at all. Then the same through
+// scv itself: HyperText entries with command lines shown from the utility's list on a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/hypertext_database.h"
+#include "harness/pty_screen.h"
 #include "platform/alsa_audio.h"
+#include "platform/cells.h"
 #include "sound/music_player.h"
 #include "sound/voice_player.h"
 #include "testkit/files.h"
@@ -103,13 +112,27 @@ std::vector<Stretch> Stretches(const Wave& wave) {
 class SoundE2eTest : public ::testing::Test {
  protected:
   void SetUp() override { Route(true); }
-  void TearDown() override { unsetenv("ALSA_CONFIG_PATH"); }
+  void TearDown() override {
+    unsetenv("ALSA_CONFIG_PATH");
+    if (pipe_ >= 0) ::close(pipe_);
+  }
 
   // ALSA's default device: a file, or nothing at all.
   void Route(bool to_file) {
     const std::string conf =
         to_file ? "pcm.!default { type file slave { pcm { type null } } file \"" + out_ + "\" format \"wav\" }\n" : "";
     setenv("ALSA_CONFIG_PATH", alsa_.Write("asound.conf", conf).c_str(), 1);
+  }
+  // A pipe in place of the file, raw samples: the player waits for the test to read them. The read end,
+  // open before the player opens the other.
+  int RouteToPipe() {
+    const std::string pipe = alsa_.Path("out.raw");
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string conf = "pcm.!default { type file slave { pcm { type null } } file \"" + pipe + "\" }\n";
+    setenv("ALSA_CONFIG_PATH", alsa_.Write("asound.conf", conf).c_str(), 1);
+    pipe_ = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(pipe_, 0);
+    return pipe_;
   }
   Wave Output() {
     Wave wave = ReadWave(out_);
@@ -118,6 +141,7 @@ class SoundE2eTest : public ::testing::Test {
   }
 
   testkit::ScratchDir alsa_;
+  int pipe_ = -1;
   std::string out_ = alsa_.Path("out.wav");
   testkit::ScratchDir dir;
   testkit::InDirectory in{dir.path()};
@@ -134,14 +158,19 @@ void ExpectStretches(const std::vector<Stretch>& runs, const std::vector<Stretch
   }
 }
 
+// What "cdefgab" sounds like: seven tones, each followed by the rest of its length in silence.
+std::vector<Stretch> Scale() {
+  std::vector<Stretch> runs;
+  for (double hz : {247, 277, 311, 330, 370, 415, 466}) {
+    runs.push_back({hz, 437});
+    runs.push_back({0, 62});
+  }
+  return runs;
+}
+
 TEST_F(SoundE2eTest, TheScaleAsMeasuredFromTheSamples) {
   sound::PlayMusicString(*speaker, "cdefgab");
-  std::vector<Stretch> expected;
-  for (double hz : {247, 277, 311, 330, 370, 415, 466}) {
-    expected.push_back({hz, 437});
-    expected.push_back({0, 62});
-  }
-  ExpectStretches(Stretches(Output()), expected, "cdefgab");
+  ExpectStretches(Stretches(Output()), Scale(), "cdefgab");
 }
 
 TEST_F(SoundE2eTest, TempoOctaveStyleAndPauses) {
@@ -272,6 +301,164 @@ TEST_F(SoundE2eTest, WithoutADeviceEverythingIsSilentAndALSASaysNothing) {
   EXPECT_EQ(alsa_.Read("stderr"), "");
   EXPECT_TRUE(Output().samples.empty());
   EXPECT_TRUE(s.term.at_reads().empty());  // no message waited for a key
+}
+
+// scv itself on a terminal, in the HyperText utility's list of GUIDE.HYP, each entry a button word and
+// its lines as the author typed them.
+
+constexpr int kWait = 8000;
+
+using Entries = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+void WriteDatabase(const Entries& entries) {
+  std::string work;
+  for (const auto& [button, lines] : entries) {
+    work += button + "\r\n";
+    for (const std::string& line : lines) work += " " + line + "\r\n";
+    work += "\r\n";
+  }
+  testkit::WriteFile("GUIDE.HYS", work);
+  const auto report = [](const std::string& message) { ADD_FAILURE() << message; };
+  ASSERT_EQ(core::BuildDatabase("GUIDE.HYS", platform::kYellow, platform::kBlue, report), core::BuildResult::kBuilt);
+  unlink("GUIDE.HYS");
+}
+
+// From the start-up screens to the list, the first entry highlighted.
+void OpenTheList(e2e::PtyScreen& pty) {
+  ASSERT_TRUE(pty.WaitForText("Halvorin Text Systems", kWait)) << pty.ScreenText();
+  pty.SendText(" ");
+  ASSERT_TRUE(pty.WaitForText("Version 1.1", kWait)) << pty.ScreenText();
+  pty.SendText(" ");
+  ASSERT_TRUE(pty.WaitForText("What you compile is yours to share.", kWait)) << pty.ScreenText();
+  pty.WaitQuiet(50, kWait);
+  pty.SendText("h");
+  ASSERT_TRUE(pty.WaitForText("Enter name of HYPERTEXT file.", kWait)) << pty.ScreenText();
+  pty.SendText("GUIDE");
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(pty.WaitForText("Add an Entry", kWait)) << pty.ScreenText();
+  pty.SendText("v");
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(pty.WaitForText("Esc or Mouse Right Button to Quit.", kWait)) << pty.ScreenText();
+  pty.WaitQuiet(50, kWait);
+}
+
+// Keeps reading the terminal until `done` holds; false when the time ran out first.
+bool PumpUntil(e2e::PtyScreen& pty, const std::function<bool()>& done, int timeout_ms = kWait) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    pty.Pump(10);
+  }
+  return true;
+}
+
+// mark.sh adds its argument to the file "marks": the entries' "#U" lines say how far they got.
+class ScvEntries : public SoundE2eTest {
+ protected:
+  ScvEntries() { dir.WriteScript("mark.sh", "echo \"$1\" >> marks\n"); }
+  // The marks are there and scv has its screen back. It gave the screen up before the mark was written
+  // and takes it again only at its next wait for a key: an entry that ends with its "#U" line has ended,
+  // and the keys it empties away with it.
+  bool EntryEnded(e2e::PtyScreen& pty, const std::string& marks, int timeout_ms = kWait) {
+    return PumpUntil(
+        pty,
+        [&] {
+          if (dir.Read("marks") != marks) return false;
+          while (pty.Pump(0)) {
+          }
+          return pty.AltScreen();
+        },
+        timeout_ms);
+  }
+  // Types `letter` until the list's highlight stands on `row`: keys typed while an entry was still
+  // ending went with it.
+  bool Highlight(e2e::PtyScreen& pty, const std::string& letter, int row) {
+    return PumpUntil(pty, [&] {
+      pty.SendText(letter);
+      pty.WaitQuiet(50, 500);
+      return pty.BgAt(26, row) == platform::kLightGray;
+    });
+  }
+  const std::string scv_ = std::string(SCV_BIN_DIR) + "/scv";
+};
+
+TEST_F(ScvEntries, AVoiceEntryPlaysTheWaveFileAndAMusicEntryItsTune) {
+  dir.WriteScript("fsspeak.exe", "echo \"$*\" >> driver.log\nexit 1\n");
+  const std::vector<int16_t> samples = Square(6615, 25, 3000);
+  dir.Write("tone.wav", WaveFile(22050, samples));
+  dir.Write("tone.unc", "x");
+  dir.Write("tune.mus", "cdefgab\r\nT32C is never read\r\n");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteDatabase({{"Voice", {"#Vtone", "#Ush,mark.sh voice"}}, {"Music", {"#Ptune", "#Ush,mark.sh music"}}}));
+  e2e::PtyScreen pty({scv_}, dir.path().string());
+  ASSERT_NO_FATAL_FAILURE(OpenTheList(pty));
+
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(EntryEnded(pty, "voice\n")) << pty.ScreenText();
+  const Wave voice = Output();
+  EXPECT_EQ(voice.rate, 22050);
+  EXPECT_EQ(voice.samples, samples);
+  // The driver was calibrated, since a .unc file is there, but played nothing.
+  EXPECT_EQ(dir.Read("driver.log"), "/S01 16572 fscal1.165\n/S00 16572 fscal0.165\n");
+
+  ASSERT_TRUE(Highlight(pty, "m", 8)) << pty.ScreenText();
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(EntryEnded(pty, "voice\nmusic\n")) << pty.ScreenText();
+  ExpectStretches(Stretches(Output()), Scale(), "tune.mus");
+}
+
+TEST_F(ScvEntries, WithoutADeviceEveryVoiceAndTuneIsSilentAndTheRestRuns) {
+  Route(false);
+  dir.Write("tone.wav", WaveFile(22050, Square(2000, 25, 3000)));
+  dir.Write("tone.voi", std::string(1000, '\xf0'));
+  dir.Write("tune.mus", "T32CDEFGAB\r\n");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteDatabase({{"Silent", {"#Vtone", "#Ptune", "#Vtone /R", "#Vtone /M tone", "#Ptune", "#Ush,mark.sh after"}}}));
+  e2e::PtyScreen pty({scv_}, dir.path().string());
+  ASSERT_NO_FATAL_FAILURE(OpenTheList(pty));
+  const std::string before = pty.ScreenText();
+
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(EntryEnded(pty, "after\n")) << pty.ScreenText();
+  pty.WaitQuiet(200, kWait);
+  // ALSA's complaints would have reached the terminal, and a redraw may have hidden them since.
+  const size_t chatter = pty.received().find("ALSA lib");
+  EXPECT_EQ(chatter, std::string::npos) << pty.received().substr(chatter, 160);
+  EXPECT_EQ(pty.ScreenText(), before);
+  EXPECT_TRUE(Output().samples.empty());
+}
+
+// The tune goes on to its end however a key is pressed; the key stays for whatever reads keys next, here
+// the pause that follows, which it ends.
+TEST_F(ScvEntries, AKeyDuringATuneEndsThePauseAfterIt) {
+  const int pipe = RouteToPipe();
+  dir.Write("tune.mus", "T60CDEF\r\n");
+  ASSERT_NO_FATAL_FAILURE(WriteDatabase({{"Tune", {"#Ptune", "#D30", "#Ush,mark.sh after"}}}));
+  e2e::PtyScreen pty({scv_}, dir.path().string());
+  ASSERT_NO_FATAL_FAILURE(OpenTheList(pty));
+
+  constexpr size_t kSecond = 44100 * 2;  // bytes: 16-bit mono
+  std::string raw;
+  const auto read_to = [&](size_t bytes) {
+    return PumpUntil(pty, [&] {
+      char buffer[8192];
+      const ssize_t got = ::read(pipe, buffer, std::min(sizeof buffer, bytes - raw.size()));
+      if (got > 0) raw.append(buffer, static_cast<size_t>(got));
+      return raw.size() >= bytes;
+    });
+  };
+  pty.SendKey(e2e::PtyKey::kEnter);
+  // A second of four read: the player waits for the pipe with more than a second still to send.
+  ASSERT_TRUE(read_to(kSecond)) << raw.size();
+  pty.SendText(" ");
+  ASSERT_TRUE(read_to(4 * kSecond)) << raw.size();
+  // Well before the pause's thirty seconds.
+  ASSERT_TRUE(EntryEnded(pty, "after\n", 10000)) << pty.ScreenText();
+
+  Wave tune{44100, {}};
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) tune.samples.push_back(static_cast<int16_t>(Le(raw, i, 2)));
+  ExpectStretches(Stretches(tune),
+                  {{247, 875}, {0, 125}, {277, 875}, {0, 125}, {311, 875}, {0, 125}, {330, 875}, {0, 125}}, "T60CDEF");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(ViewerE2E, ReadsScrollsFindsAndQuits) {
   EXPECT_EQ(Exit(run), 0);
 }
 
-TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
+TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithItsCode) {
   ScratchDir dir;
   const std::string good = Build(dir, "scvview-plain", {{"", Numbered(10)}});
   const std::string bad = dir.Path("BROKEN.EXE");
@@ -112,7 +112,7 @@ TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithZero) {
   ASSERT_TRUE(WaitFor(run, 10, "BROKEN has failed the self-verification test!!")) << run.RowText(10);
   EXPECT_NE(run.RowText(13).find("Please run your Anti-virus program to check your PC."), std::string::npos);
   run.SendText(" ");
-  EXPECT_EQ(Exit(run), 0);
+  EXPECT_EQ(Exit(run), 2);  // the code of a failed self-verification
 }
 
 TEST(ViewerE2E, ThreeDocumentsShowTheMenu) {

@@ -161,7 +161,7 @@ bool PtyScreen::Pump(int timeout_ms) {
   for (;;) {
     ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got > 0) {
-      bytes_received_ += static_cast<size_t>(got);
+      received_.append(buffer, static_cast<size_t>(got));
       vterm_input_write(vt_, buffer, static_cast<size_t>(got));
       got_any = true;
       continue;

@@ -99,9 +99,10 @@ class PtyScreen {
   // Reads what the program wrote within timeout_ms; false when nothing came.
   bool Pump(int timeout_ms);
 
-  // What a benchmark weighs a program by: every byte it wrote to the terminal so far, and the time
-  // since it was started.
-  size_t bytes_received() const { return bytes_received_; }
+  // Every byte the program wrote to the terminal so far (what a benchmark weighs it by, and where a
+  // test finds what no screen shows for long), and the time since it was started.
+  const std::string& received() const { return received_; }
+  size_t bytes_received() const { return received_.size(); }
   double ms_since_start() const;
 
  private:
@@ -121,7 +122,7 @@ class PtyScreen {
   bool alt_screen_ = false;
   int mouse_mode_ = 0;
   bool eof_ = false;
-  size_t bytes_received_ = 0;
+  std::string received_;
   std::chrono::steady_clock::time_point started_;
 };
 

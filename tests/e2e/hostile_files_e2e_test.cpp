@@ -1,0 +1,209 @@
+// scv on a real pseudo-terminal against what a careless or hostile user hands it: pipes and devices named
+// as documents, directories where files belong, names that can only name a directory, a directory that
+// takes no new file, a compile ended by a signal, and names and documents in UTF-8.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/pty_screen.h"
+#include "testkit/files.h"
+
+namespace scv::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWait = 8000;
+const std::string kScv = std::string(SCV_BIN_DIR) + "/scv";
+constexpr char kMenuNotice[] = "What you compile is yours to share.";
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Past the virus check and both logos, a key cutting each logo short.
+void ToMainMenu(PtyScreen& s) {
+  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
+    ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
+    s.SendText(" ");
+  }
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+}
+
+// "compile One Text File" with the two names typed, Enter after the first, then F10.
+void Compile(PtyScreen& s, const std::string& exe_name, const std::string& text_name) {
+  s.SendText("o");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText(exe_name);
+  s.SendKey(PtyKey::kEnter);
+  s.SendText(text_name);
+  s.SendKey(PtyKey::kF10);
+}
+
+// The error box shows the message; a key takes it away and the main menu comes back.
+void ExpectRefusal(PtyScreen& s, const std::string& message) {
+  ASSERT_TRUE(s.WaitForRow(19, message, kWait)) << s.ScreenText();
+  s.SendText(" ");
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+}
+
+TEST(HostileFilesE2e, WhatIsNoFileIsRefusedAtOnceAndNothingIsWritten) {
+  testkit::ScratchDir dir;
+  dir.Write("guide.txt", "A short guide.\n");
+  ASSERT_EQ(::mkfifo(dir.Path("pipe.txt").c_str(), 0644), 0);
+  dir.MakeDirectory("sub");
+  dir.MakeDirectory("SUB.EXE");
+  const std::vector<std::string> before = Entries(dir.path());
+
+  PtyScreen s({kScv}, dir.path().string());
+  ToMainMenu(s);
+  struct Case {
+    const char* exe;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Opening a pipe waited for a writer forever; /dev/zero never ended; /dev/urandom compiled.
+      {"GUIDE", "pipe.txt", "pipe.txt is a device or a pipe, not a file."},
+      {"GUIDE", "/dev/zero", "/dev/zero is a device or a pipe, not a file."},
+      {"GUIDE", "/dev/urandom", "/dev/urandom is a device or a pipe, not a file."},
+      // A directory ended the whole program with "Access denied".
+      {"GUIDE", "sub", "sub is a directory, not a file."},
+      {"SUB", "guide.txt", "SUB.EXE is a directory, not a file."},
+      // These wrote a hidden ".EXE".
+      {"/", "guide.txt", "Illegal file name /"},
+      {"sub/", "guide.txt", "Illegal file name sub/"},
+      {".", "guide.txt", "Illegal file name ."},
+      {"..", "guide.txt", "Illegal file name .."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.exe) + " from " + c.text);
+    Compile(s, c.exe, c.text);
+    ExpectRefusal(s, c.message);
+  }
+  EXPECT_EQ(Entries(dir.path()), before);
+  EXPECT_TRUE(Entries(dir.Path("SUB.EXE")).empty());
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
+// An author without the right to write in a directory that holds a GUIDE.EXE they may write: the new file
+// cannot be made beside the old one, which stays as it was. Root may write anywhere, so the program then
+// runs as nobody.
+TEST(HostileFilesE2e, ADirectoryThatTakesNoNewFileIsReported) {
+  testkit::ScratchDir scratch;
+  const std::string dir = scratch.MakeDirectory("locked");
+  scratch.Write("locked/guide.txt", "A short guide.\n");
+  scratch.Write("locked/GUIDE.EXE", "the old one");
+  fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir + "/GUIDE.EXE", fs::perms::all);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
+  std::vector<std::string> argv = {kScv};
+  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+
+  PtyScreen s(argv, dir);
+  ToMainMenu(s);
+  // The name as it stands: "GUIDE" alone can neither be found nor created there.
+  Compile(s, "GUIDE.EXE", "guide.txt");
+  ExpectRefusal(s, "GUIDE.EXE cannot be written: its directory is write-protected.");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(testkit::ReadFile(dir + "/GUIDE.EXE"), "the old one");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"GUIDE.EXE", "guide.txt"}));
+}
+
+// A hangup or a kill while the new file is written: the half-made file goes with the program. The
+// program is held where the complete file would take its name.
+class SignalDuringCompile : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringCompile, LeavesNoTemporaryFile) {
+  const int sig = GetParam();
+  testkit::ScratchDir scratch;
+  const std::string dir = scratch.MakeDirectory("work");
+  scratch.Write("work/guide.txt", "A short guide.\n");
+  const std::string held = scratch.Path("held");
+  PtyScreen s(
+      {kScv}, dir,
+      {{"LD_PRELOAD", SCV_HOLD_RENAME_SHIM}, {"SCV_HOLD_RENAME", held}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  ToMainMenu(s);
+  Compile(s, "GUIDE", "guide.txt");
+  for (int waited = 0; !fs::exists(held) && waited < kWait; waited += 20) s.Pump(20);
+  ASSERT_TRUE(fs::exists(held)) << s.ScreenText();
+  ASSERT_EQ(Entries(dir).size(), 2u) << "the new file is being written";
+
+  s.Signal(sig);
+  EXPECT_EQ(s.WaitExit(kWait), 128 + sig);
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"guide.txt"}));
+  EXPECT_FALSE(s.AltScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFilesE2e, SignalDuringCompile, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "sigterm" : "sighup");
+                         });
+
+// In a UTF-8 terminal: names typed with accents name the UTF-8 files on disk and make UTF-8 names; the
+// picker shows a name as its glyphs, or with "?" for a character that has none, and the name still
+// opens; a UTF-8 document reads as its text, and one with a character that cannot be shown is refused
+// with its place.
+TEST(HostileFilesE2e, Utf8NamesAndDocuments) {
+  testkit::ScratchDir dir;
+  dir.Write("été.txt", "Café au lait, crème brûlée\n");
+  dir.Write("日本.txt", "Konnichiwa\n");
+  dir.Write("nihon.txt", "Greetings\tこんにちは\n");
+
+  PtyScreen s({kScv}, dir.path().string());
+  ToMainMenu(s);
+  Compile(s, "Été", "été.txt");
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_TRUE(fs::exists(dir.Path("Été.EXE"))) << s.ScreenText();
+
+  // F1 in the text field: the picker, its names as glyphs.
+  s.SendText("o");
+  ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("NIHON");
+  s.SendKey(PtyKey::kEnter);
+  s.SendKey(PtyKey::kF1);
+  ASSERT_TRUE(s.WaitForText("été.txt", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("??.txt", kWait)) << s.ScreenText();
+  s.SendText("?");  // to the first name starting with "?"
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("/??.txt", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kF10);
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_TRUE(fs::exists(dir.Path("NIHON.EXE"))) << s.ScreenText();
+
+  Compile(s, "GREET", "nihon.txt");
+  ExpectRefusal(s, "nihon.txt, line 1, column 11: a character the PC character set lacks");
+  EXPECT_FALSE(fs::exists(dir.Path("GREET.EXE")));
+
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("Été");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("Café au lait, crème brûlée", kWait)) << s.ScreenText();
+  s.SendText("q");
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
+}  // namespace
+}  // namespace scv::e2e
