@@ -242,26 +242,17 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   EXPECT_EQ(reader.WaitExit(kWait), 0);
 }
 
-// The author's whole road: a database made in the HyperText utility, a document with a button compiled
-// with it, and the reader following the button.
-TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
-  Scratch dir;
-  {
-    std::ofstream doc(dir / "doc.txt", std::ios::binary);
-    doc << "See |Printing| first.\r\nNothing else.\r\n";
-  }
-  PtyScreen s({kScv}, dir.path().string());
-  ExpectStartUpToMenu(s, "scv");
-
+// From the main menu into the HyperText utility: the database `name`, its entries added one after the
+// other (a button word, then its lines), the box colours confirmed; it ends on the utility's menu.
+void AddEntriesInTheUtility(PtyScreen& s, const std::string& name, const std::vector<std::vector<std::string>>& entries,
+                            const std::string& text_color, const std::string& background) {
   s.SendText("h");
   ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
-  s.SendText("GUIDE");
+  s.SendText(name);
   s.SendKey(PtyKey::kEnter);
   ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
   s.SendText("a");
   s.SendKey(PtyKey::kEnter);
-  const std::vector<std::vector<std::string>> entries = {
-      {"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}};
   for (size_t i = 0; i < entries.size(); ++i) {
     ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
     s.WaitQuiet(30, kWait);
@@ -275,11 +266,30 @@ TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
   }
   ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
   s.WaitQuiet(30, kWait);
-  s.SendText("14");
+  s.SendText(text_color);
   s.SendKey(PtyKey::kEnter);
-  s.SendText("1");
+  s.SendText(background);
   s.SendKey(PtyKey::kF10);
   ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+}
+
+// The author's whole road: a database made in the HyperText utility, a document with a button compiled
+// with it, and the reader following the button.
+TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
+  Scratch dir;
+  {
+    std::ofstream doc(dir / "doc.txt", std::ios::binary);
+    doc << "See |Printing| first.\r\nNothing else.\r\n";
+  }
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  AddEntriesInTheUtility(
+      s, "GUIDE",
+      {{"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}},
+      "14", "1");
+  if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(Slurp(dir / "GUIDE.HYS"),
             "Printing\r\n The printer prints.\r\n \r\n Alt-P prints it all.\r\n\r\n"
             "Colours\r\n Sixteen.\r\n\r\nBells\r\n #D0\r\n\r\n");
@@ -590,34 +600,11 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   PtyScreen s({kScv}, dir.path().string());
   ExpectStartUpToMenu(s, "scv");
   // A database from the HyperText utility, left with Esc so that its work file stays.
-  s.SendText("h");
-  ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
-  s.SendText("HELP");
-  s.SendKey(PtyKey::kEnter);
-  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
-  s.SendText("a");
-  s.SendKey(PtyKey::kEnter);
-  const std::vector<std::vector<std::string>> entries = {
-      {"RG-40", "The rain gauge this guide is about.", "", "Its funnel comes off."}, {"funnel", "Rinse it."}};
-  for (size_t i = 0; i < entries.size(); ++i) {
-    ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
-    s.WaitQuiet(30, kWait);
-    for (const std::string& field : entries[i]) {
-      s.SendText(field);
-      s.SendKey(PtyKey::kEnter);
-    }
-    s.SendKey(PtyKey::kF10);
-    ASSERT_TRUE(s.WaitForText("Do you want to add another (Y/N) ?", kWait)) << s.ScreenText();
-    s.SendText(i + 1 < entries.size() ? "y" : "n");
-  }
-  ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
-  s.WaitQuiet(30, kWait);
-  s.SendText("14");
-  s.SendKey(PtyKey::kEnter);
-  s.SendText("1");
-  s.SendKey(PtyKey::kF10);
-  ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
-  s.WaitQuiet(30, kWait);
+  AddEntriesInTheUtility(
+      s, "HELP",
+      {{"RG-40", "The rain gauge this guide is about.", "", "Its funnel comes off."}, {"funnel", "Rinse it."}}, "14",
+      "1");
+  if (::testing::Test::HasFatalFailure()) return;
   s.SendKey(PtyKey::kEsc);
   ExpectMenu(s, "HyperText Utilities");
   for (const One& one : ones) {
