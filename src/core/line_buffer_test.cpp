@@ -178,6 +178,12 @@ TEST(LoadTextFile, Utf8DocumentsAreReadAsCodePage437) {
   std::string refusal;
   LoadTextFile(nihon, *lines, &refusal);
   EXPECT_EQ(refusal, shown.back());
+
+  // An omega has a glyph, but its byte is the line-end mark: kept, it would split the line in two.
+  const std::string ohm = dir.Write("ohm.txt", "R = 10 k\xCE\xA9\n");
+  EXPECT_FALSE(CheckTextFile(ohm, report));
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown.back(), ohm + ", line 1, column 9: a character that cannot stand inside a document line");
 }
 
 // The bundled examples are what a new author copies: one encoding (UTF-8, as Linux editors write) and one

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/line_buffer.h"
+
 namespace scv::core {
 
 namespace {
@@ -100,7 +102,9 @@ bool DocumentReader::Next(std::string& line, size_t keep) {
   // `keep`, shown or not, is skipped with the rest of the line.
   if (!lines_.Next(raw_, keep * 4 + 3)) return false;
   ++line_number_;
-  Utf8Conversion converted = Utf8ToCp437(raw_);
+  // In code page 437 the glyph of byte 234 is an omega, but a document holds that byte as its line-end
+  // mark: an omega typed in a UTF-8 file would split its line in two, so it is refused instead.
+  Utf8Conversion converted = Utf8ToCp437(raw_, kLineEndMark);
   if (!converted.ok && static_cast<size_t>(converted.column) <= keep) {
     converted.line = line_number_;
     failure_ = std::move(converted);

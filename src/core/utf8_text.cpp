@@ -94,7 +94,7 @@ bool IsUtf8Text(std::string_view bytes) {
   return high;
 }
 
-Utf8Conversion Utf8ToCp437(std::string_view bytes) {
+Utf8Conversion Utf8ToCp437(std::string_view bytes, std::optional<unsigned char> refuse) {
   Utf8Conversion out;
   if (bytes.starts_with(kByteOrderMark)) {
     out.byte_order_mark = true;
@@ -111,8 +111,15 @@ Utf8Conversion Utf8ToCp437(std::string_view bytes) {
       out.text += bytes[i];
     } else if (cp < 0x80) {
       out.text += static_cast<char>(cp);
-    } else if (auto byte = platform::UnicodeToCp437(cp)) {
+    } else if (auto byte = platform::UnicodeToCp437(cp); byte && byte != refuse) {
       out.text += static_cast<char>(*byte);
+    } else if (byte) {
+      out.ok = false;
+      out.refused_byte = true;
+      out.line = line;
+      out.column = column;
+      out.code_point = cp;
+      return out;
     } else if (const char* near = NearEquivalentOf(cp)) {
       out.text += near;
     } else {
@@ -135,7 +142,8 @@ Utf8Conversion Utf8ToCp437(std::string_view bytes) {
 
 std::string Utf8ConversionMessage(const std::string& name, const Utf8Conversion& conversion) {
   return name + ", line " + std::to_string(conversion.line) + ", column " + std::to_string(conversion.column) +
-         ": a character the PC character set lacks";
+         (conversion.refused_byte ? ": a character that cannot stand inside a document line"
+                                  : ": a character the PC character set lacks");
 }
 
 int Utf8Length(unsigned char byte) {

@@ -3,6 +3,7 @@
 // (anything else is read as code page 437, as it always was).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,14 +20,17 @@ struct Utf8Conversion {
   // character that code page 437 has no form for, and that character.
   int line = 0, column = 0;
   char32_t code_point = 0;
+  // Stopped at a character that does have a form, but one the caller refused (see Utf8ToCp437).
+  bool refused_byte = false;
 };
 
 // UTF-8 to code page 437: characters below 128 stay as they are, any other becomes the byte whose glyph
 // it is (the glyphs of 1-31 and 127 included: a bullet becomes 7), or an obvious near equivalent
 // (curly quotes, dashes, an ellipsis, typographic spaces; invisible characters such as zero-width spaces
 // go); a character with neither stops the conversion.
-// The input must be valid UTF-8 (IsUtf8Text).
-Utf8Conversion Utf8ToCp437(std::string_view bytes);
+// The input must be valid UTF-8 (IsUtf8Text). A character whose form is `refuse` (a byte the caller
+// cannot hold as text) also stops the conversion.
+Utf8Conversion Utf8ToCp437(std::string_view bytes, std::optional<unsigned char> refuse = std::nullopt);
 
 // The message for a conversion that stopped: names the file, the line and the column.
 std::string Utf8ConversionMessage(const std::string& name, const Utf8Conversion& conversion);
