@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # One entry point for newcomers and CI. Each purpose has a build folder of its own, so that one never
 # spoils another's settings:
-#   ./build.sh run    install what is missing, build scv and its information file (build/), start scv in
-#                     examples/
-#   ./build.sh build  the same build of everything, without starting anything
-#   ./build.sh test   every test: warnings as errors (build-test/), then the sanitizers (build-sanitize/)
-#   ./build.sh bench  the benchmarks, optimised (build-bench/)
+#   ./build.sh run      install what is missing, build scv and its information file (build/), start scv
+#                       in examples/
+#   ./build.sh build    the same build of everything, without starting anything
+#   ./build.sh test     every test: warnings as errors (build-test/), then the sanitizers (build-sanitize/)
+#   ./build.sh bench    the benchmarks, optimised (build-bench/)
+#   ./build.sh package  the Debian package, built as it is shipped (build-package/scrivona_*.deb)
 #   ./build.sh deps | fuzz [seconds]
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,7 +16,7 @@ root=$PWD
 # do not use curses.
 packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev
           libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
-          libasound2-dev libsndfile1-dev sox)
+          libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
 
 deps() {
   local missing=()
@@ -80,7 +81,15 @@ case "${1:-run}" in
       ran=$((ran + 1))
     done
     [ "$ran" -gt 0 ] || { echo "no benchmark programs were built" >&2; exit 1; }
+    "$root/bench/scvc_vs_gzip.sh" "$root/build-bench"
+    ;;
+  package)
+    deps
+    build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DSCV_TESTS=OFF -DSCV_BENCH=OFF
+    rm -f "$root"/build-package/scrivona_*.deb
+    (cd "$root/build-package" && cpack -G DEB >/dev/null)
+    ls "$root"/build-package/scrivona_*.deb
     ;;
   fuzz) shift; "$root/fuzz/run.sh" "$@" ;;
-  *) echo "usage: $0 [run|test|deps|build|bench|fuzz [seconds]]" >&2; exit 2 ;;
+  *) echo "usage: $0 [run|test|deps|build|package|bench|fuzz [seconds]]" >&2; exit 2 ;;
 esac

@@ -45,3 +45,17 @@ function(scv_test name)
                                              SCV_BIN_DIR="${SCV_BIN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30)
 endfunction()
+
+# scv_sealed_program(NAME IMAGE): bin/NAME, the linked program IMAGE with both viewer images appended,
+# the slots that say where the PlainViewer lies filled in and the integrity trailer added by the sealing
+# tool (scv and scvc, which copy the viewers out of their own files); the target NAME makes it.
+function(scv_sealed_program name image)
+  add_custom_command(
+    OUTPUT ${SCV_BIN_DIR}/${name}
+    COMMAND scv_seal scv $<TARGET_FILE:${image}> ${SCV_BIN_DIR}/scvview-plain ${SCV_BIN_DIR}/scvview-hyper
+            ${SCV_BIN_DIR}/${name}
+    DEPENDS ${image} scv_seal scvview_images ${SCV_BIN_DIR}/scvview-plain ${SCV_BIN_DIR}/scvview-hyper
+    COMMENT "Sealing ${name} with both viewer images"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${SCV_BIN_DIR}/${name})
+endfunction()

@@ -11,20 +11,19 @@
 // a usage or I/O error.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/exe_layout.h"
+#include "core/file_check.h"
 #include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"
-#include "platform/sealed_value.h"
 
 namespace {
 
@@ -49,19 +48,6 @@ std::string Table(const core::CodeTable& table) {
 void PrintLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-}
-
-// Where the viewer's OwnImageLength slot says the image ends; nothing without a slot.
-std::optional<uint32_t> FindOwnImageLength(platform::File& file) {
-  const auto bytes = platform::ReadWholeFile(file.path());
-  const auto& marker = platform::kSealOwnImageLength;
-  const size_t n = platform::kSealMarkerSize;
-  for (size_t i = 0; i + n + 4 <= bytes.size(); ++i) {
-    if (std::memcmp(bytes.data() + i, marker, n) == 0) {
-      return platform::GetU32(bytes.data() + i + n);
-    }
-  }
-  return std::nullopt;
 }
 
 bool IsDatabase(platform::File& file) {
@@ -124,32 +110,17 @@ int InspectDatabase(platform::File& file, const Options& o) {
 }
 
 int InspectExe(platform::File& file, const Options& o) {
-  const auto image_length = FindOwnImageLength(file);
-  if (!image_length) {
-    std::fprintf(stderr, "scvinspect: %s has no OwnImageLength slot: not an executable text file\n", o.path.c_str());
+  // The file does not say which viewer it carries; the header does, by where each variant puts the
+  // first document or the document table.
+  std::string error;
+  const auto shape = core::IdentifyExeText(platform::ReadWholeFile(o.path), &error);
+  if (!shape) {
+    std::fprintf(stderr, "scvinspect: %s: not an executable text file: %s\n", o.path.c_str(), error.c_str());
     return 1;
   }
-  // The file does not say which viewer it carries; the layout does: the first stream starts right
-  // after the header, whose size depends on the variant.
-  std::optional<core::ExeTextContents> contents;
-  std::string error;
-  bool hyper = false;
-  for (int v = 0; v < 2 && !contents; ++v) {
-    if (o.variant >= 0 && v != o.variant) continue;
-    std::string e;
-    auto c = core::ReadExeText(file, *image_length, v == 1, &e);
-    if (!c) {
-      if (error.empty()) error = e;
-      continue;
-    }
-    const uint32_t first = *image_length + (c->doc_count == 1 ? 68u : 71u) + (v == 1 ? 4u : 0u);
-    if (o.variant < 0 && c->docs[0].offset != first) {
-      if (error.empty()) error = "the first document does not start where either viewer expects it";
-      continue;
-    }
-    contents = std::move(c);
-    hyper = v == 1;
-  }
+  const uint32_t image_length = shape->own_image_length;
+  const bool hyper = o.variant >= 0 ? o.variant == 1 : shape->hypertext;
+  std::optional<core::ExeTextContents> contents = core::ReadExeText(file, image_length, hyper, &error);
   if (!contents) {
     std::fprintf(stderr, "scvinspect: %s: %s\n", o.path.c_str(), error.c_str());
     return 1;
@@ -187,7 +158,7 @@ int InspectExe(platform::File& file, const Options& o) {
   Field("file", o.path);
   Field("kind", "executable text file");
   Field("size", file.Size());
-  Field("own_image_length", *image_length);
+  Field("own_image_length", image_length);
   Field("variant", hyper ? "hypertext" : "plain");
   Field("doc_count", contents->doc_count);
   if (hyper) Field("hypertext_offset", contents->hypertext_offset);

@@ -10,8 +10,9 @@ namespace {
 
 // Lowest first; a folder may include the folders of earlier layers only.
 const std::vector<std::vector<std::string>> kLayers = {
-    {"platform"},  {"tui", "core"},     {"dialogs", "runner"}, {"hypertext", "compile", "editor", "sound"},
-    {"hyperutil"}, {"viewer", "shell"},
+    {"platform"},          {"tui", "core"},
+    {"dialogs", "runner"}, {"hypertext", "compile", "editor", "sound"},
+    {"hyperutil"},         {"viewer", "shell", "cli"},
 };
 // Outside the layers: the slide programs stand alone, and the test support may use every folder but
 // is used by tests alone.

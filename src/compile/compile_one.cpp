@@ -88,33 +88,40 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
 }
 
 bool CheckHyperTextFile(Console& con, const std::string& name) {
-  if (!dialogs::CheckFileName(con, name)) return false;
+  return CheckHyperTextFile(name, dialogs::ErrorBoxReport(con));
+}
+
+bool CheckHyperTextFile(const std::string& name, const core::Report& report) {
+  if (!dialogs::CheckFileName(name, report)) return false;
   if (!platform::FileExists(name)) {
     const std::string not_a_file = dialogs::NotAFileMessage(name);
-    dialogs::ErrorBox(con, not_a_file.empty() ? "HyperText File " + name + " was not found" : not_a_file);
+    report(not_a_file.empty() ? "HyperText File " + name + " was not found" : not_a_file);
     return false;
   }
   const int64_t size = platform::FileSize(name);
   if (size > kMaxHyperTextBytes) {
-    dialogs::ErrorBox(con, name + " is too large to be appended.");
+    report(name + " is too large to be appended.");
     return false;
   }
   if (!core::ReadHyperTextHeader(name)) {
-    dialogs::ErrorBox(con, name + " is not a compiled HyperText file.");
+    report(name + " is not a compiled HyperText file.");
     return false;
   }
   return true;
 }
 
 std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettings& s) {
-  if (!dialogs::CheckFileName(con, s.exe_name)) return std::nullopt;
-  if (!dialogs::CheckFileName(con, s.text_name)) return std::nullopt;
-  if (!dialogs::RequireFile(con, s.text_name)) return std::nullopt;
-  const core::Report report = [&con](const std::string& message) { dialogs::ErrorBox(con, message); };
-  if (!core::CheckTextFile(s.text_name, report)) return std::nullopt;
+  return CheckSingleCompile(s, core::Unplaced(dialogs::ErrorBoxReport(con)));
+}
+
+std::optional<CompileState> CheckSingleCompile(SingleCompileSettings& s, const core::PlacedReport& report) {
+  if (!dialogs::CheckFileName(s.exe_name, core::Placed(report, s.exe_name))) return std::nullopt;
+  if (!dialogs::CheckFileName(s.text_name, core::Placed(report, s.text_name))) return std::nullopt;
+  if (!dialogs::RequireFile(s.text_name, core::Placed(report, s.text_name))) return std::nullopt;
+  if (!core::CheckTextFile(s.text_name, core::PlacedLines(report, s.text_name))) return std::nullopt;
 
   CompileState state;
-  if (!AttachHyperText(con, s.hypertext_name, state)) return std::nullopt;
+  if (!AttachHyperText(s.hypertext_name, state, report)) return std::nullopt;
   s.exe_name = dialogs::StripExtension(s.exe_name) + ".EXE";
 
   core::DocumentSource doc;

@@ -7,6 +7,7 @@
 
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
+#include "core/report.h"
 #include "platform/console.h"
 
 namespace scv::compile {
@@ -23,6 +24,8 @@ void CompileOneText(Console& con);
 // The checks of a compiled HyperText database about to be attached (name, existence, size, signature),
 // each failure reported in ErrorBox.
 bool CheckHyperTextFile(Console& con, const std::string& name);
+// The same checks, each failure told to `report`.
+bool CheckHyperTextFile(const std::string& name, const core::Report& report);
 
 // ---- The parts of the above, for the other compilers and for tests.
 
@@ -51,6 +54,9 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con);
 // The checks after the form, in order, each failure reported in ErrorBox. On success the names have
 // their final extensions (".EXE", ".hyp") and the state holds the one document.
 std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettings& settings);
+// The same checks, each failure told to `report` with the file it concerns (and, for the text's limits,
+// the line).
+std::optional<CompileState> CheckSingleCompile(SingleCompileSettings& settings, const core::PlacedReport& report);
 
 // CompileOneText with the viewer images taken from `viewers` instead of scv's own file.
 void CompileOneText(Console& con, const ViewerSource& viewers);

@@ -77,7 +77,7 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
     return std::nullopt;
   }
   doc.text_path = std::string(TrimmedRight(rest.substr(0, slash)));
-  if (!check_name(doc.text_path)) return std::nullopt;
+  if (!check_name(doc.text_path, report)) return std::nullopt;
   rest.remove_prefix(slash + 1);
 
   doc.entry.print_flag = !rest.empty() && (rest[0] == 'N' || rest[0] == 'n') ? 0 : 1;
@@ -101,27 +101,57 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
   return doc;
 }
 
+bool CheckInputFile(const std::string& name, const core::Report& report) {
+  return dialogs::CheckFileName(name, report) && dialogs::RequireFile(name, report);
+}
+
 std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
                                                               const core::Report& report) {
+  return ReadFileList(path, check_name, [&report](int, const std::string& message) { report(message); });
+}
+
+std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
+                                                              const core::LineReport& report) {
   // A list written in UTF-8, as Linux editors write, is read as the code page 437 text it stands for:
   // its menu texts show as typed and its names reach the files that the file layer converts them back to.
   core::DocumentReader reader(path);
   std::vector<core::DocumentSource> docs;
   std::string line;
-  while (reader.Next(line, kMaxListLine)) {
+  for (int n = 1; reader.Next(line, kMaxListLine); ++n) {
+    const core::Report at_line = [&report, n](const std::string& message) { report(n, message); };
     if (docs.size() == static_cast<size_t>(core::kMaxDocuments)) {
-      report(kTooManyFiles);
+      at_line(kTooManyFiles);
       return std::nullopt;
     }
-    std::optional<core::DocumentSource> doc = ParseFileListLine(line, check_name, report);
+    std::optional<core::DocumentSource> doc = ParseFileListLine(line, check_name, at_line);
     if (!doc) return std::nullopt;
     docs.push_back(std::move(*doc));
   }
   if (reader.failure()) {
-    report(core::Utf8ConversionMessage(path, *reader.failure()));
+    report(reader.failure()->line, core::Utf8ConversionMessage(path, *reader.failure()));
     return std::nullopt;
   }
   return docs;
+}
+
+std::optional<CompileState> CheckFileListCompile(const std::string& list, MenuSettings& menu,
+                                                 const core::PlacedReport& report) {
+  CompileState state;
+  state.menu = MenuHeaderOf(menu);
+  if (!AttachHyperText(menu.hypertext_name, state, report)) return std::nullopt;
+  // As on DOS, an existing file that differs only in the case of its letters (NAME.EXE) is the one
+  // replaced.
+  menu.exe_name = platform::ResolveName(dialogs::StripExtension(menu.exe_name) + ".exe");
+
+  std::optional<std::vector<core::DocumentSource>> documents =
+      ReadFileList(list, CheckInputFile, core::PlacedLines(report, list));
+  if (!documents) return std::nullopt;
+  if (documents->size() < 2) {
+    report(list, 0, kOnlyOneFile);
+    return std::nullopt;
+  }
+  state.documents = std::move(*documents);
+  return state;
 }
 
 void WriteFileList(Console& con, const std::vector<core::DocumentSource>& documents) {
@@ -143,7 +173,7 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
   ClearToBlack(con);
   dialogs::ShadedTitleScreen(con, "* * *  RETRIEVE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
   const std::string list = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
-  if (list.empty() || !dialogs::CheckFileName(con, list) || !dialogs::RequireFile(con, list)) return;
+  if (list.empty() || !CheckInputFile(list, dialogs::ErrorBoxReport(con))) return;
 
   std::optional<MenuSettings> menu = RunMenuForm(con);
   con.ShowCursor(false);
@@ -156,25 +186,10 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
     dialogs::ErrorBox(con, "No Executable file named.");
     return;
   }
-  CompileState state;
-  state.menu = MenuHeaderOf(*menu);
-  if (!AttachHyperText(con, menu->hypertext_name, state)) return;
-  // As on DOS, an existing file that differs only in the case of its letters (NAME.EXE) is the one
-  // replaced.
-  const std::string exe_name = platform::ResolveName(dialogs::StripExtension(menu->exe_name) + ".exe");
-
-  const NameCheck check_name = [&con](const std::string& name) {
-    return dialogs::CheckFileName(con, name) && dialogs::RequireFile(con, name);
-  };
-  const core::Report report = [&con](const std::string& message) { dialogs::ErrorBox(con, message); };
-  std::optional<std::vector<core::DocumentSource>> documents = ReadFileList(list, check_name, report);
-  if (!documents) return;
-  if (documents->size() < 2) {
-    dialogs::ErrorBox(con, kOnlyOneFile);
-    return;
-  }
-  state.documents = std::move(*documents);
-  WriteWithProgress(con, "Compiling the list. Please wait...", exe_name, state, viewers);
+  const std::optional<CompileState> state =
+      CheckFileListCompile(list, *menu, core::Unplaced(dialogs::ErrorBoxReport(con)));
+  if (!state) return;
+  WriteWithProgress(con, "Compiling the list. Please wait...", menu->exe_name, *state, viewers);
 }
 
 void CompileFileList(Console& con) {

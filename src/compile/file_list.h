@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "compile/menu_form.h"
 #include "compile/viewer_images.h"
+#include "compile/write_exe.h"
 #include "core/exe_layout.h"
 #include "core/report.h"
 #include "platform/console.h"
@@ -34,8 +36,11 @@ inline constexpr size_t kMaxListLine = 255;
 // One document's line as the writer writes it, without its line end.
 std::string FileListLine(const core::DocumentSource& document);
 
-// Checks a text name found in a list; false after reporting why (CheckFileName, RequireFile).
-using NameCheck = std::function<bool(const std::string& name)>;
+// Checks a text name found in a list; false after telling `report` why.
+using NameCheck = std::function<bool(const std::string& name, const core::Report& report)>;
+// The checks of a file about to be read (a listed text, the FILELIST itself): CheckFileName and
+// RequireFile.
+bool CheckInputFile(const std::string& name, const core::Report& report);
 
 // Parses one line into its document: the menu pick (up to 40 characters, blanks included), the text name,
 // the print flag ("N" or "n" forbids) and up to four colours, missing ones 14, 1, 0, 7, stored as read.
@@ -47,6 +52,16 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
 // after the first refusal.
 std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
                                                               const core::Report& report);
+// The same, each refusal with the number of the list's line it concerns.
+std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string& path, const NameCheck& check_name,
+                                                              const core::LineReport& report);
+
+// What follows the menu-definition form, in order: the HyperText file attached, the executable's name
+// made (".exe"; an existing file of that name in other capitals is the one replaced), the list read with
+// every listed name checked, and at least two documents. On success menu's names are the final ones.
+// Each refusal is told with the file it concerns and, for the list, its line.
+std::optional<CompileState> CheckFileListCompile(const std::string& list, MenuSettings& menu,
+                                                 const core::PlacedReport& report);
 
 // The messages of a list that cannot be compiled. Two have two blanks after their first word.
 inline constexpr char kNoSwitches[] = "No FILELIST switches found";

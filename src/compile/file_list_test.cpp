@@ -35,7 +35,7 @@ struct Parsed {
 Parsed Parse(const std::string& line) {
   Parsed p;
   const core::Report report = [&](const std::string& m) { p.message = m; };
-  const NameCheck check = [&](const std::string& name) {
+  const NameCheck check = [](const std::string& name, const core::Report& report) {
     if (name != "missing.txt") return true;
     report("The file " + name + " was not found.");
     return false;
@@ -141,7 +141,8 @@ class FileListTest : public testkit::CompileTest {
     WriteFile("LIST.LST", bytes);
     message->clear();
     return ReadFileList(
-        "LIST.LST", [](const std::string&) { return true; }, [&](const std::string& m) { *message = m; });
+        "LIST.LST", [](const std::string&, const core::Report&) { return true; },
+        [&](const std::string& m) { *message = m; });
   }
 
   // The list's name, then the menu form with an executable name (and more values), then F10.

@@ -95,9 +95,13 @@ bool WriteWithProgress(Console& con, const std::string& message, const std::stri
 }
 
 bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& state) {
+  return AttachHyperText(hypertext_name, state, core::Unplaced(dialogs::ErrorBoxReport(con)));
+}
+
+bool AttachHyperText(std::string& hypertext_name, CompileState& state, const core::PlacedReport& report) {
   if (hypertext_name.empty()) return true;
   hypertext_name = dialogs::StripExtension(hypertext_name) + ".hyp";
-  if (!CheckHyperTextFile(con, hypertext_name)) return false;
+  if (!CheckHyperTextFile(hypertext_name, core::Placed(report, hypertext_name))) return false;
   state.hypertext_name = hypertext_name;
   return true;
 }

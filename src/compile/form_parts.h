@@ -8,6 +8,7 @@
 
 #include "compile/viewer_images.h"
 #include "compile/write_exe.h"
+#include "core/report.h"
 #include "platform/console.h"
 #include "tui/form.h"
 
@@ -55,5 +56,7 @@ bool WriteWithProgress(Console& con, const std::string& message, const std::stri
 // The HyperText name of a form: empty is none; otherwise it takes the extension ".hyp" and must pass
 // CheckHyperTextFile, and then goes into the state. False after a refusal.
 bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& state);
+// The same, a refusal told to `report` with the name it took.
+bool AttachHyperText(std::string& hypertext_name, CompileState& state, const core::PlacedReport& report);
 
 }  // namespace scv::compile

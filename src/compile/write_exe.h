@@ -1,11 +1,13 @@
 // The writer that all three compilers share: from the compile state to a finished executable text file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "compile/viewer_images.h"
 #include "core/exe_layout.h"
+#include "core/report.h"
 #include "platform/console.h"
 
 namespace scv::compile {
@@ -28,6 +30,12 @@ struct CompileState {
 // written; then false. I/O errors raise IoError.
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state,
                              const ViewerSource& viewers);
+// What the writer tells as it goes: the documents written so far, of all.
+using WriteProgress = std::function<void(int done, int total)>;
+// The same, a refusal told to `report` with the file it concerns: the program without its viewers, or
+// the text that cannot be compressed.
+bool WriteExecutableTextFile(const std::string& exe_name, const CompileState& state, const ViewerSource& viewers,
+                             const core::PlacedReport& report, const WriteProgress& progress = {});
 // The same with scv's own viewer images.
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state);
 

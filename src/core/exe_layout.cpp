@@ -242,6 +242,7 @@ std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_pat
   auto lines = std::make_unique<LineBuffer>();
   std::vector<uint8_t> stream;
   for (int i = 0; i < n; ++i) {
+    if (input.progress) input.progress(i, n);
     const std::string& text = input.documents[static_cast<size_t>(i)].text_path;
     entries[static_cast<size_t>(i)].offset = Position(f);
     std::string refusal;
@@ -260,6 +261,7 @@ std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_pat
     f.Write(stream);
     entries[static_cast<size_t>(i)].length = static_cast<uint16_t>(*bytes);
   }
+  if (input.progress) input.progress(n, n);
 
   uint32_t hypertext_offset = 0;
   if (n == 1) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,8 @@ struct ExeTextInput {
   std::vector<DocumentSource> documents;  // 1 to 250
   MenuHeader menu;                        // used when there are 2 or more documents
   std::string hypertext_path;             // empty: none
+  // Told before each document is loaded (done: the documents written so far) and once all are.
+  std::function<void(int done, int total)> progress;
 };
 
 // Writes the whole file in the order of the layout (code tables, image, header, streams, entries,

@@ -215,12 +215,18 @@ bool ExtractWorkFile(const std::string& name, const Report& report, int leave_ou
 
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
                           const Report& report) {
+  return BuildDatabase(work_name, platform::ResolveName(DatabaseName(work_name)), text_color, background_color,
+                       [&report](int, const std::string& message) { report(message); });
+}
+
+BuildResult BuildDatabase(const std::string& work_name, const std::string& database_name, uint8_t text_color,
+                          uint8_t background_color, const LineReport& report) {
   HyperTextHeader header;
   header.text_color = text_color;
   header.background_color = background_color;
   header.table = BuildCodeTable(work_name);
 
-  platform::ReplacingFile out(platform::ResolveName(DatabaseName(work_name)));
+  platform::ReplacingFile out(database_name);
   platform::File& db = out.file();
   db.Write(EncodeHyperTextHeader(header));
 
@@ -241,7 +247,7 @@ BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint
 
   TextLineReader reader(work_name);
   std::string line;
-  while (reader.Next(line)) {
+  for (int line_number = 1; reader.Next(line); ++line_number) {
     const bool starts_entry = !line.empty() && line[0] != ' ';
     const char* refusal = nullptr;
     if (line.size() > static_cast<size_t>(kMaxWorkLine))
@@ -251,7 +257,7 @@ BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint
     else if (collecting && stored.size() > static_cast<size_t>(kMaxStoredLines))
       refusal = "Entry has more than 16 lines.";
     if (refusal) {
-      report(refusal);
+      report(line_number, refusal);
       return BuildResult::kRefused;
     }
     if (line.empty()) {

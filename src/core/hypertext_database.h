@@ -105,6 +105,10 @@ enum class BuildResult { kBuilt, kNoEntries, kRefused };
 // refused build leaves the previous database as it was.
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
                           const Report& report);
+// The same into `database_name`, each refusal reported with the number of the work file's line that
+// caused it.
+BuildResult BuildDatabase(const std::string& work_name, const std::string& database_name, uint8_t text_color,
+                          uint8_t background_color, const LineReport& report);
 
 // Removes entry `entry` (1-based) of the database `name`, whose index was just read. The only entry:
 // the database file goes. Otherwise the database is copied to "qxtemp.$$$" beside it, the new database

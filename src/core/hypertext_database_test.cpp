@@ -114,28 +114,34 @@ TEST_F(DatabaseTest, BuildLimits) {
     const char* what;
     std::string text;
     const char* message;  // nullptr: builds
+    int line = 0;         // the work file's line the refusal names
   };
   const Case cases[] = {
       {"a line of 71", WorkText({{"A", {std::string(70, 'x')}}}), nullptr},
-      {"a line of 72", WorkText({{"A", {std::string(71, 'x')}}}), "Line is more that 70 characters."},
-      {"a button line of 72", std::string(72, 'B') + "\r\n x\r\n", "Line is more that 70 characters."},
+      {"a line of 72", WorkText({{"A", {std::string(71, 'x')}}}), "Line is more that 70 characters.", 2},
+      {"a button line of 72", std::string(72, 'B') + "\r\n x\r\n", "Line is more that 70 characters.", 1},
       {"1500 entries", many, nullptr},
-      {"a 1501st entry", many + "LAST\r\n x\r\n", "Hypertext has over 1500 entries."},
+      {"a 1501st entry", many + "LAST\r\n x\r\n", "Hypertext has over 1500 entries.", 4501},
       {"16 text lines", WorkText({{"A", sixteen}, {"B", {"y"}}}), nullptr},
-      {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}),
-       "Entry has more than 16 lines."},
+      {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}), "Entry has more than 16 lines.",
+       20},
       {"17 text lines, then the end", WorkText({{"A", seventeen}}), nullptr},
   };
   for (const auto& c : cases) {
     reports.clear();
     const std::string w = dir.Write("LIM.HYS", c.text);
-    const std::string d = dir.Path("LIM.HYP");
+    const std::string d = dir.Path("limits.hyp");
     std::filesystem::remove(d);
-    const BuildResult result = BuildDatabase(w, 0, 3, Recorder());
+    int line = 0;
+    const BuildResult result = BuildDatabase(w, d, 0, 3, [&](int at, const std::string& message) {
+      line = at;
+      reports.push_back(message);
+    });
     if (c.message) {
       EXPECT_EQ(result, BuildResult::kRefused) << c.what;
       ASSERT_EQ(reports.size(), 1u) << c.what;
       EXPECT_EQ(reports[0], c.message) << c.what;
+      EXPECT_EQ(line, c.line) << c.what;
       EXPECT_FALSE(std::filesystem::exists(d)) << c.what;
     } else {
       EXPECT_EQ(result, BuildResult::kBuilt) << c.what;

@@ -24,21 +24,25 @@ std::string TooManyLinesMessage(const std::string& name) {
 }
 
 bool CheckTextFile(const std::string& name, const Report& report) {
+  return CheckTextFile(name, [&report](int, const std::string& message) { report(message); });
+}
+
+bool CheckTextFile(const std::string& name, const LineReport& report) {
   DocumentReader reader(name);
   std::string line;
   int count = 0;
   while (reader.Next(line)) {
     if (line.size() > static_cast<size_t>(kMaxLineChars)) {
-      report(LineTooLongMessage(name));
+      report(count + 1, LineTooLongMessage(name));
       return false;
     }
     if (++count > kMaxLines) {
-      report(TooManyLinesMessage(name));
+      report(count, TooManyLinesMessage(name));
       return false;
     }
   }
   if (reader.failure()) {
-    report(Utf8ConversionMessage(name, *reader.failure()));
+    report(reader.failure()->line, Utf8ConversionMessage(name, *reader.failure()));
     return false;
   }
   return true;

@@ -42,6 +42,8 @@ class LineBuffer {
 // lines.") or, in a UTF-8 file, a character that code page 437 cannot show (Utf8ConversionMessage).
 // An unreadable file raises IoError.
 bool CheckTextFile(const std::string& name, const Report& report);
+// The same, each refusal with the number of the line that caused it.
+bool CheckTextFile(const std::string& name, const LineReport& report);
 
 // Reads a text file into the buffer, every line ending with kLineEndMark (at most 80 characters before
 // it), never past slot 790; returns the line count. DOS text: CR LF or a bare LF ends a line, a last line

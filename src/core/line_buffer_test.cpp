@@ -57,6 +57,19 @@ TEST(CheckTextFile, LimitsAndMessages) {
   }
 }
 
+TEST(CheckTextFile, NamesTheLineItRefuses) {
+  ScratchDir dir;
+  const struct {
+    std::string text;
+    int line;
+  } cases[] = {{Lines(4, "a") + std::string(81, 'x'), 5}, {Lines(791, "a"), 791}, {std::string(81, 'x'), 1}};
+  for (const auto& c : cases) {
+    int line = 0;
+    EXPECT_FALSE(CheckTextFile(dir.Write("T.TXT", c.text), [&](int at, const std::string&) { line = at; }));
+    EXPECT_EQ(line, c.line);
+  }
+}
+
 TEST(CheckTextFile, MissingFileRaisesIoError) {
   ScratchDir dir;
   EXPECT_THROW(CheckTextFile(dir.Path("none.txt"), [](const std::string&) {}), platform::IoError);

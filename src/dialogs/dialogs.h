@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/report.h"
 #include "platform/console.h"
 #include "tui/line_input.h"
 
@@ -22,6 +23,8 @@ void MenuBackdrop(Console& con, const std::string& banner);
 
 // A one-line yellow-on-red box on rows 18 to 20 that waits for a key. The cursor is hidden.
 void ErrorBox(Console& con, const std::string& message);
+// A Report that shows each message in ErrorBox.
+core::Report ErrorBoxReport(Console& con);
 
 // Waits for a key or a mouse button and consumes it; mouse movement is ignored.
 void WaitAnyKey(Console& con);
@@ -42,9 +45,11 @@ std::string PickFile(Console& con, const std::string& mask);
 // A name that can only name a directory (ending in "/", ".", "..") is illegal. A "?" or "*" in the name
 // of an existing entry (a name shown with "?" for a character without a glyph) is no wild card.
 bool CheckFileName(Console& con, const std::string& name);
+bool CheckFileName(const std::string& name, const core::Report& report);
 // "The file " + name + " was not found." through ErrorBox when no regular file of that name exists; a
 // directory, a pipe or a device under the name is told as such (NotAFileMessage).
 bool RequireFile(Console& con, const std::string& name);
+bool RequireFile(const std::string& name, const core::Report& report);
 // What stands under a name that is not a file: name + " is a directory, not a file." or name + " is a
 // device or a pipe, not a file."; empty when a file or nothing is there.
 std::string NotAFileMessage(const std::string& name);
@@ -52,6 +57,7 @@ std::string NotAFileMessage(const std::string& name);
 // pipe under the name, and a directory that takes no new file (name + " cannot be written: its directory
 // is write-protected.").
 bool CheckOutputFile(Console& con, const std::string& name);
+bool CheckOutputFile(const std::string& name, const core::Report& report);
 
 // The program's name without directory and extension, as the start-up checks show it.
 std::string ProgramBaseName(const std::string& path);

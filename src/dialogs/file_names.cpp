@@ -16,23 +16,27 @@ std::string_view BaseName(std::string_view name) {
 }  // namespace
 
 bool CheckFileName(Console& con, const std::string& name) {
+  return CheckFileName(name, ErrorBoxReport(con));
+}
+
+bool CheckFileName(const std::string& name, const core::Report& report) {
   if (name.empty()) return true;
   // A "?" also stands for a character without a glyph in a name the picker showed: such a name, which
   // finds its file, is no wild card.
   if (name.find_first_of("*?") != std::string::npos && !platform::EntryExists(name)) {
-    ErrorBox(con, "Wild cards are not supported.");
+    report("Wild cards are not supported.");
     return false;
   }
   // A NUL byte (from a file list) would end the name early for the system, naming another file. A name
   // that ends in a separator, "." or ".." can only ever name a directory.
   const std::string_view base = BaseName(name);
   if (name.find('\0') != std::string::npos || base.empty() || base == "." || base == "..") {
-    ErrorBox(con, "Illegal file name " + name);
+    report("Illegal file name " + name);
     return false;
   }
   // Whatever appears under the name meanwhile counts as an existing entry.
   if (platform::EntryExists(name) || platform::ProbeCreate(name) != platform::CreateProbe::kRefused) return true;
-  ErrorBox(con, "Illegal file name " + name);
+  report("Illegal file name " + name);
   return false;
 }
 
@@ -45,20 +49,28 @@ std::string NotAFileMessage(const std::string& name) {
 }
 
 bool RequireFile(Console& con, const std::string& name) {
+  return RequireFile(name, ErrorBoxReport(con));
+}
+
+bool RequireFile(const std::string& name, const core::Report& report) {
   if (platform::FileExists(name)) return true;
   const std::string not_a_file = NotAFileMessage(name);
-  ErrorBox(con, not_a_file.empty() ? "The file " + name + " was not found." : not_a_file);
+  report(not_a_file.empty() ? "The file " + name + " was not found." : not_a_file);
   return false;
 }
 
 bool CheckOutputFile(Console& con, const std::string& name) {
+  return CheckOutputFile(name, ErrorBoxReport(con));
+}
+
+bool CheckOutputFile(const std::string& name, const core::Report& report) {
   const std::optional<platform::ReplaceProblem> problem = platform::CheckReplaceable(name);
   if (!problem) return true;
   switch (*problem) {
     case platform::ReplaceProblem::kDirectory:
-    case platform::ReplaceProblem::kNotAFile: ErrorBox(con, NotAFileMessage(name)); break;
+    case platform::ReplaceProblem::kNotAFile: report(NotAFileMessage(name)); break;
     case platform::ReplaceProblem::kDirectoryNotWritable:
-      ErrorBox(con, name + " cannot be written: its directory is write-protected.");
+      report(name + " cannot be written: its directory is write-protected.");
       break;
   }
   return false;

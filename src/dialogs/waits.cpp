@@ -42,4 +42,8 @@ void ErrorBox(Console& con, const std::string& message) {
   box.Remove();
 }
 
+core::Report ErrorBoxReport(Console& con) {
+  return [&con](const std::string& message) { ErrorBox(con, message); };
+}
+
 }  // namespace scv::dialogs

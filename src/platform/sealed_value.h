@@ -24,6 +24,14 @@ inline constexpr char kSealOwnImageLength[kSealMarkerSize] = {'#', 'S', 'C', 'V'
 inline constexpr char kSealPlainStart[kSealMarkerSize] = {'#', 'S', 'C', 'V', 'S', 'E', 'A', 'L', 'P', 'S', 'T', '#'};
 inline constexpr char kSealPlainLength[kSealMarkerSize] = {'#', 'S', 'C', 'V', 'S', 'E', 'A', 'L', 'P', 'L', 'N', '#'};
 
+// Whether the 12 bytes at `at` are the marker whose last four characters are `kind` ("OWN#", "PST#",
+// "PLN#"). A program that looks for slots must not carry a marker whole: the sealing tool wants each
+// marker exactly once in the image it seals, and that is the slot. So the marker is matched in two
+// pieces, each a separate literal.
+inline bool IsSealMarker(const uint8_t* at, const char (&kind)[5]) {
+  return std::memcmp(at, "#SCVSEAL", 8) == 0 && std::memcmp(at + 8, kind, 4) == 0;
+}
+
 inline uint32_t SealedRead(const volatile SealedValue& slot) {
   return slot.value;
 }

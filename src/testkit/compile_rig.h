@@ -13,6 +13,7 @@
 #include "compile/viewer_images.h"
 #include "platform/console.h"
 #include "testkit/files.h"
+#include "testkit/program_files.h"
 #include "testkit/screen.h"
 
 namespace scv::testkit {
@@ -26,13 +27,15 @@ inline std::string HyperTextFile(size_t size) {
 
 class CompileTest : public ::testing::Test {
  protected:
-  // The fake scv: its own image, the two viewers, and a 5-byte trailer.
+  // The fake scv: its own image, the two viewers, and its integrity trailer.
   const std::string kOwnImage = std::string(100, 'S');
   const std::string kPlainImage = "PLAIN-VIEWER-IMAGE";
   const std::string kHyperImage = "HYPERTEXT-VIEWER-IMAGE-LONGER";
 
   void SetUp() override {
-    WriteFile(program_, kOwnImage + kPlainImage + kHyperImage + '\x9c' + "abcd");
+    std::vector<uint8_t> program = Bytes(kOwnImage + kPlainImage + kHyperImage);
+    AppendTrailer(program);
+    WriteFile(program_, program);
     viewers_ = {program_, static_cast<uint32_t>(kOwnImage.size()), static_cast<uint32_t>(kPlainImage.size())};
   }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The build as a newcomer meets it: a plain configure makes the programs as they are shipped (Release),
-# warnings as errors hold at -O3 too, scv is stripped before it is sealed and installs whole even with
-# --strip, what the README's journey compiles stays out of git, and a user who cannot install packages
-# is told which ones to install.
+# warnings as errors hold at -O3 too, scv and scvc are stripped before they are sealed, what the
+# README's journey compiles stays out of git, and a user who cannot install packages is told which ones
+# to install.
 #   build_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$(readlink -f "$1")
@@ -23,15 +23,13 @@ cmake -S "$src" -B "$work/o3" -G Ninja -DSCV_WERROR=ON -DSCV_TESTS=OFF -DSCV_BEN
 cmake --build "$work/o3" -j 4 --target scv_tui >"$work/tui.log" 2>&1 ||
   { cat "$work/tui.log" >&2; fail "the toolkit does not build at -O3 with warnings as errors"; }
 
-# 2. scv's own ELF part carries no symbols (a Debug build keeps them), and installing it and its
-#    information file, even with --strip, copies the sealed files byte for byte.
-scv="$build/bin/scv"
+# 2. The ELF part of scv and scvc carries no symbols (a Debug build keeps them). That they install whole,
+#    even with --strip, tests/install checks.
 if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
-  if readelf -S "$scv" | grep -qE '\.symtab|\.debug_'; then fail "scv was sealed with its symbols"; fi
+  for sealed in scv scvc; do
+    if readelf -S "$build/bin/$sealed" | grep -qE '\.symtab|\.debug_'; then fail "$sealed was sealed with its symbols"; fi
+  done
 fi
-cmake --install "$build" --prefix "$work/installed" --strip >/dev/null
-cmp -s "$scv" "$work/installed/bin/scv" || fail "the installed scv is not the sealed one"
-cmp -s "$build/bin/scvinfo.exe" "$work/installed/bin/scvinfo.exe" || fail "scvinfo.exe is not installed whole beside scv"
 
 # 3. The executable text files the README's first journey makes in examples/ are not for git.
 if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 // scv on a real pseudo-terminal: the start-up screens in their order, the main menu, Quit, a damaged
 // copy of the program, starting an executable file from the menu, compiling a document and reading it,
-// and compiling three documents with a menu and a FILELIST, then the FILELIST, and reading the result.
+// and compiling three documents with a menu and a FILELIST, then the FILELIST, and reading the result;
+// scvc beside the forms and the HyperText utility, writing the same bytes from the same inputs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@ using namespace scv::platform;
 constexpr int kWait = 8000;
 const std::string kScv = std::string(SCV_BIN_DIR) + "/scv";
 const std::string kInspect = std::string(SCV_BIN_DIR) + "/scvinspect";
+const std::string kScvc = std::string(SCV_BIN_DIR) + "/scvc";
 
 class Scratch {
  public:
@@ -240,26 +242,17 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   EXPECT_EQ(reader.WaitExit(kWait), 0);
 }
 
-// The author's whole road: a database made in the HyperText utility, a document with a button compiled
-// with it, and the reader following the button.
-TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
-  Scratch dir;
-  {
-    std::ofstream doc(dir / "doc.txt", std::ios::binary);
-    doc << "See |Printing| first.\r\nNothing else.\r\n";
-  }
-  PtyScreen s({kScv}, dir.path().string());
-  ExpectStartUpToMenu(s, "scv");
-
+// From the main menu into the HyperText utility: the database `name`, its entries added one after the
+// other (a button word, then its lines), the box colours confirmed; it ends on the utility's menu.
+void AddEntriesInTheUtility(PtyScreen& s, const std::string& name, const std::vector<std::vector<std::string>>& entries,
+                            const std::string& text_color, const std::string& background) {
   s.SendText("h");
   ASSERT_TRUE(s.WaitForText("Enter name of HYPERTEXT file.", kWait)) << s.ScreenText();
-  s.SendText("GUIDE");
+  s.SendText(name);
   s.SendKey(PtyKey::kEnter);
   ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
   s.SendText("a");
   s.SendKey(PtyKey::kEnter);
-  const std::vector<std::vector<std::string>> entries = {
-      {"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}};
   for (size_t i = 0; i < entries.size(); ++i) {
     ASSERT_TRUE(s.WaitForText("Button Word : ", kWait)) << s.ScreenText();
     s.WaitQuiet(30, kWait);
@@ -273,11 +266,30 @@ TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
   }
   ASSERT_TRUE(s.WaitForText("HYPERTEXT  PRESENTATION  COLORS", kWait)) << s.ScreenText();
   s.WaitQuiet(30, kWait);
-  s.SendText("14");
+  s.SendText(text_color);
   s.SendKey(PtyKey::kEnter);
-  s.SendText("1");
+  s.SendText(background);
   s.SendKey(PtyKey::kF10);
   ASSERT_TRUE(s.WaitForText("Add an Entry", kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+}
+
+// The author's whole road: a database made in the HyperText utility, a document with a button compiled
+// with it, and the reader following the button.
+TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
+  Scratch dir;
+  {
+    std::ofstream doc(dir / "doc.txt", std::ios::binary);
+    doc << "See |Printing| first.\r\nNothing else.\r\n";
+  }
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+
+  AddEntriesInTheUtility(
+      s, "GUIDE",
+      {{"Printing", "The printer prints.", "", "Alt-P prints it all."}, {"Colours", "Sixteen."}, {"Bells", "#D0"}},
+      "14", "1");
+  if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(Slurp(dir / "GUIDE.HYS"),
             "Printing\r\n The printer prints.\r\n \r\n Alt-P prints it all.\r\n\r\n"
             "Colours\r\n Sixteen.\r\n\r\nBells\r\n #D0\r\n\r\n");
@@ -543,6 +555,130 @@ TEST(ScvE2e, EditADocument) {
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);
   ExpectTerminalGivenBack(s);
+}
+
+// scvc run in `dir` with these arguments: its exit status, and what it wrote on either output.
+struct ScvcRun {
+  int status = -1;
+  std::string output;
+};
+ScvcRun Scvc(const Scratch& dir, const std::vector<std::string>& args) {
+  std::string command = "cd '" + dir.path().string() + "' && '" + kScvc + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  ScvcRun run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
+  Scratch dir;
+  for (const char* name : {"guide.txt", "newsletter.txt", "recipe.txt", "guides.lst"})
+    fs::copy_file(std::string(SCV_EXAMPLES_DIR) + "/" + name, dir / name);
+
+  // Each form's fields in order, and the same settings on scvc's command line.
+  struct One {
+    std::vector<std::string> fields;
+    std::vector<std::string> args;
+  };
+  const One ones[] = {
+      {{"GUIDE", "guide.txt"}, {"one", "guide.txt", "-o", "CLI-GUIDE"}},
+      {{"NEWS", "newsletter.txt", "N", "15", "4", "14", "1"},
+       {"one", "newsletter.txt", "-o", "CLI-NEWS", "--no-print", "--colors", "15,4,14,1"}},
+      {{"RECIPE", "recipe.txt", "Y", "0", "7", "15", "4", "help"},
+       {"one", "recipe.txt", "-o", "CLI-RECIPE", "--colors", "0,7,15,4", "--hypertext", "help"}},
+  };
+  const std::vector<std::string> menu = {"GUIDES", "Millbrook Reading Room", "14", "1", "3", "0", "177", "help"};
+  const std::vector<std::string> list_args = {
+      "list",          "guides.lst", "-o",     "CLI-GUIDES", "--title",     "Millbrook Reading Room",
+      "--menu-colors", "14,1,3,0",   "--fill", "177",        "--hypertext", "help"};
+
+  PtyScreen s({kScv}, dir.path().string());
+  ExpectStartUpToMenu(s, "scv");
+  // A database from the HyperText utility, left with Esc so that its work file stays.
+  AddEntriesInTheUtility(
+      s, "HELP",
+      {{"RG-40", "The rain gauge this guide is about.", "", "Its funnel comes off."}, {"funnel", "Rinse it."}}, "14",
+      "1");
+  if (::testing::Test::HasFatalFailure()) return;
+  s.SendKey(PtyKey::kEsc);
+  ExpectMenu(s, "HyperText Utilities");
+  for (const One& one : ones) {
+    s.SendText("o");
+    ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
+    s.WaitQuiet(50, kWait);
+    FillForm(s, one.fields);
+    ExpectMenu(s, "compile One Text File");
+  }
+  s.SendText("l");
+  ASSERT_TRUE(s.WaitForText("Enter name of FILELIST file.", kWait)) << s.ScreenText();
+  s.SendText("guides.lst");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  FillForm(s, menu);
+  ExpectMenu(s, "compile a file List");
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+
+  std::vector<std::pair<std::string, std::string>> pairs;  // the form's file, scvc's
+  const ScvcRun hyp = Scvc(dir, {"hyp", "HELP.HYS", "-o", "CLI-HELP", "--colors", "14,1"});
+  EXPECT_EQ(hyp.status, 0) << hyp.output;
+  pairs.emplace_back("HELP.HYP", "CLI-HELP.HYP");
+  for (const One& one : ones) {
+    const ScvcRun run = Scvc(dir, one.args);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    pairs.emplace_back(one.fields[0] + ".EXE", one.args[3] + ".EXE");
+  }
+  const ScvcRun list = Scvc(dir, list_args);
+  EXPECT_EQ(list.status, 0) << list.output;
+  pairs.emplace_back("GUIDES.exe", "CLI-GUIDES.exe");
+  std::vector<std::string> written;
+  for (const auto& [form, cli] : pairs) {
+    SCOPED_TRACE(form);
+    const std::string bytes = Slurp(dir / form);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_TRUE(bytes == Slurp(dir / cli)) << cli << " differs from " << form;
+    written.push_back(form);
+  }
+
+  // Every file the programs wrote passes; a changed byte, a cut file and a damaged database do not.
+  std::vector<std::string> check = {"check"};
+  check.insert(check.end(), written.begin(), written.end());
+  const ScvcRun sound = Scvc(dir, check);
+  EXPECT_EQ(sound.status, 0) << sound.output;
+  EXPECT_EQ(sound.output,
+            "HELP.HYP: HyperText database, 2 entries\n"
+            "GUIDE.EXE: executable text file, PlainViewer, 1 document\n"
+            "NEWS.EXE: executable text file, PlainViewer, 1 document\n"
+            "RECIPE.EXE: executable text file, HyperTextViewer, 1 document, 2 HyperText entries\n"
+            "GUIDES.exe: executable text file, HyperTextViewer, 3 documents, 2 HyperText entries\n");
+  std::string bytes = Slurp(dir / "GUIDES.exe");
+  std::string changed = bytes;
+  changed[changed.size() / 2] ^= 0x20;
+  std::string database = Slurp(dir / "HELP.HYP");
+  database.resize(database.size() - 39);
+  const std::pair<std::string, std::string> damaged[] = {
+      {"changed.exe", changed}, {"cut.exe", bytes.substr(0, bytes.size() - 100)}, {"cut.HYP", database}};
+  for (const auto& [name, contents] : damaged) {
+    std::ofstream(dir / name, std::ios::binary) << contents;
+  }
+  const ScvcRun bad = Scvc(dir, {"check", "changed.exe", "cut.exe", "cut.HYP"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.output,
+            "scvc: changed.exe: its integrity value does not match its contents: the file was changed after it was "
+            "written\n"
+            "scvc: cut.exe: it is truncated: its layout runs to byte " +
+                std::to_string(bytes.size()) + ", but the file has only " + std::to_string(bytes.size() - 100) +
+                " bytes\n"
+                "scvc: cut.HYP: it is truncated: its index runs to byte " +
+                std::to_string(database.size() + 39) + ", but the database has " + std::to_string(database.size()) +
+                " bytes\n");
 }
 
 }  // namespace

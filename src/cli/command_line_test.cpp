@@ -1,0 +1,96 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace scv::cli {
+namespace {
+
+Invocation Parsed(const std::vector<std::string>& args) {
+  const ParseResult r = ParseCommandLine(args);
+  EXPECT_TRUE(r.invocation) << r.error;
+  return r.invocation.value_or(Invocation{});
+}
+
+TEST(CommandLine, ReadsEachCommandWithTheFormsDefaults) {
+  Invocation one = Parsed({"one", "guide.txt", "-o", "GUIDE"});
+  EXPECT_EQ(one.command, Command::kOne);
+  EXPECT_EQ(one.inputs, std::vector<std::string>{"guide.txt"});
+  EXPECT_EQ(one.output, "GUIDE");
+  EXPECT_TRUE(one.allow_printing);
+  EXPECT_EQ(one.colors, (std::array<uint8_t, 4>{14, 1, 0, 7}));
+  EXPECT_EQ(one.hypertext, "");
+
+  one = Parsed(
+      {"-q", "one", "--no-print", "--colors=15,0", "--hypertext", "HELP", "--output=out/G.EXE", "--", "-odd.txt"});
+  EXPECT_TRUE(one.quiet);
+  EXPECT_FALSE(one.allow_printing);
+  EXPECT_EQ(one.colors, (std::array<uint8_t, 4>{15, 0, 0, 7}));
+  EXPECT_EQ(one.hypertext, "HELP");
+  EXPECT_EQ(one.output, "out/G.EXE");
+  EXPECT_EQ(one.inputs, std::vector<std::string>{"-odd.txt"});
+
+  const Invocation list = Parsed({"list", "guides.lst", "-o", "GUIDES", "--title", "Our guides", "--menu-colors",
+                                  "14,1,7,0", "--fill", "0", "--quiet"});
+  EXPECT_EQ(list.command, Command::kList);
+  EXPECT_EQ(list.title, "Our guides");
+  EXPECT_EQ(Parsed({"list", "a.lst", "-o", "A", "--title", "Caf\xc3\xa9 \xe2\x80\x94 menu"}).title, "Caf\x82 - menu");
+  EXPECT_EQ(Parsed({"list", "a.lst", "-o", "A", "--title", std::string(60, '\xb0')}).title, std::string(60, '\xb0'));
+  EXPECT_EQ(list.menu_colors, (std::array<uint8_t, 4>{14, 1, 7, 0}));
+  EXPECT_EQ(list.fill, 0);
+  EXPECT_TRUE(list.quiet);
+  EXPECT_EQ(Parsed({"list", "a.lst", "-o", "A"}).menu_colors, (std::array<uint8_t, 4>{15, 4, 1, 7}));
+  EXPECT_EQ(Parsed({"list", "a.lst", "-o", "A"}).fill, 176);
+
+  const Invocation hyp = Parsed({"hyp", "HELP.HYS"});
+  EXPECT_EQ(hyp.box_colors, (std::array<uint8_t, 2>{0, 3}));
+  EXPECT_EQ(hyp.output, "");
+  EXPECT_EQ(Parsed({"hyp", "HELP.HYS", "--colors", "15,1"}).box_colors, (std::array<uint8_t, 2>{15, 1}));
+
+  EXPECT_EQ(Parsed({"check", "a", "b", "c"}).inputs.size(), 3u);
+  EXPECT_EQ(Parsed({"check", "a", "--help"}).command, Command::kHelp);
+  EXPECT_EQ(Parsed({"--version"}).command, Command::kVersion);
+}
+
+TEST(CommandLine, RefusesWhatItCannotCarryOut) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{}, "no command given (one, list, hyp or check)"},
+      {{"compile", "x"}, "unknown command \"compile\" (one, list, hyp or check)"},
+      {{"one", "guide.txt"}, "one needs -o NAME, the executable text file to write"},
+      {{"one", "-o", "G"}, "one takes one text file"},
+      {{"one", "a.txt", "b.txt", "-o", "G"}, "one takes one text file, not 2"},
+      {{"one", "a.txt", "-o"}, "-o needs a value"},
+      {{"one", "a.txt", "-o", "G", "-o", "H"}, "-o given twice"},
+      {{"one", "a.txt", "-o", "G", "--colors", "16"},
+       "--colors: the text colour must be a number from 0 to 15, not \"16\""},
+      {{"one", "a.txt", "-o", "G", "--colors", "1,8"},
+       "--colors: the background colour must be a number from 0 to 7, not \"8\""},
+      {{"one", "a.txt", "-o", "G", "--colors", "1,,2"},
+       "--colors: the background colour must be a number from 0 to 7, not \"\""},
+      {{"one", "a.txt", "-o", "G", "--colors", "1,2,3,4,5"}, "--colors takes at most 4 colours, separated by commas"},
+      {{"one", "a.txt", "-o", "G", "--title", "T"}, "one takes no option --title"},
+      {{"one", "a.txt", "-o", "G", "--no-print=yes"}, "--no-print takes no value"},
+      {{"one", "a.txt", "-o", "G", "--bogus"}, "unknown option --bogus"},
+      {{"list", "a.lst", "-o", "A", "--fill", "255"},
+       "--fill: the fill character must be a number from 0 to 254, not \"255\""},
+      {{"list", "a.lst", "-o", "A", "--title", std::string(61, 'T')}, "--title takes at most 60 characters"},
+      {{"list", "a.lst", "-o", "A", "--title", "\xe2\x98\x83"},
+       "--title: the character U+2603 has no form in code page 437"},
+      {{"list", "a.lst", "-o", "A", "--no-print"}, "list takes no option --no-print"},
+      {{"list", "a.lst", "-o", "A", "--colors", "1"}, "list takes no option --colors"},
+      {{"hyp", "W.HYS", "--colors", "1,2,3"}, "--colors takes at most 2 colours, separated by commas"},
+      {{"hyp", "W.HYS", "--hypertext", "X"}, "hyp takes no option --hypertext"},
+      {{"check"}, "check needs at least one file"},
+      {{"check", "a", "-o", "b"}, "check takes no option -o"},
+  };
+  for (const Case& c : cases) {
+    const ParseResult r = ParseCommandLine(c.args);
+    EXPECT_FALSE(r.invocation) << c.error;
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace scv::cli

@@ -1,0 +1,166 @@
+#include "cli/commands.h"
+
+#include "compile/compile_one.h"
+#include "compile/file_list.h"
+#include "compile/form_parts.h"
+#include "compile/menu_form.h"
+#include "compile/write_exe.h"
+#include "core/exe_layout.h"
+#include "core/file_check.h"
+#include "core/hypertext_database.h"
+#include "core/utf8_text.h"
+#include "dialogs/dialogs.h"
+#include "platform/files.h"
+#include "platform/io_error.h"
+
+namespace scv::cli {
+
+void Diagnostics::ClearProgress() {
+  if (!progress_shown_) return;
+  streams_.err("\r\033[K");
+  progress_shown_ = false;
+}
+
+// Names and messages are code page 437 text inside; the terminal and the scripts read UTF-8.
+void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
+  ClearProgress();
+  ++errors_;
+  std::string text = "scvc: " + file;
+  if (line > 0) text += ":" + std::to_string(line);
+  streams_.err(core::Cp437ToUtf8Text(text + ": " + message) + "\n");
+}
+
+core::PlacedReport Diagnostics::Report() {
+  return [this](const std::string& file, int line, const std::string& message) { Error(file, line, message); };
+}
+
+void Diagnostics::Progress(const std::string& file, int done, int total) {
+  if (quiet_ || !streams_.err_is_terminal) return;
+  if (done >= total) {
+    ClearProgress();
+    return;
+  }
+  streams_.err("\rscvc: " + core::Cp437ToUtf8Text(file) + ": " + std::to_string(done) + " of " + std::to_string(total) +
+               "\033[K");
+  progress_shown_ = true;
+}
+
+void Diagnostics::Out(const std::string& line) {
+  if (quiet_) return;
+  ClearProgress();
+  streams_.out(core::Cp437ToUtf8Text(line) + "\n");
+}
+
+namespace {
+
+int Check(const Invocation& inv, Diagnostics& d) {
+  for (const std::string& path : inv.inputs) {
+    if (!compile::CheckInputFile(path, core::Placed(d.Report(), path))) continue;
+    const core::FileVerdict v = core::VerifyFile(platform::ResolveName(path));
+    if (v.problem.empty())
+      d.Out(path + ": " + v.summary);
+    else
+      d.Error(path, 0, v.problem);
+  }
+  return d.errors() ? 1 : 0;
+}
+
+int Hyp(const Invocation& inv, Diagnostics& d) {
+  const std::string& work = inv.inputs[0];
+  // As the utility does, an existing database of that name in other capitals is the one replaced.
+  const std::string database = platform::ResolveName(core::DatabaseName(inv.output.empty() ? work : inv.output));
+  if (!compile::CheckInputFile(work, core::Placed(d.Report(), work)) ||
+      !dialogs::CheckFileName(database, core::Placed(d.Report(), database)))
+    return 1;
+  switch (core::BuildDatabase(platform::ResolveName(work), database, inv.box_colors[0], inv.box_colors[1],
+                              core::PlacedLines(d.Report(), work))) {
+    case core::BuildResult::kBuilt: return 0;
+    case core::BuildResult::kNoEntries:
+      d.Error(work, 0, "no line starts with a button word, so there are no entries: no database was written");
+      return 1;
+    case core::BuildResult::kRefused: break;
+  }
+  return 1;
+}
+
+// The viewer images are copied out of this program's own file: a damaged one would pass its damage on
+// to every file written, each sealed with a good integrity value of its own.
+bool OwnFileIntact(const compile::ViewerSource& viewers, Diagnostics& d) {
+  if (core::CheckIntegrity(viewers.program_path)) return true;
+  d.Error(viewers.program_path, 0,
+          "this program's own file is damaged (its integrity value does not match): install it again");
+  return false;
+}
+
+int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
+  if (!OwnFileIntact(viewers, d)) return 1;
+  compile::SingleCompileSettings s;
+  s.exe_name = inv.output;
+  s.text_name = inv.inputs[0];
+  s.allow_printing = inv.allow_printing ? "Y" : "N";
+  s.text_color = inv.colors[0];
+  s.background_color = inv.colors[1];
+  s.bar_text_color = inv.colors[2];
+  s.bar_background_color = inv.colors[3];
+  s.hypertext_name = inv.hypertext;
+  const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
+  if (!state) return 1;
+  return compile::WriteExecutableTextFile(s.exe_name, *state, viewers, d.Report()) ? 0 : 1;
+}
+
+int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
+  if (!OwnFileIntact(viewers, d)) return 1;
+  const std::string& list = inv.inputs[0];
+  compile::MenuSettings m;
+  m.exe_name = inv.output;
+  m.menu_title = compile::Trimmed(inv.title);  // the form keeps no blanks after a title
+  m.title_text_color = inv.menu_colors[0];
+  m.title_background_color = inv.menu_colors[1];
+  m.menu_foreground_color = inv.menu_colors[2];
+  m.menu_background_color = inv.menu_colors[3];
+  m.fill_character = inv.fill;
+  m.hypertext_name = inv.hypertext;
+  if (!compile::CheckInputFile(list, core::Placed(d.Report(), list))) return 1;
+  const std::optional<compile::CompileState> state = compile::CheckFileListCompile(list, m, d.Report());
+  if (!state) return 1;
+  const compile::WriteProgress progress = [&](int done, int total) { d.Progress(list, done, total); };
+  return compile::WriteExecutableTextFile(m.exe_name, *state, viewers, d.Report(), progress) ? 0 : 1;
+}
+
+}  // namespace
+
+int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
+  switch (inv.command) {
+    case Command::kOne: return One(inv, d, viewers);
+    case Command::kList: return List(inv, d, viewers);
+    case Command::kHyp: return Hyp(inv, d);
+    case Command::kCheck: return Check(inv, d);
+    default: return 2;
+  }
+}
+
+int RunScvc(const std::vector<std::string>& args, const Streams& streams, const compile::ViewerSource& viewers) {
+  const ParseResult parsed = ParseCommandLine(args);
+  if (!parsed.invocation) {
+    streams.err("scvc: " + parsed.error + "\nTry 'scvc --help'.\n");
+    return 2;
+  }
+  const Invocation& inv = *parsed.invocation;
+  if (inv.command == Command::kHelp) {
+    streams.out(UsageText());
+    return 0;
+  }
+  if (inv.command == Command::kVersion) {
+    streams.out(VersionText());
+    return 0;
+  }
+  Diagnostics d(streams, inv.quiet);
+  try {
+    return RunCommand(inv, d, viewers);
+  } catch (const platform::IoError& e) {
+    d.Error(e.what(), 0, dialogs::ErrorText(e.code()));
+    return 1;
+  }
+}
+
+}  // namespace scv::cli

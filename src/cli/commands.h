@@ -1,0 +1,54 @@
+// scvc's commands: the compilers' checks and writer without their screens, each refusal told on the
+// error output as "scvc: FILE:LINE: message" (or "scvc: FILE: message" where no line is concerned).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cli/command_line.h"
+#include "compile/viewer_images.h"
+#include "core/report.h"
+
+namespace scv::cli {
+
+// Where the commands write: the standard output (what `check` found sound), the error output, and
+// whether the error output is a terminal, which then shows a progress line for a long list.
+struct Streams {
+  std::function<void(std::string_view)> out;
+  std::function<void(std::string_view)> err;
+  bool err_is_terminal = false;
+};
+
+// Every message of one run goes through here, so that each names its place the same way.
+class Diagnostics {
+ public:
+  Diagnostics(const Streams& streams, bool quiet) : streams_(streams), quiet_(quiet) {}
+
+  void Error(const std::string& file, int line, const std::string& message);
+  // What the checks and readers report, each message with its place.
+  core::PlacedReport Report();
+  // "scvc: FILE: done of total" on one line that the next one overwrites; gone again at total.
+  void Progress(const std::string& file, int done, int total);
+  void Out(const std::string& line);
+
+  int errors() const { return errors_; }
+
+ private:
+  void ClearProgress();
+
+  const Streams& streams_;
+  bool quiet_;
+  int errors_ = 0;
+  bool progress_shown_ = false;
+};
+
+// Runs one command; the exit status: 0 done, 1 a refusal or a damaged file. I/O errors raise IoError,
+// which the caller reports (RunScvc does).
+int RunCommand(const Invocation& invocation, Diagnostics& diagnostics, const compile::ViewerSource& viewers);
+
+// The whole program: the command line read, the command run, every error reported. Exit status 0, 1,
+// or 2 for a usage error.
+int RunScvc(const std::vector<std::string>& args, const Streams& streams, const compile::ViewerSource& viewers);
+
+}  // namespace scv::cli

@@ -1,0 +1,219 @@
+#include "cli/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "compile/compile_one.h"
+#include "compile/file_list.h"
+#include "core/file_check.h"
+#include "core/hypertext_database.h"
+#include "platform/keys.h"
+#include "testkit/compile_rig.h"
+#include "testkit/files.h"
+
+namespace scv::cli {
+namespace {
+
+using testkit::ReadFile;
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  // Runs scvc with these arguments in the scratch directory; what it wrote is in out and err.
+  int Scvc(const std::vector<std::string>& args, bool terminal = false) {
+    out.clear();
+    err.clear();
+    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal};
+    return RunScvc(args, streams, viewers);
+  }
+
+  testkit::ScratchDir dir;
+  testkit::InDirectory in_dir{dir.path().string()};
+  compile::ViewerSource viewers;
+  std::string out, err;
+};
+
+TEST_F(CommandsTest, UsageErrorsEndWithStatusTwoAndHelpWithZero) {
+  EXPECT_EQ(Scvc({"one", "a.txt"}), 2);
+  EXPECT_EQ(err, "scvc: one needs -o NAME, the executable text file to write\nTry 'scvc --help'.\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Scvc({"--help"}), 0);
+  EXPECT_NE(out.find("usage: scvc [--quiet] COMMAND ..."), std::string::npos);
+  EXPECT_EQ(Scvc({"--version"}), 0);
+  EXPECT_EQ(out, std::string("scvc (Scrivona) ") + SCV_VERSION_FOR_TESTS + "\n");
+}
+
+TEST_F(CommandsTest, HypBuildsTheDatabaseTheUtilityBuildsAndNamesTheLineItRefuses) {
+  const std::string work = "GAUGE\r\n The rain gauge.\r\n\r\nFUNNEL\r\n Clean it.\r\n\r\n";
+  dir.Write("help.hys", work);
+  ASSERT_EQ(Scvc({"hyp", "help.hys"}), 0) << err;
+  EXPECT_EQ(err, "");
+  const std::string built = ReadFile(dir.Path("help.HYP"));
+  // The utility's own build: the same work file, the colours form's defaults.
+  dir.Write("utility.hys", work);
+  ASSERT_EQ(core::BuildDatabase(dir.Path("utility.hys"), 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+  EXPECT_EQ(built, ReadFile(dir.Path("utility.HYP")));
+
+  ASSERT_EQ(Scvc({"hyp", "help.hys", "-o", "sub.db", "--colors", "14,1"}), 0) << err;
+  const std::string coloured = ReadFile(dir.Path("sub.HYP"));
+  ASSERT_EQ(coloured.size(), built.size());
+  EXPECT_EQ(coloured[25], 14);
+  EXPECT_EQ(coloured[26], 1);
+
+  dir.Write("long.hys", "GAUGE\r\n ok\r\n\r\nFUNNEL\r\n " + std::string(71, 'x') + "\r\n");
+  EXPECT_EQ(Scvc({"hyp", "long.hys"}), 1);
+  EXPECT_EQ(err, "scvc: long.hys:5: Line is more that 70 characters.\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("long.HYP")));
+
+  dir.Write("none.hys", " no button word\r\n");
+  EXPECT_EQ(Scvc({"hyp", "none.hys"}), 1);
+  EXPECT_EQ(err,
+            "scvc: none.hys: no line starts with a button word, so there are no entries: no database was written\n");
+  EXPECT_EQ(Scvc({"hyp", "missing.hys"}), 1);
+  EXPECT_EQ(err, "scvc: missing.hys: The file missing.hys was not found.\n");
+}
+
+TEST_F(CommandsTest, CheckTellsEachFileAndEndsWithOneWhenAnyIsWrong) {
+  dir.Write("help.hys", "GAUGE\r\n The rain gauge.\r\n\r\n");
+  ASSERT_EQ(Scvc({"hyp", "help.hys"}), 0);
+  std::string db = ReadFile(dir.Path("help.HYP"));
+  db.resize(db.size() - 1);
+  dir.Write("cut.HYP", db);
+  dir.Write("notes.txt", "Just text.\r\n");
+
+  EXPECT_EQ(Scvc({"check", "help.HYP"}), 0);
+  EXPECT_EQ(out, "help.HYP: HyperText database, 1 entry\n");
+  EXPECT_EQ(Scvc({"--quiet", "check", "help.HYP"}), 0);
+  EXPECT_EQ(out, "");
+
+  EXPECT_EQ(Scvc({"check", "cut.HYP", "help.HYP", "notes.txt", "gone"}), 1);
+  EXPECT_EQ(out, "help.HYP: HyperText database, 1 entry\n");
+  EXPECT_EQ(err,
+            "scvc: cut.HYP: it is truncated: its index runs to byte 76, but the database has 75 bytes\n"
+            "scvc: notes.txt: it is not an executable text file, a HyperText database or a program of this "
+            "system\n"
+            "scvc: gone: The file gone was not found.\n");
+}
+
+// scvc beside the forms, with the fake program of the compiler tests as its own file.
+class CompileCommandsTest : public testkit::CompileTest {
+ protected:
+  void SetUp() override {
+    CompileTest::SetUp();
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+      testkit::WriteFile(name, testkit::Lines(20, std::string("The text of ") + name + ", with a |button|."));
+    testkit::WriteFile("help.hys", "BUTTON\r\n What a button does.\r\n\r\n");
+    ASSERT_EQ(core::BuildDatabase("help.hys", 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+    testkit::WriteFile("abc.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fb.txt /N 15 0\r\n/MThird /Fc.txt /Y 1 2 3 4\r\n");
+  }
+
+  int Scvc(const std::vector<std::string>& args, bool terminal = false) {
+    out.clear();
+    err.clear();
+    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal};
+    return RunScvc(args, streams, viewers_);
+  }
+  void Type(const std::vector<std::string>& fields) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (i) term_.Keys({platform::kKeyDown});
+      term_.Type(fields[i]);
+    }
+    term_.Keys({platform::kKeyF10});
+  }
+
+  std::string out, err;
+};
+
+TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
+  Type({"FORM", "a.txt", "N", "15", "0", "7", "4", "help"});
+  compile::CompileOneText(con_, viewers_);
+  ASSERT_EQ(Scvc({"one", "a.txt", "-o", "CLI.txt", "--no-print", "--colors", "15,0,7,4", "--hypertext", "help"}), 0)
+      << err;
+  EXPECT_EQ(err, "");
+  ASSERT_FALSE(ReadFile("FORM.EXE").empty());
+  EXPECT_EQ(ReadFile("CLI.EXE"), ReadFile("FORM.EXE"));
+
+  term_.Type("abc.lst");
+  term_.Keys({platform::kKeyEnter});
+  Type({"FORMS", "Three texts  ", "14", "1", "7", "0", "219", "HELP.HYP"});
+  compile::CompileFileList(con_, viewers_);
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "CLIS", "--title", "Three texts  ", "--menu-colors", "14,1,7,0", "--fill",
+                  "219", "--hypertext", "HELP.HYP"}),
+            0)
+      << err;
+  ASSERT_FALSE(ReadFile("FORMS.exe").empty());
+  EXPECT_EQ(ReadFile("CLIS.exe"), ReadFile("FORMS.exe"));
+
+  // The defaults of both forms are scvc's.
+  Type({"PLAIN", "b.txt"});
+  compile::CompileOneText(con_, viewers_);
+  ASSERT_EQ(Scvc({"one", "b.txt", "-o", "PLAIN2"}), 0) << err;
+  EXPECT_EQ(ReadFile("PLAIN2.EXE"), ReadFile("PLAIN.EXE"));
+  term_.Type("abc.lst");
+  term_.Keys({platform::kKeyEnter});
+  Type({"MENU"});
+  compile::CompileFileList(con_, viewers_);
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "MENU2"}), 0) << err;
+  EXPECT_EQ(ReadFile("MENU2.exe"), ReadFile("MENU.exe"));
+}
+
+TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
+  testkit::WriteFile("long.txt", testkit::Lines(3, "ok") + std::string(81, 'x') + "\r\n");
+  testkit::WriteFile("many.txt", testkit::Lines(791, "ok"));
+  testkit::WriteFile("bad.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fb.txt\r\n");
+  testkit::WriteFile("gone.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fgone.txt /Y\r\n");
+  testkit::WriteFile("one.lst", "/MFirst /Fa.txt /Y\r\n");
+  testkit::WriteFile("notes.hyp", "not a database");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"one", "long.txt", "-o", "OUT"}, "long.txt:4: A line in long.txt is longer than 80 characters."},
+      {{"one", "many.txt", "-o", "OUT"}, "many.txt:791: many.txt is longer than 790 lines."},
+      {{"one", "none.txt", "-o", "OUT"}, "none.txt: The file none.txt was not found."},
+      {{"one", "a.txt", "-o", "O*T"}, "O*T: Wild cards are not supported."},
+      {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.hyp: HyperText File none.hyp was not found"},
+      {{"one", "a.txt", "-o", "OUT", "--hypertext", "notes"}, "notes.hyp: notes.hyp is not a compiled HyperText file."},
+      {{"list", "bad.lst", "-o", "OUT"}, "bad.lst:2: The  /Y or /N print switch is missing"},
+      {{"list", "gone.lst", "-o", "OUT"}, "gone.lst:2: The file gone.txt was not found."},
+      {{"list", "one.lst", "-o", "OUT"}, "one.lst: File List only has one filename. Please use Single option."},
+      {{"list", "none.lst", "-o", "OUT"}, "none.lst: The file none.lst was not found."},
+      {{"list", "abc.lst", "-o", "OUT", "--hypertext", "none"}, "none.hyp: HyperText File none.hyp was not found"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scvc(c.args), 1) << c.message;
+    EXPECT_EQ(err, "scvc: " + c.message + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists("OUT.EXE"));
+  EXPECT_FALSE(std::filesystem::exists("OUT.exe"));
+}
+
+TEST_F(CompileCommandsTest, NamesComeAndGoInUtf8) {
+  testkit::WriteFile("caf\xc3\xa9.txt", "Un caf\xc3\xa9.\r\n");  // the document in UTF-8 too
+  ASSERT_EQ(Scvc({"one", "caf\xc3\xa9.txt", "-o", "CAF\xc3\x89"}), 0) << err;
+  EXPECT_TRUE(std::filesystem::exists("CAF\xc3\x89.EXE"));
+  EXPECT_EQ(Scvc({"one", "th\xc3\xa9.txt", "-o", "OUT"}), 1);
+  EXPECT_EQ(err, "scvc: th\xc3\xa9.txt: The file th\xc3\xa9.txt was not found.\n");
+}
+
+TEST_F(CompileCommandsTest, AListShowsItsProgressOnATerminalOnlyAndNotWhenQuiet) {
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, true), 0);
+  EXPECT_EQ(err, "\rscvc: abc.lst: 0 of 3\033[K\rscvc: abc.lst: 1 of 3\033[K\rscvc: abc.lst: 2 of 3\033[K\r\033[K");
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, false), 0);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(Scvc({"--quiet", "list", "abc.lst", "-o", "OUT"}, true), 0);
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(CompileCommandsTest, ADamagedProgramFileWritesNothing) {
+  std::vector<uint8_t> program = testkit::ReadFileBytes(program_);
+  program[10] ^= 1;
+  testkit::WriteFile(program_, program);
+  EXPECT_EQ(Scvc({"one", "a.txt", "-o", "OUT"}), 1);
+  EXPECT_EQ(err, "scvc: " + program_ +
+                     ": this program's own file is damaged (its integrity value does not match): install it again\n");
+  EXPECT_FALSE(std::filesystem::exists("OUT.EXE"));
+}
+
+}  // namespace
+}  // namespace scv::cli

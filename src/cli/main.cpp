@@ -1,0 +1,24 @@
+// scvc: the compilers on the command line.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "compile/viewer_images.h"
+#include "platform/files.h"
+
+int main(int argc, char** argv) {
+  using namespace scv;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const cli::Streams streams{
+      [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
+      [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
+      ::isatty(STDERR_FILENO) == 1,
+  };
+  const int status = cli::RunScvc(args, streams, compile::OwnViewerSource(platform::OwnExePath()));
+  if (std::fflush(stdout) != 0 && status == 0) return 1;
+  return status;
+}
