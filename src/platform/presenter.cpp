@@ -196,29 +196,22 @@ void Presenter::MoveTo(int col, int row) {
   }
   best.Add('H');
   if (cursor_row_ != 0) {
-    auto consider = [&best](const Seq& s) {
+    // From here: a lead (nothing, CR, LF or CR LF), then a move along the line.
+    auto consider = [&best](const char* lead, int dx) {
+      Seq s;
+      s.Add(lead);
+      s.Horizontal(dx);
       if (s.len < best.len) best = s;
     };
     if (row == cursor_row_) {
-      Seq s;
-      s.Horizontal(col - cursor_col_);
-      consider(s);
-      Seq cr;
-      cr.Add('\r');
-      cr.Horizontal(col - 1);
-      consider(cr);
+      consider("", col - cursor_col_);
+      consider("\r", col - 1);
     }
     // A line feed moves down without scrolling anywhere but at the bottom of the scrolling region.
     const bool may_feed = region_bottom_ != 0 && cursor_row_ != region_bottom_ && cursor_row_ < terminal_rows_;
     if (row == cursor_row_ + 1 && may_feed) {
-      Seq s;
-      s.Add('\n');
-      s.Horizontal(col - cursor_col_);
-      consider(s);
-      Seq cr;
-      cr.Add("\r\n");
-      cr.Horizontal(col - 1);
-      consider(cr);
+      consider("\n", col - cursor_col_);
+      consider("\r\n", col - 1);
     }
   }
   out_->append(best.text, static_cast<size_t>(best.len));
