@@ -69,7 +69,6 @@ constexpr bool IsOneOf(int sig, const int (&set)[N]) {
   return false;
 }
 
-constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 // Application cursor keys and keypad (as curses programs set them), no autowrap (the presenter writes
 // every cell, the bottom-right one too), mouse reporting with motion in SGR form.
 constexpr char kEnterModes[] = "\x1b[?1h\x1b=\x1b[?7l\x1b[?1003h\x1b[?1006h";
