@@ -57,6 +57,7 @@ class Console {
 
   // The editor's control keys (see Terminal::SetEditorKeys); off until the editor turns them on.
   void SetEditorKeys(bool on) { terminal_.SetEditorKeys(on); }
+  void CheckBreak() { terminal_.CheckBreak(); }
 
  private:
   Terminal& terminal_;

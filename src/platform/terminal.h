@@ -33,6 +33,9 @@ class Terminal {
   // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no flow
   // control, job control or signal; off (as a terminal starts), they do what they do outside the editor.
   virtual void SetEditorKeys(bool /*on*/) {}
+  // Raises the break (ProgramExit 255) when the break key has come since the last look, without reading
+  // a key: for work that runs a long time without asking for one.
+  virtual void CheckBreak() {}
 };
 
 }  // namespace scv::platform

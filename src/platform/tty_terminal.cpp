@@ -571,6 +571,10 @@ void TtyTerminal::Present(const CellBuffer& cells, const CursorState& cursor) {
   if (!s_->quitting) s_->Draw();
 }
 
+void TtyTerminal::CheckBreak() {
+  s_->CheckSignals(true);
+}
+
 std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
   State& s = *s_;
   const uint64_t start = NowMs();

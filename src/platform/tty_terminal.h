@@ -49,6 +49,7 @@ class TtyTerminal final : public Terminal {
   void Suspend() override;
   void Resume() override;
   void SetEditorKeys(bool on) override;
+  void CheckBreak() override;
 
  private:
   struct State;

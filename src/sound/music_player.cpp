@@ -198,7 +198,24 @@ void PlayMusicFile(Console& con, platform::Speaker& speaker, const std::string& 
   core::TextLineReader(path).Next(first_line, kMaxMusic);
   // The screen stays as it is while the tune plays.
   con.Present();
-  PlayMusicString(speaker, first_line);
+  // No key stops a tune, but the break key must: a piece at the slowest tempo can sound for many minutes.
+  class Breakable final : public platform::Speaker {
+   public:
+    Breakable(Console& con, platform::Speaker& to) : con_(con), to_(to) {}
+    void Sound(int hz) override { to_.Sound(hz); }
+    void NoSound() override { to_.NoSound(); }
+    void Wait(int ms) override {
+      con_.CheckBreak();
+      to_.Wait(ms);
+    }
+    void PlayBits(std::span<const uint8_t> bytes, int rate) override { to_.PlayBits(bytes, rate); }
+    void Release() override { to_.Release(); }
+
+   private:
+    Console& con_;
+    platform::Speaker& to_;
+  } breakable(con, speaker);
+  PlayMusicString(breakable, first_line);
 }
 
 }  // namespace scv::sound

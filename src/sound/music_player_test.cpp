@@ -130,6 +130,13 @@ TEST_F(MusicFileTest, FirstLineOfTheFileInEitherCase) {
   EXPECT_EQ(speaker.calls, Join({Note(247, 437, 62), {"Release"}}));
 }
 
+TEST_F(MusicFileTest, TheBreakKeyEndsATune) {
+  dir.Write("slow.mus", "T32C1C1C1C1\r\n");
+  s.term.BreakAtCheck(3);
+  EXPECT_THROW(PlayMusicFile(s.con, speaker, "slow"), platform::ProgramExit);
+  EXPECT_EQ(speaker.calls, Join({Note(247, 1640, 234), {"Sound 247"}}));
+}
+
 TEST_F(MusicFileTest, MissingFileIsReported) {
   dir.MakeDirectory("tune.MUS");  // a directory is no music file
   s.term.Keys({'x'});

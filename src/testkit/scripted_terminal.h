@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/io_error.h"
 #include "platform/terminal.h"
 
 namespace scv::testkit {
@@ -66,6 +67,11 @@ class ScriptedTerminal final : public platform::Terminal {
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
   void SetEditorKeys(bool on) override { editor_keys_ = on; }
+  // The break key comes at the n-th look for it (0: never).
+  void BreakAtCheck(int n) { break_at_ = n; }
+  void CheckBreak() override {
+    if (++break_checks_ == break_at_) throw platform::ProgramExit(255);
+  }
 
   // What the terminal shows now.
   const platform::CellBuffer& shown() const { return shown_; }
@@ -85,6 +91,7 @@ class ScriptedTerminal final : public platform::Terminal {
     int pause_ms;
   };
   ScriptedClock& clock_;
+  int break_at_ = 0, break_checks_ = 0;
   std::deque<Step> script_;
   platform::CellBuffer shown_;
   platform::CursorState cursor_;
