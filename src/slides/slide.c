@@ -10,8 +10,9 @@
  *          an image of several screens shows them one after another and leaves the last.
  * Both leave the cursor at the start of row 24 and end with exit code 0 (1 when the terminal could not
  * be written). Neither waits for a key or restores anything. The plain slide clears the terminal in its
- * own colours first, so that a terminal larger than 80 x 25 shows nothing beside the picture. A
- * terminal has no monochrome text memory to choose: both variants write the same colour sequences.
+ * own colours first, so that a terminal larger than 80 x 25 shows nothing beside the picture; there the
+ * picture stands centred, as the programs draw their screens, and row 24 is the picture's. A terminal
+ * has no monochrome text memory to choose: both variants write the same colour sequences.
  *
  * Program file layout (slide.ld makes it, slide_layout_test checks it):
  *   offset 0     ELF header (64 bytes): x86-64, a static executable (no interpreter, no dynamic part)
@@ -40,9 +41,9 @@ enum {
   kScreenBytes = kCols * kRows * 2,
   kEndMark = 26,
   kBlankAttr = 0x07, /* light grey on black */
-  /* The largest frame: a lead-in, per row a cursor move (8 bytes), per cell a colour change (10 bytes)
-   * and a glyph (3 bytes), and the ending (12 bytes). */
-  kFrameBytes = 32 + kRows * 8 + kCols * kRows * 13 + 12,
+  /* The largest frame: a lead-in, per row a cursor move (14 bytes), per cell a colour change (10 bytes)
+   * and a glyph (3 bytes), and the ending (18 bytes). */
+  kFrameBytes = 32 + kRows * 14 + kCols * kRows * 13 + 18,
 };
 
 /* Laid down by the build: the glyph table in the code part, the image length and the image behind it. */
@@ -70,6 +71,19 @@ __asm__(".text\n"
         "  syscall\n"
         "  hlt\n");
 /* clang-format on */
+
+/* Where the picture's top-left corner goes: centred in a terminal larger than 80 x 25 (its size from
+ * ioctl TIOCGWINSZ), else at the terminal's own corner. Both 0-based. */
+static void PictureOrigin(unsigned* top, unsigned* left) {
+  unsigned short size[4] = {0, 0, 0, 0}; /* struct winsize: rows, columns, two pixel counts */
+  long result;
+  __asm__ volatile("syscall"
+                   : "=a"(result)
+                   : "a"(16L), "D"(1L), "S"(0x5413L), "d"(size) /* ioctl(1, TIOCGWINSZ, size) */
+                   : "rcx", "r11", "memory");
+  *top = result == 0 && size[0] > kRows ? (size[0] - kRows) / 2u : 0;
+  *left = result == 0 && size[1] > kCols ? (size[1] - kCols) / 2u : 0;
+}
 
 static long WriteSome(const char* bytes, unsigned long count) {
   long result;
@@ -125,14 +139,23 @@ static char* PutGlyph(char* out, unsigned char ch) {
 
 /* One frame: `lead_in`, every cell of `cells`, then the colours back to the terminal's own and the
  * cursor at the start of row 24. */
+static char* PutCursor(char* out, unsigned row, unsigned col) {
+  out = PutText(out, "\033[");
+  out = PutNumber(out, row);
+  *out++ = ';';
+  out = PutNumber(out, col);
+  *out++ = 'H';
+  return out;
+}
+
 static int ShowScreen(const unsigned char* cells, const char* lead_in) {
   char frame[kFrameBytes];
+  unsigned top, left;
+  PictureOrigin(&top, &left);
   char* out = PutText(frame, lead_in);
   int last_attr = -1;
   for (unsigned row = 1; row <= kRows; ++row) {
-    out = PutText(out, "\033[");
-    out = PutNumber(out, row);
-    out = PutText(out, ";1H");
+    out = PutCursor(out, top + row, left + 1);
     for (int col = 0; col < kCols; ++col, cells += 2) {
       if (cells[1] != last_attr) {
         last_attr = cells[1];
@@ -141,7 +164,7 @@ static int ShowScreen(const unsigned char* cells, const char* lead_in) {
       out = PutGlyph(out, cells[0]);
     }
   }
-  out = PutText(out, "\033[0m\033[24;1H");
+  out = PutCursor(PutText(out, "\033[0m"), top + 24, left + 1);
   return WriteAll(frame, (unsigned long)(out - frame));
 }
 

@@ -48,6 +48,31 @@ TEST_P(SlideInTmux, LeavesExactlyItsPicture) {
   EXPECT_EQ(differences.count, 0) << differences.first;
 }
 
+// In a larger terminal the picture stands centred, as the programs draw their screens, and the cursor
+// is left at the start of the picture's row 24.
+TEST(SlideInALargerTerminal, StandsCentred) {
+  const std::string program = std::string(SCV_BIN_DIR) + "/scrslide-menu";
+  const std::vector<uint8_t> image = scv::testkit::ReadFileBytes(program);
+  ASSERT_GE(image.size(), 2048u + 4000);
+  TmuxSession tmux(program, std::filesystem::temp_directory_path().string(), 100, 31);
+  EXPECT_EQ(tmux.WaitExit(), 0);
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(11, 27));
+  std::vector<std::string> rows;
+  std::string text = tmux.Text(), row;
+  for (char ch : text) {
+    if (ch == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += ch;
+    }
+  }
+  ASSERT_GE(rows.size(), 28u);
+  EXPECT_EQ(rows[2].find_first_not_of(' '), std::string::npos);   // above the picture: blank
+  EXPECT_EQ(rows[3].find("\xE2\x95\x94"), 10u);                   // its corner, at column 11 of row 4
+  EXPECT_EQ(rows[28].find_first_not_of(' '), std::string::npos);  // below it: blank
+}
+
 INSTANTIATE_TEST_SUITE_P(Slides, SlideInTmux, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<SlideCase>& info) {
                            std::string name = info.param.name;

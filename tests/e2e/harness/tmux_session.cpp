@@ -116,13 +116,14 @@ ImageDifferences CompareWithImage(const TmuxCells& cells, const uint8_t* image, 
   return differences;
 }
 
-TmuxSession::TmuxSession(const std::string& program, const std::string& cwd) {
+TmuxSession::TmuxSession(const std::string& program, const std::string& cwd, int cols, int rows) {
   const std::string conf = dir_.Write("tmux.conf", "set -g status off\nset -g default-terminal xterm-256color\n");
   const std::string run = dir_.WriteScript(
       "run.sh", "\"$1\"; rc=$?\nprintf '\\033]2;" + std::string(kDone) + "%s\\007' \"$rc\"\nexec sleep 600\n");
   tmux_ = "tmux -S " + Quoted(dir_.Path("sock")) + " -f " + Quoted(conf) + " ";
   const std::string command = "env TERM=xterm-256color LANG=C.UTF-8 sh " + Quoted(run) + " " + Quoted(program);
-  Run("new-session -d -s scv -x 80 -y 25 -c " + Quoted(cwd) + " " + Quoted(command));
+  Run("new-session -d -s scv -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -c " + Quoted(cwd) + " " +
+      Quoted(command));
 }
 
 TmuxSession::~TmuxSession() {

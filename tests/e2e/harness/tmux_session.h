@@ -1,5 +1,5 @@
-// A program alone in a fresh 80 x 25 tmux session on a private server: keys sent as tmux names them,
-// the screen read back as text or as cells with their colours, the cursor, and the exit code.
+// A program alone in a fresh tmux session (80 x 25 unless asked otherwise) on a private server: keys sent as tmux names
+// them, the screen read back as text or as cells with their colours, the cursor, and the exit code.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,7 @@ class TmuxSession {
  public:
   // Starts `program` in `cwd` with TERM=xterm-256color and LANG=C.UTF-8. When it ends, the pane's title
   // becomes its exit code and the pane stays, with the screen and the cursor as the program left them.
-  TmuxSession(const std::string& program, const std::string& cwd);
+  TmuxSession(const std::string& program, const std::string& cwd, int cols = 80, int rows = 25);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
