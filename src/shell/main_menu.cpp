@@ -112,6 +112,8 @@ bool MainMenuTurn(Console& con, int& current, const PickActions& actions) {
   con.FlushKeys();
   dialogs::MenuBackdrop(con, "Halvorin");
   NoticeLine(con);
+  // A form or the editor may have left the cursor showing where it stood.
+  con.ShowCursor(false);
   int chosen = tui::RunMenu(con, kDefinition, current);
   if (chosen < 1 || chosen > kPickCount) return true;
   current = chosen;

@@ -22,7 +22,8 @@ using testkit::ScratchDir;
 using testkit::ScreenBlockIs;
 using testkit::ScriptedScreen;
 
-// Actions that note which pick ran and leave a mess on the screen for the next turn to clear.
+// Actions that note which pick ran and leave a mess on the screen for the next turn to clear: every cell
+// changed, and the cursor shown in the middle of it, as a form leaves it.
 struct RecordingActions {
   std::vector<int> ran;
   PickActions actions;
@@ -31,6 +32,8 @@ struct RecordingActions {
       actions[static_cast<size_t>(pick) - 1] = [this, pick](Console& con) {
         ran.push_back(pick);
         con.screen().Fill({'#', Attr(kGreen, kMagenta)});
+        con.GotoXY(44, 7);
+        con.ShowCursor(true);
       };
     }
   }
@@ -196,9 +199,10 @@ TEST(MainMenu, EveryTurnRedrawsAndKeepsThePickLastChosen) {
   const auto& reads = rig.term.at_reads();
   ASSERT_EQ(reads.size(), 4u);
   EXPECT_EQ(Highlighted(reads[0]), 1);
-  // Back from "compile One Text File": its mess is gone, the highlight on it.
+  // Back from "compile One Text File": its mess is gone, the highlight on it, the cursor hidden again.
   EXPECT_EQ(Highlighted(reads[1]), 3);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(reads[1].RowText(row).find('#'), std::string::npos) << row;
+  EXPECT_FALSE(rig.term.cursors_at_reads()[1].visible);
   EXPECT_EQ(reads[1].RowText(25), " " + NoticeText() + "  ");
   EXPECT_EQ(Highlighted(reads[3]), 4);
   // The keyboard buffer is emptied at the start of every turn.

@@ -25,6 +25,7 @@ void ScriptedTerminal::Present(const platform::CellBuffer& cells, const platform
 
 std::optional<int> ScriptedTerminal::ReadKey(int timeout_ms) {
   at_reads_.push_back(shown_);
+  cursors_at_reads_.push_back(cursor_);
   for (;;) {
     if (script_.empty()) {
       if (timeout_ms < 0) throw ScriptExhausted();

@@ -78,6 +78,8 @@ class ScriptedTerminal final : public platform::Terminal {
   const platform::CursorState& cursor() const { return cursor_; }
   // The screen as it was each time the program asked for a key, in order.
   const std::vector<platform::CellBuffer>& at_reads() const { return at_reads_; }
+  // The cursor as it was at each of those reads.
+  const std::vector<platform::CursorState>& cursors_at_reads() const { return cursors_at_reads_; }
   int presents() const { return presents_; }
   int flushes() const { return flushes_; }
   int suspends() const { return suspends_; }
@@ -96,6 +98,7 @@ class ScriptedTerminal final : public platform::Terminal {
   platform::CellBuffer shown_;
   platform::CursorState cursor_;
   std::vector<platform::CellBuffer> at_reads_;
+  std::vector<platform::CursorState> cursors_at_reads_;
   std::function<void(const platform::CellBuffer&)> on_present_;
   int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
   bool editor_keys_ = false;
