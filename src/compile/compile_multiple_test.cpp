@@ -250,6 +250,11 @@ TEST_F(CompileMultipleTest, TheQuestionsStandInTheirBoxes) {
     EXPECT_EQ(screen->at(q.col + len + 1, 22).ch, 188);
     EXPECT_EQ(screen->at(q.col, 21).attr, Attr(platform::kYellow, platform::kBlue));
     EXPECT_EQ(screen->at(q.col + 1, 21).attr, Attr(platform::kYellow, platform::kBlue));
+    // The cursor waits in the box after "(Y/N)", not in the form field beneath it.
+    const platform::CursorState& cursor = term_.cursors_at_reads()[static_cast<size_t>(screen - &term_.at_reads()[0])];
+    EXPECT_TRUE(cursor.visible);
+    EXPECT_EQ(cursor.col, q.col + len);
+    EXPECT_EQ(cursor.row, 21);
   }
   EXPECT_EQ(Picks("NAME.EXE"), (std::vector<std::string>{"Alpha", "Beta"}));
   EXPECT_EQ(term_.keys_left(), 0u);

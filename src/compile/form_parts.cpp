@@ -76,9 +76,14 @@ bool AskYesNo(Console& con, int col, const std::string& question) {
   const int right = std::min(col + static_cast<int>(question.size()) + 1, platform::kCols);
   tui::Window box(con, tui::Rect{col, 20, right, 22}, tui::Border::kDouble, kQuestionAttr);
   tui::WriteAt(con, col + 1, 21, question, kQuestionAttr);
+  // The answer is awaited in the box, on the blank after "(Y/N)", not in the field the form left.
+  const platform::CursorState before = con.cursor();
+  con.GotoXY(right - 1, 21);
+  con.ShowCursor(true);
   int key = con.ReadKey();
   while (platform::IsMouseMove(key)) key = con.ReadKey();
   box.Remove();
+  con.set_cursor(before);
   return key == 'Y' || key == 'y';
 }
 
