@@ -54,7 +54,8 @@ bool RequireFile(const std::string& name, const core::Report& report);
 // device or a pipe, not a file."; empty when a file or nothing is there.
 std::string NotAFileMessage(const std::string& name);
 // A file about to be written in place of `name`: refuses through ErrorBox a directory, a device or a
-// pipe under the name, and a directory that takes no new file (name + " cannot be written: its directory
+// pipe under the name, an old file the user may not write (name + " cannot be written: it is
+// write-protected.") and a directory that takes no new file (name + " cannot be written: its directory
 // is write-protected.").
 bool CheckOutputFile(Console& con, const std::string& name);
 bool CheckOutputFile(const std::string& name, const core::Report& report);

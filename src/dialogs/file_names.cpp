@@ -69,6 +69,9 @@ bool CheckOutputFile(const std::string& name, const core::Report& report) {
   switch (*problem) {
     case platform::ReplaceProblem::kDirectory:
     case platform::ReplaceProblem::kNotAFile: report(NotAFileMessage(name)); break;
+    case platform::ReplaceProblem::kFileWriteProtected:
+      report(name + " cannot be written: it is write-protected.");
+      break;
     case platform::ReplaceProblem::kDirectoryNotWritable:
       report(name + " cannot be written: its directory is write-protected.");
       break;

@@ -181,18 +181,28 @@ bool FileExists(const std::string& name) {
   return KindOf(name) == EntryKind::kFile;
 }
 
+namespace {
+
+// Whether the user is refused `mode` (access(2)) on an entry; one that is not there is no refusal, and
+// errno says why.
+bool AccessDenied(const std::string& disk, int mode) {
+  return ::access(disk.c_str(), mode) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+}
+
+}  // namespace
+
 std::optional<ReplaceProblem> CheckReplaceable(const std::string& name) {
   const std::string disk = CreationDisk(name);
   struct stat st;
   if (::stat(disk.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return ReplaceProblem::kDirectory;
     if (!S_ISREG(st.st_mode)) return ReplaceProblem::kNotAFile;
+    if (AccessDenied(disk, W_OK)) return ReplaceProblem::kFileWriteProtected;
   }
   // The new file is made beside the old one and renamed over it: the directory must take new entries.
   const size_t slash = disk.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : disk.substr(0, slash));
-  if (::access(dir.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-    return ReplaceProblem::kDirectoryNotWritable;
+  if (AccessDenied(dir, W_OK | X_OK)) return ReplaceProblem::kDirectoryNotWritable;
   return std::nullopt;
 }
 
@@ -393,6 +403,9 @@ int File::Release() {
 
 ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_location& where)
     : path_(CreationDisk(path)), mode_bits_(mode_bits) {
+  // Renaming a new file over an old one would get past the old one's permission bits: a file the user may
+  // not write is refused, as opening it for writing would be.
+  if (AccessDenied(path_, W_OK)) ThrowErrno(errno, IoDirection::kWrite, "open " + path, where);
   auto slash = path_.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);

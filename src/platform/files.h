@@ -45,7 +45,7 @@ bool EntryExists(const std::string& name);
 bool FileExists(const std::string& name);
 
 // Why a new file could not take the place of `name` (ReplacingFile): nothing when it can.
-enum class ReplaceProblem { kDirectory, kNotAFile, kDirectoryNotWritable };
+enum class ReplaceProblem { kDirectory, kNotAFile, kFileWriteProtected, kDirectoryNotWritable };
 std::optional<ReplaceProblem> CheckReplaceable(const std::string& name);
 
 // The running program's own file (/proc/self/exe).
@@ -142,7 +142,8 @@ class FileView {
 
 // Writes a new file beside `path` and puts it in place of `path` only on Commit, so that a failure part
 // way (a full disk) never leaves a damaged file where a good one was. Without Commit the new file goes,
-// and a signal that ends the program takes it away too (RemoveTemporaryFiles).
+// and a signal that ends the program takes it away too (RemoveTemporaryFiles). An old file that the user
+// may not write is refused at once (IoError), as opening it for writing would be.
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path, int mode_bits = 0644,

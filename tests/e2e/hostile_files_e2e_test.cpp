@@ -1,6 +1,6 @@
 // scv on a real pseudo-terminal against what a careless or hostile user hands it: pipes and devices named
 // as documents, directories where files belong, names that can only name a directory, a directory that
-// takes no new file, a compile ended by a signal, and names and documents in UTF-8.
+// takes no new file, read-only files, a compile ended by a signal, and names and documents in UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -123,6 +123,45 @@ TEST(HostileFilesE2e, ADirectoryThatTakesNoNewFileIsReported) {
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_EQ(testkit::ReadFile(dir + "/GUIDE.EXE"), "the old one");
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"GUIDE.EXE", "guide.txt"}));
+}
+
+// Files the author made read-only stay as they are: a compile refuses to replace one, and the editor
+// cannot save over one. (The new file is renamed over the old one, which the old one's own permission
+// bits never stopped.) Root may write anything, so the program then runs as nobody.
+TEST(HostileFilesE2e, AWriteProtectedFileIsNotReplaced) {
+  testkit::ScratchDir scratch;
+  const std::string dir = scratch.MakeDirectory("work");
+  scratch.Write("work/guide.txt", "A short guide.\n");
+  scratch.Write("work/GUIDE.EXE", "the old one");
+  scratch.Write("work/notes.txt", "Kept as it is.\r\n");
+  fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir, fs::perms::all);
+  for (const char* name : {"/GUIDE.EXE", "/notes.txt"})
+    fs::permissions(dir + name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> argv = {kScv};
+  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+
+  PtyScreen s(argv, dir);
+  ToMainMenu(s);
+  Compile(s, "GUIDE", "guide.txt");
+  ExpectRefusal(s, "GUIDE.EXE cannot be written: it is write-protected.");
+
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("notes.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("F10-Quit", kWait)) << s.ScreenText();
+  s.SendText("Changed. ");
+  s.SendKey(PtyKey::kF2);
+  ASSERT_TRUE(s.WaitForRow(19, "Error - Unable to save file.", kWait)) << s.ScreenText();
+  s.SendText(" ");
+  s.SendKey(PtyKey::kF9);
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+  EXPECT_EQ(testkit::ReadFile(dir + "/GUIDE.EXE"), "the old one");
+  EXPECT_EQ(testkit::ReadFile(dir + "/notes.txt"), "Kept as it is.\r\n");
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"GUIDE.EXE", "guide.txt", "notes.txt"}));
 }
 
 // A hangup or a kill while the new file is written: the half-made file goes with the program. The
