@@ -26,8 +26,8 @@ inline constexpr char kExitCodeTable[] =
     "  2      its own file failed the self-verification test\n"
     "  3      not enough memory\n"
     "  4      the executable text file is damaged\n"
-    "  5      no terminal to run in (not a terminal, TERM unknown or without cursor addressing, or too\n"
-    "         small and left with Q or Esc)\n"
+    "  5      no terminal to run in (not a terminal, TERM unknown or without cursor\n"
+    "         addressing, or too small and left with Q or Esc)\n"
     "  128+N  ended by signal N (129 hangup, 143 terminate)\n";
 
 }  // namespace scv::platform

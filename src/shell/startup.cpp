@@ -28,10 +28,11 @@ int RunScv(Console& con, const PickActions& actions) {
 std::string ScvUsage() {
   return std::string(
              "Usage: scv [--help | --version]\n\n"
-             "Scrivona's authoring program: write text documents, mark words in them as |buttons|,\n"
-             "and compile one document, or 2 to 250, into an executable text file that a reader starts\n"
-             "to read them. Started without options it opens its main menu in the terminal, which must\n"
-             "be at least 80 columns by 25 rows. Other arguments are ignored.\n\n"
+             "Scrivona's authoring program: write text documents, mark words in them as\n"
+             "|buttons|, and compile one document, or 2 to 250, into an executable text file\n"
+             "that a reader starts to read them. Started without options it opens its main\n"
+             "menu in the terminal, which must be at least 80 columns by 25 rows. Other\n"
+             "arguments are ignored.\n\n"
              "Options:\n"
              "  --help     print this text and end\n"
              "  --version  print the version and end\n\n") +

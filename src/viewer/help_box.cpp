@@ -44,9 +44,9 @@ std::string ViewerUsage(Variant variant, const std::string& program_name) {
   std::string text = "Usage: " + program_name +
                      " [--help]\n\n"
                      "An executable text file: started without options it shows its documents in the\n"
-                     "terminal, which must be at least 80 columns by 25 rows. Other arguments are ignored.\n"
-                     "A file of several documents opens with their menu: the arrow keys or a pick's first\n"
-                     "letter to choose, Enter to open it, Esc to end.\n\n"
+                     "terminal, which must be at least 80 columns by 25 rows. Other arguments are\n"
+                     "ignored. A file of several documents opens with their menu: the arrow keys or a\n"
+                     "pick's first letter to choose, Enter to open it, Esc to end.\n\n"
                      "Keys in a document:\n";
   for (const std::string& line : ViewerHelpLines(variant)) text += "  " + platform::Cp437ToUtf8(line) + "\n";
   text += "  Help              -   F1\n\n";

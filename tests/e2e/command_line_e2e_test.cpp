@@ -46,6 +46,22 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The lines of a help text that an 80-column terminal would break, counted in characters of UTF-8; the
+// usage line, which holds the program's path as it was started, is let be.
+std::vector<std::string> TooWide(const std::string& text) {
+  std::vector<std::string> wide;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    size_t columns = 0;
+    for (unsigned char c : line) columns += (c & 0xC0) != 0x80;
+    if (columns > 80 && !Has(line, "sage: ")) wide.push_back(line);
+    start = end + 1;
+  }
+  return wide;
+}
+
 // An executable text file of one document made with a viewer image the build sealed.
 std::string Build(const ScratchDir& dir, const std::string& image, const std::string& text) {
   const std::vector<uint8_t> bytes = platform::ReadWholeFile(kBin + "/" + image);
@@ -67,6 +83,8 @@ TEST(CommandLineE2e, HelpAndVersionGoToStandardOutput) {
   EXPECT_TRUE(Has(help.out, "Usage: scv [--help | --version]")) << help.out;
   EXPECT_TRUE(Has(help.out, "--version  print the version and end")) << help.out;
   EXPECT_TRUE(Has(help.out, platform::kExitCodeTable)) << help.out;
+  EXPECT_EQ(TooWide(help.out), std::vector<std::string>{});
+  EXPECT_EQ(TooWide(Command(kBin + "/scvc --help").out), std::vector<std::string>{});
 
   const Finished version = Command(kScv + " --version");
   EXPECT_EQ(version.exit_code, 0);
@@ -77,6 +95,7 @@ TEST(CommandLineE2e, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(inspect.exit_code, 0) << option;
     EXPECT_TRUE(Has(inspect.out, "usage: scvinspect FILE")) << inspect.out;
     EXPECT_TRUE(Has(inspect.out, "Exit codes:")) << inspect.out;
+    EXPECT_EQ(TooWide(inspect.out), std::vector<std::string>{});
   }
 
   ScratchDir dir;
@@ -89,6 +108,7 @@ TEST(CommandLineE2e, HelpAndVersionGoToStandardOutput) {
     EXPECT_TRUE(Has(keys.out, "  Scroll            -   ↑↓ PgUp PgDn Home End\n")) << keys.out;
     EXPECT_EQ(Has(keys.out, "HyperText         -   H"), std::string(image) == "scvview-hyper") << keys.out;
     EXPECT_TRUE(Has(keys.out, platform::kExitCodeTable)) << keys.out;
+    EXPECT_EQ(TooWide(keys.out), std::vector<std::string>{});
   }
 }
 
