@@ -32,6 +32,7 @@ constexpr FormLabel kLabels[] = {
 // The hot-key note: a window of its own in the middle of the form.
 void ShowHotKeyNote(Console& con) {
   const uint8_t attr = Attr(platform::kYellow, platform::kRed);
+  con.ShowCursor(false);  // the form shows it again in its field
   tui::Window box(con, tui::Rect{17, 10, 63, 13}, tui::Border::kDouble, attr);
   tui::WriteAt(con, 19, 11, "The first Uppercase letter in the Menu Pick", attr);
   tui::WriteAt(con, 19, 12, "will be highlighted and act as a \"Hot Key\"", attr);

@@ -197,6 +197,9 @@ TEST_F(CompileMultipleTest, F1HelpsInEveryFieldOfThePerFileForm) {
     Run();
     const auto& reads = term_.at_reads();
     EXPECT_TRUE(shown[field - 1](reads[reads.size() - 2])) << "field " << field + 1;
+    // The boxes and charts over the form show no cursor in the field beneath them; the row-23 note
+    // leaves its field in sight, and the cursor in it.
+    EXPECT_EQ(term_.cursors_at_reads()[reads.size() - 2].visible, field == 2) << "field " << field + 1;
     EXPECT_EQ(reads.back().RowText(11), reads[first + 1].RowText(11)) << "field " << field + 1;
     EXPECT_EQ(reads.back().RowText(23), reads[first + 1].RowText(23)) << "field " << field + 1;
     EXPECT_EQ(term_.keys_left(), 0u);

@@ -28,6 +28,8 @@ std::string ColorLine(int color) {
 
 void ColorChart(Console& con) {
   const uint8_t attr = platform::Attr(platform::kYellow, platform::kBlack);
+  // The charts cover the form field that asked for them; its cursor would stand in the middle of them.
+  con.ShowCursor(false);
   tui::Window box(con, {1, 4, 80, 24}, tui::Border::kDouble, attr);
   tui::WriteAt(con, 10, 5, " Background               Text                  Color", attr);
   for (int color = 0; color < 16; ++color) {
@@ -43,6 +45,7 @@ void ColorChart(Console& con) {
 
 void AsciiChart(Console& con) {
   const uint8_t attr = platform::Attr(platform::kBlack, platform::kLightGray);
+  con.ShowCursor(false);
   tui::Window box(con, {10, 4, 70, 21}, tui::Border::kDouble, attr);
   for (int line = 0; line < 16; ++line) {
     std::string text = " ";

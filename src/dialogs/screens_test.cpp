@@ -179,8 +179,10 @@ TEST(ColorChartTest, LinesSamplesAndTheWait) {
   s.Pattern();
   const platform::CellBuffer before = s.con.screen();
   s.term.Keys({k::kMouseLeft, 'x'});
+  s.con.ShowCursor(true);  // as the form field that asked for the chart leaves it
   ColorChart(s.con);
   const auto& shown = AtLastRead(s);
+  EXPECT_FALSE(s.term.cursors_at_reads().back().visible);
   const uint8_t yellow = Attr(k::kYellow, k::kBlack);
   EXPECT_EQ(shown.at(1, 4), (platform::Cell{201, yellow}));
   EXPECT_EQ(shown.at(80, 24), (platform::Cell{188, yellow}));
@@ -217,8 +219,10 @@ TEST(ColorChartTest, GoesAwayByItselfAfterAMinute) {
 TEST(AsciiChartTest, CodesEightToARow) {
   ScriptedScreen s;
   s.term.Keys({' '});
+  s.con.ShowCursor(true);
   AsciiChart(s.con);
   const auto& shown = AtLastRead(s);
+  EXPECT_FALSE(s.term.cursors_at_reads().back().visible);
   EXPECT_EQ(shown.at(10, 4), (platform::Cell{201, kBlackOnGray}));
   EXPECT_EQ(shown.at(70, 21), (platform::Cell{188, kBlackOnGray}));
   EXPECT_EQ(shown.Text(12, 5, 13), " 127 \x7f  128 \x80");

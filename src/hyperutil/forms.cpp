@@ -55,6 +55,7 @@ const std::vector<std::string>& TextHelp() {
 
 // A help box: its lines from column 14, one a row from the row below its top border, until a key.
 void HelpBox(Console& con, tui::Rect box, const std::vector<std::string>& lines) {
+  con.ShowCursor(false);  // the form shows it again in its field
   tui::Window window(con, box, tui::Border::kDouble, kHelpAttr);
   for (size_t i = 0; i < lines.size(); ++i)
     tui::WriteAt(con, 14, box.top + 1 + static_cast<int>(i), lines[i], kHelpAttr);

@@ -120,6 +120,8 @@ TEST(EntryFormTest, F1ShowsTheHelpOfTheFieldAndTheFormGoesOn) {
   EXPECT_EQ(small.Text(14, 12, 52), "This Button must be identical in spelling and spaces");
   EXPECT_EQ(small.Text(14, 14, 53), "sensitive. Upper and lower case are treated the same.");
   EXPECT_EQ(reads[2], small) << "the mouse movement left the box up";
+  EXPECT_FALSE(s.term.cursors_at_reads()[1].visible) << "no cursor in the field under the box";
+  EXPECT_TRUE(s.term.cursors_at_reads()[3].visible) << "and the field has it back";
   EXPECT_EQ(reads[3].at(12, 11).ch, reads[0].at(12, 11).ch) << "the box is gone";
 
   const platform::CellBuffer& big = reads[6];
