@@ -33,6 +33,7 @@ int DosErrorFromErrno(int err, IoDirection direction) {
     case EBADF: return 6;
     case ENOMEM: return 8;
     case EINVAL: return 1;
+    case ENOEXEC: return 11;  // a file that is no program, as DOS refused to load one
     case EROFS: return 150;
     case ENOSPC:
     case EFBIG:

@@ -94,7 +94,10 @@ int Run(const std::string& path, const std::vector<std::string>& args, bool deta
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (got == static_cast<ssize_t>(sizeof child_errno)) return -1;
+  if (got == static_cast<ssize_t>(sizeof child_errno)) {
+    errno = child_errno;
+    return -1;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;

@@ -8,7 +8,8 @@
 namespace scv::platform {
 
 // Starts the file at `path` itself (no shell) with these arguments after its name, and waits for it.
-// Its exit status (128 + the signal for a child that a signal ended), or -1 when it could not be started.
+// Its exit status (128 + the signal for a child that a signal ended), or -1 when it could not be started
+// (errno then says why, where the system refused to start the file).
 // The child starts with default signal handling, our environment and only the standard three files.
 // While it runs, the break and quit keys are its own: they do not end this program.
 int RunProgram(const std::string& path, const std::vector<std::string>& args);

@@ -51,9 +51,17 @@ void BackTo(const std::string& directory) {
   }
 }
 
+// Why a start that gave `result` did not start anything (an errno value), or 0 when it did: what errno
+// held after a start that gave -1, which the caller cleared before it.
+int StartRefusal(int result) {
+  if (result != -1) return 0;
+  return errno != 0 ? errno : ENOEXEC;
+}
+
 int RunSwapped(Console& con, const SwapHooks& hooks, const std::vector<std::string>& argv) {
   ChildHasTheTerminal child(con);
-  return hooks.run ? hooks.run(argv) : StandardSwapHooks().run(argv);
+  errno = 0;
+  return StartRefusal(hooks.run ? hooks.run(argv) : StandardSwapHooks().run(argv));
 }
 
 bool Prepare(const SwapHooks& hooks, const std::string& swap_name) {
@@ -108,18 +116,21 @@ void RunCommandSwapped(Console& con, const std::string& command) {
   BackTo(remembered);
 }
 
-void RunFileSwapped(Console& con, const std::string& path) {
+int RunFileSwapped(Console& con, const std::string& path) {
   const std::string remembered = platform::CurrentDirectory();
   const std::string swap_name = SwapName(1);
   const SwapHooks& hooks = con.services().swap_hooks;
+  int refusal = 0;
   if (!Prepare(hooks, swap_name)) {
     ChildHasTheTerminal child(con);
-    platform::RunProgram(path, {});
+    errno = 0;
+    refusal = StartRefusal(platform::RunProgram(path, {}));
   } else {
     ReleaseAtEnd release(hooks);
-    RunSwapped(con, hooks, {path});
+    refusal = RunSwapped(con, hooks, {path});
   }
   BackTo(remembered);
+  return refusal;
 }
 
 }  // namespace scv::runner

@@ -32,7 +32,8 @@ std::string SwapName(int digit);
 void RunCommand(Console& con, const std::string& command);
 void RunCommandSwapped(Console& con, const std::string& command);
 // A failure to get back to the directory that was current before the child raises IoError.
-// Starts the file itself, not through the interpreter, so that no file name can become a command.
-void RunFileSwapped(Console& con, const std::string& path);
+// Starts the file itself, not through the interpreter, so that no file name can become a command. Gives
+// 0 when it ran, else why the system would not start it (an errno value).
+int RunFileSwapped(Console& con, const std::string& path);
 
 }  // namespace scv::runner

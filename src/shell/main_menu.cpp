@@ -10,6 +10,7 @@
 #include "editor/front_end.h"
 #include "hyperutil/utility.h"
 #include "platform/files.h"
+#include "platform/io_error.h"
 #include "runner/runner.h"
 #include "tui/draw.h"
 
@@ -60,9 +61,18 @@ std::string StartablePath(const std::string& name) {
   return path;
 }
 
+// Starts a file that is there; one the system will not start (copied without its execute bits, or no
+// program at all) is told so, instead of the pick coming back as if it had run.
+void StartFile(Console& con, const std::string& name) {
+  if (const int refusal = runner::RunFileSwapped(con, StartablePath(name))) {
+    dialogs::ErrorBox(con, name + " cannot be started: " +
+                               dialogs::ErrorText(platform::DosErrorFromErrno(refusal, platform::IoDirection::kRead)));
+  }
+}
+
 void InformationPick(Console& con) {
   const std::string info = dialogs::ProgramDirectory(con) + "scvinfo.exe";
-  if (platform::FileExists(info)) runner::RunFileSwapped(con, StartablePath(info));
+  if (platform::FileExists(info)) StartFile(con, info);
 }
 
 void ViewExecutablePick(Console& con) {
@@ -73,7 +83,7 @@ void ViewExecutablePick(Console& con) {
   con.ShowCursor(false);
   if (answer.empty()) return;
   const std::string name = dialogs::StripExtension(answer) + ".EXE";
-  if (dialogs::RequireFile(con, name)) runner::RunFileSwapped(con, StartablePath(name));
+  if (dialogs::RequireFile(con, name)) StartFile(con, name);
 }
 
 void EditTextPick(Console& con, editor::StatusClock& clock) {

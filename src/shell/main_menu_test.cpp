@@ -337,6 +337,32 @@ TEST(RecordedRuns, ViewExecutableFileStartsTheFileTypedWithoutItsExtension) {
   }
 }
 
+// A file that is there but cannot be started (copied without its execute bits, or no program at all) is
+// told so, instead of the pick coming back as if it had run.
+TEST(MainMenu, ViewExecutableFileTellsWhyAFileCannotBeStarted) {
+  ScratchDir dir;
+  InDirectory here(dir.path());
+  ::chmod(dir.Write("COPIED.EXE", {'#', '!', '/', 'b', 'i', 'n', '/', 't', 'r', 'u', 'e', '\n'}).c_str(), 0644);
+  ::chmod(dir.Write("TEXT.EXE", std::string("only text\n")).c_str(), 0755);
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"COPIED", "COPIED.EXE cannot be started: Access denied"},
+      {"TEXT", "TEXT.EXE cannot be started: Invalid format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScriptedScreen rig;
+    rig.term.Keys({'v'});
+    rig.term.Type(c.typed);
+    rig.term.Keys({kKeyEnter, ' ', 'q'});
+    MainMenu(rig.con, StandardPickActions());
+    EXPECT_NE(FindScreen(rig.term, 19, c.message), nullptr);
+    EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 6);
+  }
+}
+
 TEST(RecordedRuns, ViewExecutableFileWithAnEmptyAnswerRunsNothing) {
   ScratchDir dir;
   InDirectory here(dir.path());
