@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/files.h"
 #include "platform/ignored_signal.h"
@@ -18,6 +19,44 @@ namespace {
 struct IgnoreBreakWhileWaiting {
   IgnoredSignal break_key{SIGINT};
   IgnoredSignal quit_key{SIGQUIT};
+};
+
+// A hangup or a terminate that ends this program while a child has the terminal would leave the child
+// behind, drawing over the shell that takes the terminal back. While we wait, they are passed on to the
+// child; once it has ended, this program ends by the same signal, through the handler it had before.
+volatile sig_atomic_t g_waited_child = 0;
+volatile sig_atomic_t g_ending_signal = 0;
+
+extern "C" void PassOnToChild(int sig) {
+  g_ending_signal = sig;
+  if (g_waited_child > 0) ::kill(static_cast<pid_t>(g_waited_child), sig);
+}
+
+class EndingSignalsPassedOn {
+ public:
+  EndingSignalsPassedOn() {
+    g_ending_signal = 0;
+    struct sigaction act {};
+    act.sa_handler = PassOnToChild;
+    sigemptyset(&act.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &act, &old_[i]);
+  }
+  // The child is there: a signal that came before it is passed on now.
+  void Child(pid_t pid) {
+    g_waited_child = pid;
+    if (const int sig = g_ending_signal) ::kill(pid, sig);
+  }
+  ~EndingSignalsPassedOn() {
+    g_waited_child = 0;
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    if (const int sig = g_ending_signal) ::raise(sig);
+  }
+  EndingSignalsPassedOn(const EndingSignalsPassedOn&) = delete;
+  EndingSignalsPassedOn& operator=(const EndingSignalsPassedOn&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGHUP, SIGTERM};
+  struct sigaction old_[std::size(kSignals)]{};
 };
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
@@ -74,6 +113,7 @@ int Run(const std::string& path, const std::vector<std::string>& args, bool deta
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
   IgnoreBreakWhileWaiting ignore_break;
+  EndingSignalsPassedOn pass_on;
   pid_t pid = ::fork();
   if (pid < 0) {
     ::close(report[0]);
@@ -81,6 +121,7 @@ int Run(const std::string& path, const std::vector<std::string>& args, bool deta
     return -1;
   }
   if (pid == 0) StartChild(strings[0].c_str(), argv.data(), report[1], null_fd);
+  pass_on.Child(pid);
 
   ::close(report[1]);
   int child_errno = 0;

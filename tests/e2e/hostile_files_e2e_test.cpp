@@ -1,6 +1,6 @@
 // scv on a real pseudo-terminal against what a careless or hostile user hands it: pipes and devices named
 // as documents, directories where files belong, names that can only name a directory, a directory that
-// takes no new file, read-only files, a compile ended by a signal, and names and documents in UTF-8.
+// takes no new file, read-only files, a compile or a started file ended by a signal, and names and documents in UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -164,11 +164,12 @@ TEST(HostileFilesE2e, AWriteProtectedFileIsNotReplaced) {
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"GUIDE.EXE", "guide.txt", "notes.txt"}));
 }
 
-// A hangup or a kill while the new file is written: the half-made file goes with the program. The
-// program is held where the complete file would take its name.
-class SignalDuringCompile : public ::testing::TestWithParam<int> {};
+// A hangup or a kill, at the moments where scv has something to clean up.
+class EndingSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(SignalDuringCompile, LeavesNoTemporaryFile) {
+// While the new file is written: the half-made file goes with the program. The program is held where the
+// complete file would take its name.
+TEST_P(EndingSignal, LeavesNoTemporaryFile) {
   const int sig = GetParam();
   testkit::ScratchDir scratch;
   const std::string dir = scratch.MakeDirectory("work");
@@ -189,10 +190,45 @@ TEST_P(SignalDuringCompile, LeavesNoTemporaryFile) {
   EXPECT_FALSE(s.AltScreen());
 }
 
-INSTANTIATE_TEST_SUITE_P(HostileFilesE2e, SignalDuringCompile, ::testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(HostileFilesE2e, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::string(info.param == SIGTERM ? "sigterm" : "sighup");
                          });
+
+// A hangup or a kill while a file started from the menu runs: the file ends too, instead of going on
+// behind the shell that takes the terminal back, and scv ends by the same signal. scv runs under a shell
+// that goes on after it, as a login shell does, so that its end hangs nothing up.
+TEST_P(EndingSignal, WhileAFileRunsEndsItToo) {
+  const int sig = GetParam();
+  testkit::ScratchDir dir;
+  const std::string pid_file = dir.Path("child.pid"), rc_file = dir.Path("rc");
+  dir.WriteScript("SLOW.EXE", "echo $$ > '" + pid_file + "'\nexec sleep 30\n");
+  PtyScreen s({"/bin/sh", "-c", "'" + kScv + "'; echo $? > '" + rc_file + "'; exec sleep 30"}, dir.path().string());
+  ToMainMenu(s);
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("SLOW");
+  s.SendKey(PtyKey::kEnter);
+  for (int waited = 0; testkit::ReadFile(pid_file).empty() && waited < kWait; waited += 20) s.Pump(20);
+  const std::string child = std::to_string(std::stoi("0" + testkit::ReadFile(pid_file)));
+  // The state and the parent follow the name in /proc/PID/stat: ") S PPID ...".
+  auto stat = [&child] {
+    const std::string text = testkit::ReadFile("/proc/" + child + "/stat");
+    const size_t name_end = text.rfind(')');
+    return name_end == std::string::npos ? std::string() : text.substr(name_end + 2);
+  };
+  const pid_t scv = static_cast<pid_t>(std::stoi("0" + stat().substr(2)));
+  ASSERT_GT(scv, 0) << s.ScreenText();
+
+  ASSERT_EQ(::kill(scv, sig), 0);
+  for (int waited = 0; testkit::ReadFile(rc_file).empty() && waited < kWait; waited += 20) s.Pump(20);
+  EXPECT_EQ(testkit::ReadFile(rc_file), std::to_string(128 + sig) + "\n");
+  // Gone, or ended and not yet reaped by whoever inherited it.
+  auto ended = [&stat] { return stat().empty() || stat()[0] == 'Z'; };
+  for (int waited = 0; !ended() && waited < 2000; waited += 20) s.Pump(20);
+  EXPECT_TRUE(ended()) << "the started file runs on";
+  if (!ended()) ::kill(std::stoi(child), SIGKILL);
+}
 
 // In a UTF-8 terminal: names typed with accents name the UTF-8 files on disk and make UTF-8 names; the
 // picker shows a name as its glyphs, or with "?" for a character that has none, and the name still
