@@ -8,17 +8,28 @@
 namespace scv::runner {
 namespace {
 
-// The terminal belongs to the child from construction to destruction, whatever happens in between.
-class ChildHasTheTerminal {
- public:
-  explicit ChildHasTheTerminal(Console& con) : con_(con) { con_.Suspend(); }
-  ~ChildHasTheTerminal() { con_.Resume(); }
-  ChildHasTheTerminal(const ChildHasTheTerminal&) = delete;
-  ChildHasTheTerminal& operator=(const ChildHasTheTerminal&) = delete;
-
- private:
-  Console& con_;
-};
+// Runs `run` (a start of a child, giving an int) with the terminal handed over, and takes the terminal
+// back afterwards. Taking it back may end the program (a terminal the child left too small, and Q), so
+// that is done here and never in a destructor; only when `run` itself threw is it taken back quietly.
+template <class Run>
+int WithTheTerminalHandedOver(Console& con, Run run) {
+  con.Suspend();
+  struct TakenBackIfThrown {
+    Console& con;
+    bool done = false;
+    ~TakenBackIfThrown() {
+      if (done) return;
+      try {
+        con.Resume();
+      } catch (...) {  // the exception on its way up says what ended the program
+      }
+    }
+  } back{con};
+  const int result = run();
+  back.done = true;
+  con.Resume();
+  return result;
+}
 
 // Calls release however run ended.
 class ReleaseAtEnd {
@@ -59,9 +70,10 @@ int StartRefusal(int result) {
 }
 
 int RunSwapped(Console& con, const SwapHooks& hooks, const std::vector<std::string>& argv) {
-  ChildHasTheTerminal child(con);
-  errno = 0;
-  return StartRefusal(hooks.run ? hooks.run(argv) : StandardSwapHooks().run(argv));
+  return WithTheTerminalHandedOver(con, [&] {
+    errno = 0;
+    return StartRefusal(hooks.run ? hooks.run(argv) : StandardSwapHooks().run(argv));
+  });
 }
 
 bool Prepare(const SwapHooks& hooks, const std::string& swap_name) {
@@ -92,10 +104,7 @@ void RunCommand(Console& con, const std::string& command) {
   const std::string interpreter = Cut(platform::CommandInterpreter(), kMaxInterpreterDirect);
   // The tail is " -c " and the command, as " /c " was.
   const std::string cut = CommandInTail(command, 4);
-  {
-    ChildHasTheTerminal child(con);
-    platform::RunProgram(interpreter, {"-c", cut});
-  }
+  WithTheTerminalHandedOver(con, [&] { return platform::RunProgram(interpreter, {"-c", cut}); });
   BackTo(remembered);
 }
 
@@ -122,9 +131,10 @@ int RunFileSwapped(Console& con, const std::string& path) {
   const SwapHooks& hooks = con.services().swap_hooks;
   int refusal = 0;
   if (!Prepare(hooks, swap_name)) {
-    ChildHasTheTerminal child(con);
-    errno = 0;
-    refusal = StartRefusal(platform::RunProgram(path, {}));
+    refusal = WithTheTerminalHandedOver(con, [&] {
+      errno = 0;
+      return StartRefusal(platform::RunProgram(path, {}));
+    });
   } else {
     ReleaseAtEnd release(hooks);
     refusal = RunSwapped(con, hooks, {path});

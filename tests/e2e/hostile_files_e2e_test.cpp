@@ -1,6 +1,7 @@
 // scv on a real pseudo-terminal against what a careless or hostile user hands it: pipes and devices named
 // as documents, directories where files belong, names that can only name a directory, a directory that
-// takes no new file, read-only files, a compile or a started file ended by a signal, and names and documents in UTF-8.
+// takes no new file, read-only files, a compile or a started file ended by a signal, a terminal made
+// too small while a started file runs, and names and documents in UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -228,6 +229,25 @@ TEST_P(EndingSignal, WhileAFileRunsEndsItToo) {
   for (int waited = 0; !ended() && waited < 2000; waited += 20) s.Pump(20);
   EXPECT_TRUE(ended()) << "the started file runs on";
   if (!ended()) ::kill(std::stoi(child), SIGKILL);
+}
+
+// The terminal made too small while a started file runs: scv takes it back after the file, asks for
+// the size, and Esc there ends it with its code for no terminal, as anywhere else (it used to abort).
+TEST(HostileFilesE2e, ATerminalLeftTooSmallByAStartedFile) {
+  testkit::ScratchDir dir;
+  dir.WriteScript("SHORT.EXE", "sleep 1\n");
+  PtyScreen s({kScv}, dir.path().string());
+  ToMainMenu(s);
+  s.SendText("v");
+  ASSERT_TRUE(s.WaitForText("Enter name of EXE file.", kWait)) << s.ScreenText();
+  s.SendText("SHORT");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitQuiet(200, kWait));
+  s.Resize(20, 70);
+  ASSERT_TRUE(s.WaitForText("Please enlarge it.", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kEsc);
+  EXPECT_EQ(s.WaitExit(kWait), 5);
+  EXPECT_FALSE(s.AltScreen());
 }
 
 // In a UTF-8 terminal: names typed with accents name the UTF-8 files on disk and make UTF-8 names; the
