@@ -20,7 +20,10 @@ enum MenuPick { kAdd = 1, kView, kModify, kDelete, kReturn };
 class Utility {
  public:
   Utility(Console& con, std::string database)
-      : con_(con), database_(std::move(database)), work_(core::WorkFileName(database_)) {}
+      : con_(con),
+        database_(std::move(database)),
+        work_(core::WorkFileName(database_)),
+        authors_work_file_(platform::FileExists(work_)) {}
 
   void Run() {
     tui::PickListDef menu;
@@ -35,7 +38,9 @@ class Utility {
         case kView: View(); break;
         case kModify: Modify(); break;
         case kDelete: Delete(); break;
-        case kReturn: platform::RemoveFile(platform::ResolveName(work_)); return;
+        case kReturn:
+          if (!authors_work_file_) platform::RemoveFile(platform::ResolveName(work_));
+          return;
         default: return;  // Esc: the work file stays
       }
     }
@@ -54,7 +59,7 @@ class Utility {
       const std::optional<core::EntryIndex> index = core::ReadEntryIndex(database_, Report());
       if (!index || !core::ExtractWorkFile(database_, Report(), modified)) return;
       counter = static_cast<int>(index->records.size()) - (modified ? 1 : 0);
-    } else {
+    } else if (!platform::FileExists(work_)) {
       platform::ReplacingFile empty(platform::ResolveName(work_));
       empty.Commit();
     }
@@ -138,6 +143,9 @@ class Utility {
   Console& con_;
   const std::string database_;
   const std::string work_;
+  // A work file that was there when the utility opened is the author's own (scvc builds databases from
+  // such files): an addition without a database builds on it instead of emptying it, and Return leaves it.
+  const bool authors_work_file_;
   EditedEntry entry_;
 };
 

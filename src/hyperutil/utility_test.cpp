@@ -211,6 +211,26 @@ TEST_F(UtilityTest, ReturnRemovesTheWorkFile) {
   EXPECT_FALSE(fs::exists(dir_.Path("GUIDE.HYS")));
 }
 
+// A work file that was there before the utility opened is the author's (scvc builds databases from such
+// files): an addition without a database builds on its entries instead of emptying it, and Return leaves
+// it where it was.
+TEST_F(UtilityTest, AWorkFileTheAuthorHadIsKept) {
+  dir_.Write("GUIDE.HYS", WorkText({kThree[0]}));
+  Open();
+  Pick('a');
+  Fill(kThree[1]);
+  s_.term.Keys({'n', keys::kKeyF10});
+  Pick('r');
+  Run();
+  EXPECT_EQ(dir_.Read("GUIDE.HYS"), WorkText({kThree[0], kThree[1]}));
+  EXPECT_EQ(Buttons(), (std::vector<std::string>{"Printing", "Colours"}));
+  // Return with nothing added leaves it too.
+  Open();
+  Pick('r');
+  Run();
+  EXPECT_EQ(dir_.Read("GUIDE.HYS"), WorkText({kThree[0], kThree[1]}));
+}
+
 TEST_F(UtilityTest, AnEntryWithoutTextIsNotWritten) {
   Open();
   Pick('a');
