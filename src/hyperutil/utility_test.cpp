@@ -292,6 +292,16 @@ TEST_F(UtilityTest, TheAnswerIsReducedToANameInTheCurrentDirectory) {
   Run();
   EXPECT_TRUE(Shown("Wild cards are not supported."));
   EXPECT_EQ(s_.term.keys_left(), 0u) << "back to the main menu";
+
+  // A directory under the database's name is told as such at once; it used to end the program with
+  // "Access denied" at the first addition.
+  fs::create_directory(dir_.Path("FOLDER.HYP"));
+  Open("FOLDER");
+  s_.term.Keys({'x'});
+  Run();
+  EXPECT_TRUE(Shown("FOLDER.HYP is a directory, not a file."));
+  EXPECT_EQ(s_.term.keys_left(), 0u) << "back to the main menu";
+  EXPECT_FALSE(fs::exists(dir_.Path("FOLDER.HYS")));
 }
 
 // Every message of the utility's failure table, and nothing changed on disk.
