@@ -53,6 +53,9 @@ bool RequireFile(const std::string& name, const core::Report& report);
 // What stands under a name that is not a file: name + " is a directory, not a file." or name + " is a
 // device or a pipe, not a file."; empty when a file or nothing is there.
 std::string NotAFileMessage(const std::string& name);
+// For a name that may be new: true when a file or nothing stands under it; a directory, a device or a
+// pipe is refused through ErrorBox with NotAFileMessage.
+bool FileOrNothing(Console& con, const std::string& name);
 // A file about to be written in place of `name`: refuses through ErrorBox a directory, a device or a
 // pipe under the name, an old file the user may not write (name + " cannot be written: it is
 // write-protected.") and a directory that takes no new file (name + " cannot be written: its directory

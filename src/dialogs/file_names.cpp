@@ -48,6 +48,13 @@ std::string NotAFileMessage(const std::string& name) {
   }
 }
 
+bool FileOrNothing(Console& con, const std::string& name) {
+  const std::string not_a_file = NotAFileMessage(name);
+  if (not_a_file.empty()) return true;
+  ErrorBox(con, not_a_file);
+  return false;
+}
+
 bool RequireFile(Console& con, const std::string& name) {
   return RequireFile(name, ErrorBoxReport(con));
 }

@@ -168,10 +168,7 @@ void HyperTextUtility(Console& con) {
   }
   if (!dialogs::CheckFileName(con, name)) return;
   // A directory or a device under the name is no database, now or after an addition.
-  if (const std::string not_a_file = dialogs::NotAFileMessage(name); !not_a_file.empty()) {
-    dialogs::ErrorBox(con, not_a_file);
-    return;
-  }
+  if (!dialogs::FileOrNothing(con, name)) return;
   // An existing database is used under the name it has, whatever the case of its letters.
   Utility(con, platform::ResolveName(name)).Run();
 }

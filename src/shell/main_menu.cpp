@@ -91,7 +91,7 @@ void EditTextPick(Console& con, editor::StatusClock& clock) {
   tui::ClearScreen(con);
   dialogs::ShadedTitleScreen(con, "* * *  EDIT  A  TEXT  FILE  * * *", platform::kWhite, platform::kBlue);
   const std::string name = dialogs::AskFileName(con, "TEXT", "*.*", true, true);
-  if (name.empty() || !dialogs::CheckFileName(con, name)) return;
+  if (name.empty() || !dialogs::CheckFileName(con, name) || !dialogs::FileOrNothing(con, name)) return;
   editor::EditTextFile(con, name, clock);
 }
 

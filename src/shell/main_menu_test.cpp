@@ -260,9 +260,14 @@ TEST(MainMenu, EditTextFileEndsOnAnEmptyOrRefusedName) {
   rig.term.Type("typed");
   rig.term.Keys({kKeyEsc, 'e'});
   rig.term.Type("*.TXT");
+  rig.term.Keys({kKeyEnter, ' ', 'e'});
+  // A directory is told as such, not as an illegal name.
+  dir.MakeDirectory("drafts");
+  rig.term.Type("drafts");
   rig.term.Keys({kKeyEnter, ' ', 'q'});
   MainMenu(rig.con, StandardPickActions());
   EXPECT_NE(FindScreen(rig.term, 19, "Wild cards are not supported."), nullptr);
+  EXPECT_NE(FindScreen(rig.term, 19, "drafts is a directory, not a file."), nullptr);
   EXPECT_FALSE(testkit::EverShown(rig.term, "* * *   EDITOR   * * *"));
   EXPECT_EQ(Highlighted(rig.term.at_reads().back()), 2);
 }
