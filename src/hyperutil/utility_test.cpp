@@ -200,35 +200,29 @@ TEST_F(UtilityTest, DeleteTakesOutTheChosenEntryAndEscChangesNothing) {
   EXPECT_FALSE(fs::exists(dir_.Path("qxtemp.$$$")));
 }
 
-TEST_F(UtilityTest, ReturnRemovesTheWorkFile) {
-  Open();
-  Pick('a');
-  Fill(kThree[1]);
-  s_.term.Keys({'n', keys::kKeyF10});
-  Pick('r');
-  Run();
-  EXPECT_TRUE(fs::exists(dir_.Path("GUIDE.HYP")));
-  EXPECT_FALSE(fs::exists(dir_.Path("GUIDE.HYS")));
-}
-
-// A work file that was there before the utility opened is the author's (scvc builds databases from such
-// files): an addition without a database builds on its entries instead of emptying it, and Return leaves
-// it where it was.
-TEST_F(UtilityTest, AWorkFileTheAuthorHadIsKept) {
-  dir_.Write("GUIDE.HYS", WorkText({kThree[0]}));
-  Open();
-  Pick('a');
-  Fill(kThree[1]);
-  s_.term.Keys({'n', keys::kKeyF10});
-  Pick('r');
-  Run();
-  EXPECT_EQ(dir_.Read("GUIDE.HYS"), WorkText({kThree[0], kThree[1]}));
-  EXPECT_EQ(Buttons(), (std::vector<std::string>{"Printing", "Colours"}));
-  // Return with nothing added leaves it too.
-  Open();
-  Pick('r');
-  Run();
-  EXPECT_EQ(dir_.Read("GUIDE.HYS"), WorkText({kThree[0], kThree[1]}));
+// Return removes the work file that the utility made. One that was there before it opened is the
+// author's (scvc builds databases from such files): an addition without a database builds on its entries
+// instead of emptying it, and Return leaves it where it was.
+TEST_F(UtilityTest, ReturnRemovesTheWorkFileItMade) {
+  for (const bool had_one : {false, true}) {
+    SCOPED_TRACE(had_one ? "the author's work file" : "none before");
+    fs::remove(dir_.Path("GUIDE.HYP"));
+    fs::remove(dir_.Path("GUIDE.HYS"));
+    if (had_one) dir_.Write("GUIDE.HYS", WorkText({kThree[0]}));
+    Open();
+    Pick('a');
+    Fill(kThree[1]);
+    s_.term.Keys({'n', keys::kKeyF10});
+    Pick('r');
+    Run();
+    const std::vector<std::string> built =
+        had_one ? std::vector<std::string>{"Printing", "Colours"} : std::vector<std::string>{"Colours"};
+    EXPECT_EQ(Buttons(), built);
+    EXPECT_EQ(fs::exists(dir_.Path("GUIDE.HYS")), had_one);
+    if (had_one) {
+      EXPECT_EQ(dir_.Read("GUIDE.HYS"), WorkText({kThree[0], kThree[1]}));
+    }
+  }
 }
 
 TEST_F(UtilityTest, AnEntryWithoutTextIsNotWritten) {

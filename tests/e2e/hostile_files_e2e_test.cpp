@@ -52,6 +52,13 @@ void Compile(PtyScreen& s, const std::string& exe_name, const std::string& text_
   s.SendKey(PtyKey::kF10);
 }
 
+// scv as an author who is not root: root may write anywhere, so the program then runs as nobody.
+std::vector<std::string> ScvAsAnOrdinaryUser() {
+  std::vector<std::string> argv = {kScv};
+  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  return argv;
+}
+
 // The error box shows the message; a key takes it away and the main menu comes back.
 void ExpectRefusal(PtyScreen& s, const std::string& message) {
   ASSERT_TRUE(s.WaitForRow(19, message, kWait)) << s.ScreenText();
@@ -101,8 +108,7 @@ TEST(HostileFilesE2e, WhatIsNoFileIsRefusedAtOnceAndNothingIsWritten) {
 }
 
 // An author without the right to write in a directory that holds a GUIDE.EXE they may write: the new file
-// cannot be made beside the old one, which stays as it was. Root may write anywhere, so the program then
-// runs as nobody.
+// cannot be made beside the old one, which stays as it was.
 TEST(HostileFilesE2e, ADirectoryThatTakesNoNewFileIsReported) {
   testkit::ScratchDir scratch;
   const std::string dir = scratch.MakeDirectory("locked");
@@ -111,10 +117,8 @@ TEST(HostileFilesE2e, ADirectoryThatTakesNoNewFileIsReported) {
   fs::permissions(scratch.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(dir + "/GUIDE.EXE", fs::perms::all);
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
-  std::vector<std::string> argv = {kScv};
-  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
 
-  PtyScreen s(argv, dir);
+  PtyScreen s(ScvAsAnOrdinaryUser(), dir);
   ToMainMenu(s);
   // The name as it stands: "GUIDE" alone can neither be found nor created there.
   Compile(s, "GUIDE.EXE", "guide.txt");
@@ -128,7 +132,7 @@ TEST(HostileFilesE2e, ADirectoryThatTakesNoNewFileIsReported) {
 
 // Files the author made read-only stay as they are: a compile refuses to replace one, and the editor
 // cannot save over one. (The new file is renamed over the old one, which the old one's own permission
-// bits never stopped.) Root may write anything, so the program then runs as nobody.
+// bits never stopped.)
 TEST(HostileFilesE2e, AWriteProtectedFileIsNotReplaced) {
   testkit::ScratchDir scratch;
   const std::string dir = scratch.MakeDirectory("work");
@@ -139,10 +143,8 @@ TEST(HostileFilesE2e, AWriteProtectedFileIsNotReplaced) {
   fs::permissions(dir, fs::perms::all);
   for (const char* name : {"/GUIDE.EXE", "/notes.txt"})
     fs::permissions(dir + name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::vector<std::string> argv = {kScv};
-  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
 
-  PtyScreen s(argv, dir);
+  PtyScreen s(ScvAsAnOrdinaryUser(), dir);
   ToMainMenu(s);
   Compile(s, "GUIDE", "guide.txt");
   ExpectRefusal(s, "GUIDE.EXE cannot be written: it is write-protected.");
