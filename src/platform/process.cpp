@@ -39,7 +39,11 @@ class EndingSignalsPassedOn {
     struct sigaction act {};
     act.sa_handler = PassOnToChild;
     sigemptyset(&act.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &act, &old_[i]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      ::sigaction(kSignals[i], nullptr, &old_[i]);
+      if (old_[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &act, nullptr);
+    }
   }
   // The child is there: a signal that came before it is passed on now.
   void Child(pid_t pid) {
