@@ -237,7 +237,7 @@ TEST_P(EndingSignal, WhileAFileRunsEndsItToo) {
 // the size, and Esc there ends it with its code for no terminal, as anywhere else (it used to abort).
 TEST(HostileFilesE2e, ATerminalLeftTooSmallByAStartedFile) {
   testkit::ScratchDir dir;
-  dir.WriteScript("SHORT.EXE", "sleep 1\n");
+  dir.WriteScript("SHORT.EXE", "sleep 2\n");
   PtyScreen s({kScv}, dir.path().string());
   ToMainMenu(s);
   s.SendText("v");
