@@ -23,7 +23,8 @@ class Utility {
       : con_(con),
         database_(std::move(database)),
         work_(core::WorkFileName(database_)),
-        authors_work_file_(platform::FileExists(work_)) {}
+        authors_work_file_(platform::FileExists(work_)),
+        start_from_work_file_(authors_work_file_ && !platform::EntryExists(database_)) {}
 
   void Run() {
     tui::PickListDef menu;
@@ -59,10 +60,11 @@ class Utility {
       const std::optional<core::EntryIndex> index = core::ReadEntryIndex(database_, Report());
       if (!index || !core::ExtractWorkFile(database_, Report(), modified)) return;
       counter = static_cast<int>(index->records.size()) - (modified ? 1 : 0);
-    } else if (!platform::FileExists(work_)) {
+    } else if (!start_from_work_file_) {
       platform::ReplacingFile empty(platform::ResolveName(work_));
       empty.Commit();
     }
+    start_from_work_file_ = false;
     const bool modify = modified != 0;
     while (counter < core::kMaxHyperTextEntries) {
       if (!modify) entry_ = {};
@@ -144,8 +146,10 @@ class Utility {
   const std::string database_;
   const std::string work_;
   // A work file that was there when the utility opened is the author's own (scvc builds databases from
-  // such files): an addition without a database builds on it instead of emptying it, and Return leaves it.
+  // such files): Return leaves it. Without a database beside it, it is what the author's entries are, and
+  // the first addition builds on it instead of emptying it; after that the work file is the utility's.
   const bool authors_work_file_;
+  bool start_from_work_file_;
   EditedEntry entry_;
 };
 

@@ -201,8 +201,8 @@ TEST_F(UtilityTest, DeleteTakesOutTheChosenEntryAndEscChangesNothing) {
 }
 
 // Return removes the work file that the utility made. One that was there before it opened is the
-// author's (scvc builds databases from such files): an addition without a database builds on its entries
-// instead of emptying it, and Return leaves it where it was.
+// author's (scvc builds databases from such files): without a database, an addition builds on its
+// entries instead of emptying it, and Return leaves it where it was.
 TEST_F(UtilityTest, ReturnRemovesTheWorkFileItMade) {
   for (const bool had_one : {false, true}) {
     SCOPED_TRACE(had_one ? "the author's work file" : "none before");
@@ -223,6 +223,18 @@ TEST_F(UtilityTest, ReturnRemovesTheWorkFileItMade) {
       EXPECT_EQ(dir_.Read("GUIDE.HYS"), WorkText({kThree[0], kThree[1]}));
     }
   }
+  // Beside a database the work file holds no more than the database's entries: deleting every entry and
+  // adding one makes a database of that one, not of the deleted ones too.
+  Open();
+  for (int entry = 0; entry < 2; ++entry) {
+    Pick('d');
+    s_.term.Keys({keys::kKeyEnter});
+  }
+  Pick('a');
+  Fill(kThree[2]);
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+  Run();
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"Pause"});
 }
 
 TEST_F(UtilityTest, AnEntryWithoutTextIsNotWritten) {
