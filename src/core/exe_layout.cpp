@@ -61,17 +61,14 @@ struct CrcPart {
 constexpr size_t kCrcChunk = 64 * 1024;
 
 void CrcOfPart(CrcPart& part) {
-  try {
-    alignas(64) uint8_t chunk[kCrcChunk];
-    part.crc = crc32(0L, Z_NULL, 0);
-    for (int64_t at = part.begin; at < part.end;) {
-      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kCrcChunk)));
-      part.file->ReadExactAt(chunk, want, at);
-      part.crc = crc32_z(part.crc, chunk, want);
-      at += static_cast<int64_t>(want);
-    }
-  } catch (const platform::IoError& e) {
-    part.error = e;
+  alignas(64) uint8_t chunk[kCrcChunk];
+  part.crc = crc32(0L, Z_NULL, 0);
+  for (int64_t at = part.begin; at < part.end;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kCrcChunk)));
+    part.error = part.file->TryReadExactAt(chunk, want, at);
+    if (part.error) return;
+    part.crc = crc32_z(part.crc, chunk, want);
+    at += static_cast<int64_t>(want);
   }
 }
 
@@ -121,7 +118,7 @@ uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
   }
   uLong crc = part[0].crc;
   for (int i = 0; i < parts; ++i) {
-    if (part[i].error) throw *part[i].error;
+    if (part[i].error) platform::Raise(*part[i].error);
     if (i > 0) crc = crc32_combine(crc, part[i].crc, static_cast<z_off_t>(part[i].end - part[i].begin));
   }
   return static_cast<uint32_t>(crc);

@@ -47,7 +47,7 @@ std::string CommandInTail(const std::string& command, size_t tail_prefix) {
 void BackTo(const std::string& directory) {
   if (directory.empty()) return;  // there was no current directory to come back to
   if (!platform::ChangeDirectory(directory)) {
-    platform::ThrowErrno(errno, platform::IoDirection::kOther, "change back to " + directory);
+    platform::RaiseErrno(errno, platform::IoDirection::kOther, "change back to " + directory);
   }
 }
 

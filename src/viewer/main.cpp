@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <optional>
+#include <memory>
+#include <string>
 
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
@@ -51,11 +51,10 @@ int main(int argc, char** argv) {
       return platform::kExitDone;
     }
   }
-  std::optional<platform::TtyTerminal> terminal;
-  try {
-    terminal.emplace();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+  std::string why;
+  const std::unique_ptr<platform::TtyTerminal> terminal = platform::TtyTerminal::Open(why);
+  if (!terminal) {
+    std::fprintf(stderr, "%s\n", why.c_str());
     return platform::kExitNoTerminal;
   }
   platform::SteadyClock clock;
