@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/cells.h"
@@ -84,7 +85,20 @@ class Presenter {
   int cursor_shape_ = -1;
   int plain_attr_ = -1;  // the attribute the row being written erases its end in
 
-  std::string* out_ = nullptr;
+  // The frame being composed, in bytes_[0, used_): stored in place, the room grown when it runs out.
+  void Room(size_t n) {
+    if (used_ + n > bytes_.size()) Grow(n);
+  }
+  void Grow(size_t n);
+  void Add(const char* s, size_t n) {
+    Room(n);
+    std::memcpy(&bytes_[used_], s, n);
+    used_ += n;
+  }
+  void Add(const char* s) { Add(s, std::strlen(s)); }
+  void Add(char c) { Add(&c, 1); }
+  std::string bytes_;
+  size_t used_ = 0;
 };
 
 }  // namespace scv::platform
