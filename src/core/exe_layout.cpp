@@ -49,17 +49,18 @@ uint32_t Position(platform::File& f) {
   return static_cast<uint32_t>(f.Tell());
 }
 
-// The CRC-32 of a large file's first bytes, in chunks that the calling thread and helper threads take
-// in turn, so that a helper that is slow to start (a thread takes tens of microseconds to make and as
-// long again to be given a processor) only does less. Each chunk is read through one small buffer on its
-// thread's stack, which stays in the first-level cache (a buffer from the heap would make the C library
-// set up a memory arena for each thread first); the chunks' CRCs are joined in order at the end.
+}  // namespace
+
+// The CRC-32 of a large file's first bytes, in chunks that helper threads (made at once) and, from
+// Finish on, the calling thread take in turn, so that a helper that is slow to start (a thread takes
+// tens of microseconds to make and as long again to be given a processor) only does less. Each chunk is
+// read through one small buffer on its thread's stack, which stays in the first-level cache (a buffer
+// from the heap would make the C library set up a memory arena for each thread first); the chunks' CRCs
+// are joined in order at the end.
 class ChunkedCrc {
  public:
   ChunkedCrc(const platform::File& file, int64_t length)
-      : file_(file), length_(length), chunks_(static_cast<int>((length + kChunk - 1) / kChunk)), crcs_(chunks_) {}
-
-  uint32_t Run() {
+      : file_(file), length_(length), chunks_(static_cast<int>((length + kChunk - 1) / kChunk)), crcs_(chunks_) {
     int processors = 1;
     cpu_set_t cpus;
     if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) processors = CPU_COUNT(&cpus);
@@ -75,9 +76,19 @@ class ChunkedCrc {
       w.started = ::pthread_create(&w.thread, have_attr ? &attr : nullptr, Helper, &w) == 0;
     }
     if (have_attr) ::pthread_attr_destroy(&attr);
+  }
+  // Not finished: the helpers stop after the chunk in hand.
+  ~ChunkedCrc() {
+    next_ = chunks_;
+    Join();
+  }
+  ChunkedCrc(const ChunkedCrc&) = delete;
+  ChunkedCrc& operator=(const ChunkedCrc&) = delete;
+
+  // The CRC, the calling thread taking chunks too; a read that failed is raised.
+  uint32_t Finish() {
     Work(workers_[0].failure);
-    for (int i = 1; i <= helpers; ++i)
-      if (workers_[i].started) ::pthread_join(workers_[i].thread, nullptr);
+    Join();
     for (const Worker& w : workers_)
       if (w.failure) platform::Raise(*w.failure);
     uLong crc = crcs_[0];
@@ -101,6 +112,13 @@ class ChunkedCrc {
     Worker& w = *static_cast<Worker*>(worker);
     w.crc->Work(w.failure);
     return nullptr;
+  }
+
+  void Join() {
+    for (Worker& w : workers_) {
+      if (w.started) ::pthread_join(w.thread, nullptr);
+      w.started = false;
+    }
   }
 
   // Takes chunks until none is left, or a read fails (which ends the others' turns too).
@@ -138,18 +156,33 @@ class ChunkedCrc {
   Worker workers_[kMaxHelpers + 1];
 };
 
+namespace {
+
+// From this length on, a file's CRC is worked out in chunks on several processors; below it a helper
+// thread costs more than it saves.
+constexpr int64_t kLargeFile = 1 << 20;
+
 // CRC-32 of the first `length` bytes of an open file, at memory speed: a small file mapped (one call,
 // no copy), a large one read in chunks side by side on several processors. Mapping does not pay for a
 // large file: its page faults cost as much as a copy, and the pages would count towards the memory the
 // program takes.
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
-  constexpr int64_t kLarge = 1 << 20;  // below this a helper thread costs more than it saves
-  if (length < kLarge) {
+  if (length < kLargeFile) {
     platform::FileView view(f, 0, static_cast<size_t>(length));
     if (view.data() != nullptr || length == 0)
       return static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), view.data(), view.size()));
   }
-  return ChunkedCrc(f, length).Run();
+  return ChunkedCrc(f, length).Finish();
+}
+
+// The CRC-32 that a file of `size` bytes keeps in its trailer; nothing where it has none.
+std::optional<uint32_t> StoredCrc(platform::File& file, int64_t size) {
+  if (size < kTrailerSize) return std::nullopt;
+  uint8_t t[kTrailerSize];
+  file.Seek(size - kTrailerSize);
+  file.ReadExact(t, sizeof t);
+  if (t[0] != kTrailerMarker) return std::nullopt;
+  return GetU32(t + 1);
 }
 
 // The reason a file was refused, for those who asked for it; composed only then.
@@ -407,17 +440,36 @@ std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, con
 
 bool CheckIntegrity(platform::File& file) {
   const int64_t size = file.Size();
-  if (size < kTrailerSize) return false;
-  uint8_t t[kTrailerSize];
-  file.Seek(size - kTrailerSize);
-  file.ReadExact(t, sizeof t);
-  if (t[0] != kTrailerMarker) return false;
-  return CrcOfPrefix(file, size - kTrailerSize) == GetU32(t + 1);
+  const std::optional<uint32_t> stored = StoredCrc(file, size);
+  return stored && CrcOfPrefix(file, size - kTrailerSize) == *stored;
 }
 
 bool CheckIntegrity(const std::string& path) {
   platform::File file(path, platform::File::Mode::kRead);
   return CheckIntegrity(file);
+}
+
+IntegrityCheck::IntegrityCheck(std::string path) : path_(std::move(path)) {
+  std::optional<platform::IoError> failure;
+  file_ = platform::File(path_, platform::File::Mode::kRead, failure);
+  if (failure) return;
+  const std::optional<int64_t> size = file_.TrySize();
+  if (size && *size - kTrailerSize >= kLargeFile) {
+    size_ = *size;
+    crc_ = std::make_unique<ChunkedCrc>(file_, size_ - kTrailerSize);
+  }
+}
+
+IntegrityCheck::~IntegrityCheck() = default;
+
+bool IntegrityCheck::Passed() {
+  if (!file_.is_open()) return CheckIntegrity(path_);  // raises what opening it raises
+  const int64_t size = file_.Size();
+  const std::optional<uint32_t> stored = StoredCrc(file_, size);
+  if (!stored) return false;
+  if (crc_ && size == size_) return crc_->Finish() == *stored;
+  crc_.reset();  // the file grew or shrank meanwhile
+  return CrcOfPrefix(file_, size - kTrailerSize) == *stored;
 }
 
 }  // namespace scv::core

@@ -102,8 +102,8 @@ void ReleaseTemporaryFile(int slot) {
 }
 
 // A directory, a pipe or a device is refused as DOS refuses to open a directory ("Access denied").
-[[noreturn]] void RefuseNotAFile(const std::string& path, const std::source_location& where) {
-  Raise(IoError(5, "open " + path + ": not a regular file", CodeLocation(where)));
+IoError NotAFile(const std::string& path, const std::source_location& where) {
+  return IoError(5, "open " + path + ": not a regular file", CodeLocation(where));
 }
 
 }  // namespace
@@ -256,12 +256,20 @@ CreateProbe ProbeCreate(const std::string& name) {
 }
 
 File::File(const std::string& path, Mode mode, const std::source_location& where) {
+  if (std::optional<IoError> failure = Open(path, mode, where)) Raise(*failure);
+}
+
+File::File(const std::string& path, Mode mode, std::optional<IoError>& failure, const std::source_location& where) {
+  failure = Open(path, mode, where);
+}
+
+std::optional<IoError> File::Open(const std::string& path, Mode mode, const std::source_location& where) {
   const std::string real = mode == Mode::kCreate ? CreationDisk(path) : DiskPath(path);
   // Only a regular file is opened: opening a pipe waits for the other end, a device may never end, and
   // neither is a document. The file is opened without waiting and looked at again once open, in case
   // something else took the name between.
   struct stat st;
-  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RefuseNotAFile(path, where);
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return NotAFile(path, where);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::kRead: flags |= O_RDONLY; break;
@@ -270,14 +278,16 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
     case Mode::kAppend: flags |= O_WRONLY | O_APPEND; break;
   }
   fd_ = ::open(real.c_str(), flags, 0666);
-  if (fd_ < 0) RaiseErrno(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
+  if (fd_ < 0)
+    return ErrnoError(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    RefuseNotAFile(path, where);
+    return NotAFile(path, where);
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   path_ = ProgramForm(path, real);
+  return std::nullopt;
 }
 
 File::~File() {
@@ -377,6 +387,12 @@ int64_t File::Tell(const std::source_location& where) {
   off_t pos = ::lseek(fd_, 0, SEEK_CUR);
   if (pos < 0) RaiseErrno(errno, IoDirection::kOther, "tell " + path_, where);
   return pos;
+}
+
+std::optional<int64_t> File::TrySize() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return st.st_size;
 }
 
 int64_t File::Size(const std::source_location& where) {

@@ -84,6 +84,9 @@ class File {
   // Opens a regular file; anything else (a directory, a pipe, a device) is refused before it is opened,
   // as a missing file is, so that opening never waits and never reads a device.
   File(const std::string& path, Mode mode, const std::source_location& where = std::source_location::current());
+  // The same, a failure told in `failure` rather than raised (nothing is open then).
+  File(const std::string& path, Mode mode, std::optional<IoError>& failure,
+       const std::source_location& where = std::source_location::current());
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -113,6 +116,8 @@ class File {
   void Seek(int64_t pos, const std::source_location& where = std::source_location::current());
   int64_t Tell(const std::source_location& where = std::source_location::current());
   int64_t Size(const std::source_location& where = std::source_location::current());
+  // The size, or nothing where it cannot be told.
+  std::optional<int64_t> TrySize() const;
   // Flushes to the disk, then closes; errors raise IoError.
   void Close(const std::source_location& where = std::source_location::current());
   std::optional<IoError> TryClose(const std::source_location& where = std::source_location::current());
@@ -122,6 +127,7 @@ class File {
  private:
   friend class ReplacingFile;
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  std::optional<IoError> Open(const std::string& path, Mode mode, const std::source_location& where);
 
   int fd_ = -1;
   std::string path_;

@@ -61,7 +61,9 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   con.ShowCursor(false);
 
   const std::string& own_path = con.services().own_path;
-  if (!core::CheckIntegrity(own_path)) {
+  std::optional<core::IntegrityCheck> begun_here;
+  core::IntegrityCheck& integrity = setup.integrity ? *setup.integrity : begun_here.emplace(own_path);
+  if (!integrity.Passed()) {
     dialogs::SelfVerificationWarning(con, ProgramBaseName(own_path));
     con.Present();
     return kExitIntegrityFailed;
