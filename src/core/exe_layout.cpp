@@ -472,4 +472,9 @@ bool IntegrityCheck::Passed() {
   return CrcOfPrefix(file_, size - kTrailerSize) == *stored;
 }
 
+platform::File IntegrityCheck::TakeFile() {
+  crc_.reset();
+  return std::move(file_);
+}
+
 }  // namespace scv::core

@@ -104,6 +104,9 @@ class IntegrityCheck {
   IntegrityCheck(const IntegrityCheck&) = delete;
   IntegrityCheck& operator=(const IntegrityCheck&) = delete;
   bool Passed();
+  // The file that was checked, still open, for the program to read on; not open where the check had to
+  // open it again.
+  platform::File TakeFile();
 
  private:
   std::string path_;

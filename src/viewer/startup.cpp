@@ -75,7 +75,8 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
     return kExitNoMemory;
   }
 
-  File own(own_path, File::Mode::kRead);
+  File own = integrity.TakeFile();
+  if (!own.is_open()) own = File(own_path, File::Mode::kRead);
   const bool hyper = setup.variant == Variant::kHyperText;
   const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
   if (!contents || contents->docs.empty()) {
