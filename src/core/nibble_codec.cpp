@@ -258,6 +258,10 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
     const uint64_t x = v ^ (nibble * kOnes);
     return ~(x | x >> 1 | x >> 2 | x >> 3) & kOnes;
   };
+  // One bit per nibble, at most sixteen: summed a byte at a time.
+  auto sum = [](uint64_t bits) {
+    return static_cast<int>(((bits + (bits >> 4)) & kLowNibbles) * 0x0101010101010101 >> 56);
+  };
   const uint64_t pad = mark == 0 ? 1 : 0;  // neither the mark, an escape, nor a half of the mark
   uint64_t payload_in = 0;                 // nibbles of this word that end an escape begun before it
   // An escape at the end of the last word whose character may be the mark: its halves still to come
@@ -295,9 +299,8 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
     pending_both = (starts >> 60 & 1) != 0;
     pending_low = (starts >> 56 & 1) && (highs >> 60 & 1);
     const uint64_t payload = starts << 4 | starts << 8 | payload_in;
-    // Coded marks, one bit per nibble, and escaped ones: at most sixteen, summed a byte at a time.
-    const uint64_t marks = (mark >= 0 ? equal(v, static_cast<uint64_t>(mark)) & ~payload : 0) | escaped;
-    count += static_cast<int>(((marks + (marks >> 4)) & kLowNibbles) * 0x0101010101010101 >> 56);
+    // Coded marks and escaped ones.
+    count += sum((mark >= 0 ? equal(v, static_cast<uint64_t>(mark)) & ~payload : 0) | escaped);
     payload_in = (starts >> 60 & 1) * 0x11 | (starts >> 56 & 1);
   }
   return std::min(count, max_lines);

@@ -226,16 +226,14 @@ bool Presenter::Draws(const Cell& cell) const {
 }
 
 void Presenter::Put(const Cell& cell) {
-  if (!Draws(cell)) UsePenFor(cell.attr);
-  if (IsBlank(cell)) {
-    Add(' ');
-  } else {
-    // All four bytes are stored, and the frame grows by the glyph's length.
-    const auto& g = glyphs_[cell.ch];
-    Room(4);
-    std::memcpy(&bytes_[used_], g.data(), 4);
-    used_ += static_cast<size_t>(g[3]);
-  }
+  const Look& look = looks_[cell.attr];
+  if (!(pen_known_ && pen_ == look.pen) && !Draws(cell)) UsePenFor(cell.attr);
+  // A blank is a space (byte 0's glyph is one too). All four bytes are stored, and the frame grows by
+  // the glyph's length.
+  const auto& g = glyphs_[look.blank ? ' ' : cell.ch];
+  Room(4);
+  std::memcpy(&bytes_[used_], g.data(), 4);
+  used_ += static_cast<size_t>(g[3]);
   if (cursor_col_ < terminal_cols_) ++cursor_col_;
 }
 
@@ -363,8 +361,13 @@ void Presenter::Scroll(const CellBuffer& cells) {
 }
 
 void Presenter::Row(const CellBuffer& cells, int row) {
+  // Column c of the row at [c - 1]; a cell is the same where the row is known and its two bytes are.
+  const Cell* now = &cells.at(1, row);
+  const Cell* was = &drawn_.at(1, row);
   const bool known = row_known_[row];
-  auto same = [&](int col) { return known && cells.at(col, row) == drawn_.at(col, row); };
+  auto same = [&](int col) {
+    return known && std::bit_cast<uint16_t>(now[col - 1]) == std::bit_cast<uint16_t>(was[col - 1]);
+  };
   int first = 1;
   while (first <= kCols && same(first)) ++first;
   if (first > kCols) return;
@@ -404,9 +407,12 @@ void Presenter::Row(const CellBuffer& cells, int row) {
       }
       for (; col < next; ++col) Put(cells.at(col, row));
     }
+    // A run of changed cells, one after another from where the cursor is taken to.
     MoveTo(left_ + col, y);
-    Put(cells.at(col, row));
-    ++col;
+    do {
+      Put(cells.at(col, row));
+      ++col;
+    } while (col <= write_end && !same(col));
   }
   if (erase_at) {
     MoveTo(left_ + erase_at, y);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,7 +41,9 @@ class Presenter {
     int8_t bg = -1;  // 0-7, -1 the terminal's own
     bool bold = false;
     bool reverse = false;
-    friend bool operator==(const Pen&, const Pen&) = default;
+    friend bool operator==(const Pen& a, const Pen& b) {
+      return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    }
   };
   // How one attribute byte is drawn on this terminal.
   struct Look {
