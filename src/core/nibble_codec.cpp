@@ -282,6 +282,11 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
     // Bytes hold the earlier nibble high: swapped, the nibbles lie in stream order.
     const uint64_t v = (w >> 4 & kLowNibbles) | (w & kLowNibbles) << 4;
     const uint64_t escapes = v & v >> 1 & v >> 2 & v >> 3 & kOnes;
+    // Most words hold no escape and end none: only their coded marks count.
+    if ((escapes | payload_in) == 0) {
+      if (mark >= 0) count += sum(equal(v, static_cast<uint64_t>(mark)));
+      continue;
+    }
     uint64_t starts = escapes & ~payload_in;
     if (starts & (starts << 4 | starts << 8)) {  // an escape nibble inside an escape: one at a time
       uint64_t left = starts;
