@@ -11,9 +11,9 @@ namespace scv::platform {
 // A stable code location: a hash of the source file's name in the high 16 bits, the line in the low 16.
 uint32_t CodeLocation(const std::source_location& where = std::source_location::current());
 
-// An error that ends the program through the exit handler (code 1..255, location of the failing step).
-// A plain std::exception with its text beside it: std::runtime_error would bring a second string
-// implementation into the viewer.
+// An error that ends the program through the exit handler (code 1..255, location of the failing step),
+// raised through Raise below. A plain std::exception with its text beside it: std::runtime_error would
+// bring a second string implementation into the viewer.
 class IoError : public std::exception {
  public:
   IoError(int code, std::string what, uint32_t location) : what_(std::move(what)), code_(code), location_(location) {}

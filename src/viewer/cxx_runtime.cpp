@@ -48,10 +48,10 @@ void operator delete[](void* p, std::size_t) noexcept {
   std::free(p);
 }
 
-// The runtime's handler for a program that cannot go on (a pure virtual call) brings the name demangler
-// along, 47 KB. The program ends as the runtime's handler would end it, through SIGABRT, whose handler
-// gives the terminal back; the text is not written on the terminal's alternate screen, which leaving it
-// takes away.
+// The runtime's handler for a program that cannot go on (a pure virtual call, or a failure raised before
+// the top level set its ending) brings the name demangler along, 47 KB. The program ends as the runtime's handler would
+// end it, through SIGABRT, whose handler gives the terminal back; the text is not written on the terminal's alternate
+// screen, which leaving it takes away.
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {
   static const char kText[] = "terminate called\n";
