@@ -180,11 +180,16 @@ void BM_Ours(benchmark::State& state) {
   EnsureTerm();
   CountingPty pty;
   {
-    TtyTerminal terminal;
+    std::string why;
+    const std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(why);
+    if (!terminal) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
     CursorState cursor;
     cursor.visible = false;
     Measure(
-        state, pty, [&](const CellBuffer& b) { terminal.Present(b, cursor); }, state.range(0) == 1);
+        state, pty, [&](const CellBuffer& b) { terminal->Present(b, cursor); }, state.range(0) == 1);
   }
 }
 

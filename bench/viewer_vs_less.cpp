@@ -5,7 +5,8 @@
 //     file);
 //   - the bytes written for one PgDn and for one Down (cursor keys in the application mode that both
 //     set), on the 790-line document;
-//   - the peak resident memory;
+//   - the peak resident memory (the program's VmHWM before its way out: the rusage of a child counts the
+//     pages of this bench, which the child held until it started the program);
 //   - with strace on the machine: the write calls of a run of first screen, PgDn, Down and quit.
 //
 //   viewer_vs_less_bench [runs]     (41 by default; the sealed PlainViewer image comes from the build's bin/;
@@ -75,6 +76,14 @@ struct Run {
   long rss_kb = 0;
 };
 
+// The peak resident memory of a running process, in KB; 0 when it cannot be read.
+long PeakRssKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 // Starts the program, waits for its first full screen (`ready` shown, then quiet), and for the
 // document case takes one PgDn and one Down.
 bool Measure(const std::vector<std::string>& argv, const std::string& ready, const std::string& quit, bool keys,
@@ -95,10 +104,9 @@ bool Measure(const std::vector<std::string>& argv, const std::string& ready, con
     Drain(p);
     out.down_bytes = p.bytes_received() - before;
   }
+  out.rss_kb = PeakRssKb(p.pid());
   p.SendText(quit);
-  if (!p.WaitExit(5000)) return false;
-  out.rss_kb = p.max_rss_kb().value_or(0);
-  return true;
+  return p.WaitExit(5000).has_value();
 }
 
 double Median(std::vector<double> v) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -48,83 +49,140 @@ uint32_t Position(platform::File& f) {
   return static_cast<uint32_t>(f.Tell());
 }
 
-// One stretch of a file and its CRC-32, worked out by a thread of its own.
-struct CrcPart {
-  const platform::File* file = nullptr;
-  int64_t begin = 0, end = 0;
-  uLong crc = 0;
-  std::optional<platform::IoError> error;
+}  // namespace
+
+// The CRC-32 of a large file's first bytes, in chunks that helper threads (made at once) and, from
+// Finish on, the calling thread take in turn, so that a helper that is slow to start (a thread takes
+// tens of microseconds to make and as long again to be given a processor) only does less. Each chunk is
+// read through one small buffer on its thread's stack, which stays in the first-level cache (a buffer
+// from the heap would make the C library set up a memory arena for each thread first); the chunks' CRCs
+// are joined in order at the end.
+class ChunkedCrc {
+ public:
+  ChunkedCrc(const platform::File& file, int64_t length)
+      : file_(file), length_(length), chunks_(static_cast<int>((length + kChunk - 1) / kChunk)), crcs_(chunks_) {
+    int processors = 1;
+    cpu_set_t cpus;
+    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) processors = CPU_COUNT(&cpus);
+    const int helpers = std::clamp(std::min(processors - 1, chunks_ - 1), 0, kMaxHelpers);
+    // Made here one after another: a helper that makes helpers itself comes to its own work later, and
+    // they later still.
+    pthread_attr_t attr;
+    const bool have_attr = ::pthread_attr_init(&attr) == 0;
+    if (have_attr) ::pthread_attr_setstacksize(&attr, kBuffer + (64 << 10));
+    for (int i = 0; i <= helpers; ++i) workers_[i].crc = this;
+    for (int i = 1; i <= helpers; ++i) {
+      Worker& w = workers_[i];
+      w.started = ::pthread_create(&w.thread, have_attr ? &attr : nullptr, Helper, &w) == 0;
+    }
+    if (have_attr) ::pthread_attr_destroy(&attr);
+  }
+  // Not finished: the helpers stop after the chunk in hand.
+  ~ChunkedCrc() {
+    next_ = chunks_;
+    Join();
+  }
+  ChunkedCrc(const ChunkedCrc&) = delete;
+  ChunkedCrc& operator=(const ChunkedCrc&) = delete;
+
+  // The CRC, the calling thread taking chunks too; a read that failed is raised.
+  uint32_t Finish() {
+    Work(workers_[0].failure);
+    Join();
+    for (const Worker& w : workers_)
+      if (w.failure) platform::Raise(*w.failure);
+    uLong crc = crcs_[0];
+    const uLong op = crc32_combine_gen(static_cast<z_off_t>(kChunk));
+    for (int i = 1; i < chunks_; ++i) {
+      crc = i < chunks_ - 1
+                ? crc32_combine_op(crc, crcs_[static_cast<size_t>(i)], op)
+                : crc32_combine(crc, crcs_[static_cast<size_t>(i)], static_cast<z_off_t>(ChunkEnd(i) - i * kChunk));
+    }
+    return static_cast<uint32_t>(crc);
+  }
+
+ private:
+  static constexpr int64_t kChunk = 256 << 10;
+  static constexpr size_t kBuffer = 16 << 10;
+  static constexpr int kMaxHelpers = 7;
+
+  int64_t ChunkEnd(int i) const { return std::min(length_, (i + 1) * kChunk); }
+
+  static void* Helper(void* worker) {
+    Worker& w = *static_cast<Worker*>(worker);
+    w.crc->Work(w.failure);
+    return nullptr;
+  }
+
+  void Join() {
+    for (Worker& w : workers_) {
+      if (w.started) ::pthread_join(w.thread, nullptr);
+      w.started = false;
+    }
+  }
+
+  // Takes chunks until none is left, or a read fails (which ends the others' turns too).
+  void Work(std::optional<platform::IoError>& failure) {
+    alignas(64) uint8_t buffer[kBuffer];
+    for (int i = next_.fetch_add(1); i < chunks_; i = next_.fetch_add(1)) {
+      uLong crc = crc32(0L, Z_NULL, 0);
+      for (int64_t at = i * kChunk, end = ChunkEnd(i); at < end;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(kBuffer)));
+        failure = file_.TryReadExactAt(buffer, want, at);
+        if (failure) {
+          next_ = chunks_;
+          return;
+        }
+        crc = crc32_z(crc, buffer, want);
+        at += static_cast<int64_t>(want);
+      }
+      crcs_[static_cast<size_t>(i)] = crc;
+    }
+  }
+
+  // [0] is the calling thread.
+  struct Worker {
+    ChunkedCrc* crc = nullptr;
+    pthread_t thread{};
+    bool started = false;
+    std::optional<platform::IoError> failure;
+  };
+
+  const platform::File& file_;
+  const int64_t length_;
+  const int chunks_;
+  std::vector<uLong> crcs_;
+  std::atomic<int> next_{0};
+  Worker workers_[kMaxHelpers + 1];
 };
 
-// A stretch is read through one small buffer on the thread's stack, which stays in the cache (a buffer
-// from the heap would make the C library set up a memory arena for each thread first).
-constexpr size_t kCrcChunk = 64 * 1024;
+namespace {
 
-void CrcOfPart(CrcPart& part) {
-  try {
-    alignas(64) uint8_t chunk[kCrcChunk];
-    part.crc = crc32(0L, Z_NULL, 0);
-    for (int64_t at = part.begin; at < part.end;) {
-      const size_t want = static_cast<size_t>(std::min<int64_t>(part.end - at, static_cast<int64_t>(kCrcChunk)));
-      part.file->ReadExactAt(chunk, want, at);
-      part.crc = crc32_z(part.crc, chunk, want);
-      at += static_cast<int64_t>(want);
-    }
-  } catch (const platform::IoError& e) {
-    part.error = e;
-  }
-}
+// From this length on, a file's CRC is worked out in chunks on several processors; below it a helper
+// thread costs more than it saves.
+constexpr int64_t kLargeFile = 1 << 20;
 
-void* CrcOfPartThread(void* part) {
-  CrcOfPart(*static_cast<CrcPart*>(part));
-  return nullptr;
-}
-
-// CRC-32 of the first `length` bytes of an open file, at memory speed: a small file mapped (one
-// call, no copy), a large one read in stretches side by side on up to four processors, their CRCs
-// joined (crc32_combine). Mapping does not pay for a large file: its page faults cost more than a copy.
+// CRC-32 of the first `length` bytes of an open file, at memory speed: a small file mapped (one call,
+// no copy), a large one read in chunks side by side on several processors. Mapping does not pay for a
+// large file: its page faults cost as much as a copy, and the pages would count towards the memory the
+// program takes.
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
-  constexpr int64_t kStretch = 2 << 20;  // below this a thread costs more than it saves
-  constexpr int kMaxParts = 4;
-  if (length < 2 * kStretch) {
+  if (length < kLargeFile) {
     platform::FileView view(f, 0, static_cast<size_t>(length));
     if (view.data() != nullptr || length == 0)
       return static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), view.data(), view.size()));
   }
-  int processors = 1;
-  cpu_set_t cpus;
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) processors = CPU_COUNT(&cpus);
-  const int parts =
-      static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(length / kStretch, processors), 1, kMaxParts));
-  CrcPart part[kMaxParts];
-  pthread_t thread[kMaxParts];
-  bool started[kMaxParts] = {};
-  // The helpers need little stack: their buffer and the reading.
-  pthread_attr_t attr;
-  const bool have_attr = ::pthread_attr_init(&attr) == 0;
-  if (have_attr) ::pthread_attr_setstacksize(&attr, kCrcChunk + (128 << 10));
-  for (int i = 0; i < parts; ++i) {
-    part[i].file = &f;
-    part[i].begin = length * i / parts;
-    part[i].end = length * (i + 1) / parts;
-    // The first stretch is this thread's own; a thread that cannot be had leaves its stretch here too.
-    if (i > 0) started[i] = ::pthread_create(&thread[i], have_attr ? &attr : nullptr, CrcOfPartThread, &part[i]) == 0;
-  }
-  if (have_attr) ::pthread_attr_destroy(&attr);
-  CrcOfPart(part[0]);
-  for (int i = 1; i < parts; ++i) {
-    if (started[i]) {
-      ::pthread_join(thread[i], nullptr);
-    } else {
-      CrcOfPart(part[i]);
-    }
-  }
-  uLong crc = part[0].crc;
-  for (int i = 0; i < parts; ++i) {
-    if (part[i].error) throw *part[i].error;
-    if (i > 0) crc = crc32_combine(crc, part[i].crc, static_cast<z_off_t>(part[i].end - part[i].begin));
-  }
-  return static_cast<uint32_t>(crc);
+  return ChunkedCrc(f, length).Finish();
+}
+
+// The CRC-32 that a file of `size` bytes keeps in its trailer; nothing where it has none.
+std::optional<uint32_t> StoredCrc(platform::File& file, int64_t size) {
+  if (size < kTrailerSize) return std::nullopt;
+  uint8_t t[kTrailerSize];
+  file.Seek(size - kTrailerSize);
+  file.ReadExact(t, sizeof t);
+  if (t[0] != kTrailerMarker) return std::nullopt;
+  return GetU32(t + 1);
 }
 
 // The reason a file was refused, for those who asked for it; composed only then.
@@ -382,17 +440,41 @@ std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, con
 
 bool CheckIntegrity(platform::File& file) {
   const int64_t size = file.Size();
-  if (size < kTrailerSize) return false;
-  uint8_t t[kTrailerSize];
-  file.Seek(size - kTrailerSize);
-  file.ReadExact(t, sizeof t);
-  if (t[0] != kTrailerMarker) return false;
-  return CrcOfPrefix(file, size - kTrailerSize) == GetU32(t + 1);
+  const std::optional<uint32_t> stored = StoredCrc(file, size);
+  return stored && CrcOfPrefix(file, size - kTrailerSize) == *stored;
 }
 
 bool CheckIntegrity(const std::string& path) {
   platform::File file(path, platform::File::Mode::kRead);
   return CheckIntegrity(file);
+}
+
+IntegrityCheck::IntegrityCheck(std::string path) : path_(std::move(path)) {
+  std::optional<platform::IoError> failure;
+  file_ = platform::File(path_, platform::File::Mode::kRead, failure);
+  if (failure) return;
+  const std::optional<int64_t> size = file_.TrySize();
+  if (size && *size - kTrailerSize >= kLargeFile) {
+    size_ = *size;
+    crc_ = std::make_unique<ChunkedCrc>(file_, size_ - kTrailerSize);
+  }
+}
+
+IntegrityCheck::~IntegrityCheck() = default;
+
+bool IntegrityCheck::Passed() {
+  if (!file_.is_open()) return CheckIntegrity(path_);  // raises what opening it raises
+  const int64_t size = file_.Size();
+  const std::optional<uint32_t> stored = StoredCrc(file_, size);
+  if (!stored) return false;
+  if (crc_ && size == size_) return crc_->Finish() == *stored;
+  crc_.reset();  // the file grew or shrank meanwhile
+  return CrcOfPrefix(file_, size - kTrailerSize) == *stored;
+}
+
+platform::File IntegrityCheck::TakeFile() {
+  crc_.reset();
+  return std::move(file_);
 }
 
 }  // namespace scv::core

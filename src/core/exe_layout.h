@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -91,6 +92,28 @@ std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, con
 // CRC-32 of the file's bytes before its last 5; true when the file ends in 156 and that value.
 bool CheckIntegrity(const std::string& path);
 bool CheckIntegrity(platform::File& file);
+
+class ChunkedCrc;
+// CheckIntegrity(path) begun at once and its result taken later: for a large file the CRC is worked out
+// by helper threads meanwhile, while the program goes on with its start, and the caller joins them when
+// it asks. Nothing is raised before Passed, which raises what CheckIntegrity would.
+class IntegrityCheck {
+ public:
+  explicit IntegrityCheck(std::string path);
+  ~IntegrityCheck();
+  IntegrityCheck(const IntegrityCheck&) = delete;
+  IntegrityCheck& operator=(const IntegrityCheck&) = delete;
+  bool Passed();
+  // The file that was checked, still open, for the program to read on; not open where the check had to
+  // open it again.
+  platform::File TakeFile();
+
+ private:
+  std::string path_;
+  platform::File file_;  // not open where opening failed: Passed tries again, and raises
+  int64_t size_ = -1;
+  std::unique_ptr<ChunkedCrc> crc_;  // begun; none for a small file
+};
 // The 5 trailer bytes for contents whose CRC-32 is crc.
 std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t crc);
 

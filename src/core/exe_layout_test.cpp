@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/io_error.h"
@@ -297,18 +298,45 @@ TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   EXPECT_EQ(MakeTrailer(0x12345678), (std::array<uint8_t, 5>{156, 0x78, 0x56, 0x34, 0x12}));
 }
 
-// A large file is checked in stretches side by side: a change in any of them, or at their joins, is seen.
+// A large file is checked in chunks side by side: a change in any of them, or at their joins, is seen,
+// whether the check is made at once or begun early and its result taken later.
 TEST_F(ExeLayoutTest, LargeFileIsCheckedWhole) {
   std::vector<uint8_t> bytes(9'000'003);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 11);
   const auto trailer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   EXPECT_TRUE(CheckIntegrity(dir.Write("BIG.EXE", bytes)));
-  for (size_t at : {size_t{1}, size_t{2'250'000}, size_t{4'500'001}, size_t{8'999'999}}) {
+  EXPECT_TRUE(IntegrityCheck(dir.Path("BIG.EXE")).Passed());
+  for (size_t at :
+       {size_t{1}, size_t{256 << 10}, size_t{2'250'000}, size_t{4'500'001}, size_t{8'999'999}, bytes.size() - 5}) {
     auto damaged = bytes;
     damaged[at] ^= 0x01;
     EXPECT_FALSE(CheckIntegrity(dir.Write("D.EXE", damaged))) << at;
+    EXPECT_FALSE(IntegrityCheck(dir.Path("D.EXE")).Passed()) << at;
   }
+}
+
+// A check begun early raises nothing until its result is asked for, and then what the check at once
+// raises; it is not fooled by a file that changed meanwhile, and may be dropped unasked.
+TEST_F(ExeLayoutTest, ACheckBegunEarlyAnswersAsTheCheckAtOnce) {
+  IntegrityCheck missing(dir.Path("GONE.EXE"));
+  EXPECT_THROW(missing.Passed(), platform::IoError);
+
+  std::vector<uint8_t> bytes(3'000'000, 7);
+  const auto trailer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  const std::string path = dir.Write("GROWS.EXE", bytes);
+  { IntegrityCheck dropped(path); }
+  // Made longer in place, its own trailer at its new end, while its check is under way.
+  IntegrityCheck grows(path);
+  bytes.resize(bytes.size() - 5);
+  bytes.resize(bytes.size() + 100'000, 9);
+  const auto longer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+  bytes.insert(bytes.end(), longer.begin(), longer.end());
+  std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(platform::FileSize(path), static_cast<int64_t>(bytes.size()));
+  EXPECT_TRUE(grows.Passed());
 }
 
 }  // namespace

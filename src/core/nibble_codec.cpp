@@ -239,26 +239,34 @@ int CountMarksOneByOne(const uint8_t* data, size_t length, const CodeTable& tabl
 
 int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int max_lines) {
   max_lines = std::clamp(max_lines, 0, kMaxLines);
-  // The usual stream codes the end mark as one nibble, never escapes it, and has few escapes close
-  // together: its marks are counted eight bytes at a time. Anything else is counted one by one.
+  // The end mark is coded as one nibble where the table holds it, and escaped (15, 14, 10) where it
+  // does not (the usual case in documents of long lines); either way the marks are counted eight bytes
+  // at a time. A table holding it twice (a damaged stream) is counted one by one.
   int mark = -1;
   for (int x = 0; x < kEscapeNibble; ++x) {
     if (table[x] != kLineEndMark) continue;
     if (mark >= 0) return std::min(CountMarksOneByOne(data, length, table), max_lines);
     mark = x;
   }
-  if (mark < 0) return std::min(CountMarksOneByOne(data, length, table), max_lines);
 
   constexpr uint64_t kOnes = 0x1111111111111111;  // one bit per nibble
   constexpr uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0F;
+  constexpr uint64_t kMarkHigh = kLineEndMark >> 4, kMarkLow = kLineEndMark & 15;
+  static_assert(kMarkHigh != kEscapeNibble && kMarkHigh > 1 && kMarkLow > 1);
   // Nibble j of a word (in stream order) is held at bits 4j..4j+3; these give one bit per nibble.
   auto equal = [](uint64_t v, uint64_t nibble) {
     const uint64_t x = v ^ (nibble * kOnes);
     return ~(x | x >> 1 | x >> 2 | x >> 3) & kOnes;
   };
-  const uint64_t pad = mark == 0 ? 1 : 0;  // neither the mark, an escape, nor the high half of one
+  // One bit per nibble, at most sixteen: summed a byte at a time.
+  auto sum = [](uint64_t bits) {
+    return static_cast<int>(((bits + (bits >> 4)) & kLowNibbles) * 0x0101010101010101 >> 56);
+  };
+  const uint64_t pad = mark == 0 ? 1 : 0;  // neither the mark, an escape, nor a half of the mark
   uint64_t payload_in = 0;                 // nibbles of this word that end an escape begun before it
-  bool first_is_high_half = false;
+  // An escape at the end of the last word whose character may be the mark: its halves still to come
+  // (from nibble 0 of this word), or only its low half.
+  bool pending_both = false, pending_low = false;
   int count = 0;
   for (size_t at = 0; at < length; at += 8) {
     uint64_t w;
@@ -274,6 +282,11 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
     // Bytes hold the earlier nibble high: swapped, the nibbles lie in stream order.
     const uint64_t v = (w >> 4 & kLowNibbles) | (w & kLowNibbles) << 4;
     const uint64_t escapes = v & v >> 1 & v >> 2 & v >> 3 & kOnes;
+    // Most words hold no escape and end none: only their coded marks count.
+    if ((escapes | payload_in) == 0) {
+      if (mark >= 0) count += sum(equal(v, static_cast<uint64_t>(mark)));
+      continue;
+    }
     uint64_t starts = escapes & ~payload_in;
     if (starts & (starts << 4 | starts << 8)) {  // an escape nibble inside an escape: one at a time
       uint64_t left = starts;
@@ -284,16 +297,16 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
         left &= ~((bit << 9) - 1);
       }
     }
-    const uint64_t fourteens = equal(v, 14);
-    // An escaped character 0xE0-0xEF may be the end mark itself.
-    if ((starts & fourteens >> 4) || (first_is_high_half && (fourteens & 1)))
-      return std::min(CountMarksOneByOne(data, length, table), max_lines);
+    const uint64_t highs = equal(v, kMarkHigh), lows = equal(v, kMarkLow);
+    // Escaped marks: those whose halves lie in this word, and the one begun in the last.
+    const uint64_t escaped = starts & highs >> 4 & lows >> 8;
+    count += (pending_both && (highs & 1) && (lows >> 4 & 1)) + (pending_low && (lows & 1));
+    pending_both = (starts >> 60 & 1) != 0;
+    pending_low = (starts >> 56 & 1) && (highs >> 60 & 1);
     const uint64_t payload = starts << 4 | starts << 8 | payload_in;
-    // One bit per nibble, at most sixteen: summed a byte at a time.
-    const uint64_t marks = equal(v, static_cast<uint64_t>(mark)) & ~payload;
-    count += static_cast<int>(((marks + (marks >> 4)) & kLowNibbles) * 0x0101010101010101 >> 56);
+    // Coded marks and escaped ones.
+    count += sum((mark >= 0 ? equal(v, static_cast<uint64_t>(mark)) & ~payload : 0) | escaped);
     payload_in = (starts >> 60 & 1) * 0x11 | (starts >> 56 & 1);
-    first_is_high_half = (starts >> 60 & 1) != 0;
   }
   return std::min(count, max_lines);
 }

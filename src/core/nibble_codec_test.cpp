@@ -201,8 +201,8 @@ std::vector<std::string> ReferenceExpand(const std::vector<uint8_t>& stream, con
 }
 
 // Random streams over tables with the mark at one place, at two, or nowhere, escape nibbles bunched
-// together, over-long lines: the line count without expanding, and expanding in parts, agree with
-// the nibble-at-a-time expansion.
+// together, escaped end marks anywhere (across words too), over-long lines: the line count without
+// expanding, and expanding in parts, agree with the nibble-at-a-time expansion.
 TEST(ExpandLines, FastPathsAgreeWithTheNibbleByNibbleExpansion) {
   std::mt19937 rng(7);
   auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -214,11 +214,17 @@ TEST(ExpandLines, FastPathsAgreeWithTheNibbleByNibbleExpansion) {
     for (int m = 0; m < marks; ++m) table[static_cast<size_t>(pick(0, 14))] = kLineEndMark;
     std::vector<uint8_t> stream(static_cast<size_t>(pick(0, 400)));
     const int escape_odds = pick(1, 12);  // 1: mostly escapes
-    for (auto& b : stream) {
-      int hi = pick(0, escape_odds) == 0 ? 15 : pick(0, 15), lo = pick(0, escape_odds) == 0 ? 15 : pick(0, 15);
-      if (pick(0, 30) == 0) hi = 14;
-      b = static_cast<uint8_t>(hi << 4 | lo);
+    const int escaped_mark_odds = pick(0, 1) ? 20 : 1000;
+    std::vector<int> nibbles;
+    while (nibbles.size() < 2 * stream.size()) {
+      if (pick(0, escaped_mark_odds) == 0) {
+        nibbles.insert(nibbles.end(), {15, kLineEndMark >> 4, kLineEndMark & 15});
+        continue;
+      }
+      nibbles.push_back(pick(0, escape_odds) == 0 ? 15 : pick(0, 60) == 0 ? 14 : pick(0, 15));
     }
+    for (size_t i = 0; i < stream.size(); ++i)
+      stream[i] = static_cast<uint8_t>(nibbles[2 * i] << 4 | nibbles[2 * i + 1]);
     const int max_lines = pick(0, 3) == 0 ? pick(0, 5) : kMaxLines;
     const std::vector<std::string> want = ReferenceExpand(stream, table, max_lines);
     const int n = static_cast<int>(want.size());

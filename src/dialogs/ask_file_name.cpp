@@ -1,6 +1,5 @@
 #include "dialogs/dialogs.h"
 #include "platform/cells.h"
-#include "platform/io_error.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/file_picker.h"
@@ -15,11 +14,7 @@ constexpr int kFieldWidth = 28;
 }  // namespace
 
 std::string PickFile(Console& con, const std::string& mask) {
-  try {
-    return tui::PickFileDialog(con, mask, con.services().picker_may_change_directory);
-  } catch (const platform::IoError&) {
-    return {};
-  }
+  return tui::PickFileDialog(con, mask, con.services().picker_may_change_directory);
 }
 
 std::string AskFileName(Console& con, const std::string& kind, const std::string& mask, bool offer_directory,

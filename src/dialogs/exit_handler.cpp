@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -160,30 +161,59 @@ void RestoreNormalScreen(Console& con) {
   con.Present();
 }
 
+namespace {
+
+// The end of a program whose body did not return, and its exit code.
+int EndReported(Console& con, const platform::Ending& end) {
+  // An end that cannot be reported on the screen (the terminal unusable) leaves with its code too.
+  if (end.program_exit && (end.code <= 1 || end.code == platform::kExitNoTerminal)) {
+    RestoreNormalScreen(con);
+    return end.code;
+  }
+  ExitHandler(con, end.code, end.location);
+  return 1;
+}
+
+#if !__cpp_exceptions
+Console* g_ending_console = nullptr;
+
+// A failure raised in a program built without exceptions ends it here, where it happened. What unwinding
+// to the top level would do on the screen comes first: every window still open gives its cells back.
+// The terminal and the temporary files are given back by exit(), as after main.
+[[noreturn]] void EndHere(const platform::Ending& end) {
+  static bool reporting = false;
+  if (reporting) std::exit(1);  // the report itself failed
+  reporting = true;
+  tui::RestoreOpenAreas();
+  std::exit(EndReported(*g_ending_console, end));
+}
+#endif
+
+}  // namespace
+
 int RunWithExitHandler(Console& con, const std::function<int()>& body) {
-  constexpr int kHeapOverflow = 203;
-  constexpr int kUnknownError = 14;  // the number without a text of its own
+#if __cpp_exceptions
   // The report itself draws and waits for a key; should that fail too, the program still ends with 1.
   try {
     try {
       return body();
     } catch (const platform::IoError& e) {
-      ExitHandler(con, e.code(), e.location());
+      return EndReported(con, platform::Ending(e));
     } catch (const platform::ProgramExit& e) {
-      // An end that cannot be reported on the screen (the terminal unusable) leaves with its code too.
-      if (e.code() <= 1 || e.code() == platform::kExitNoTerminal) {
-        RestoreNormalScreen(con);
-        return e.code();
-      }
-      ExitHandler(con, e.code(), 0);
+      return EndReported(con, platform::Ending(e));
     } catch (const std::bad_alloc&) {
-      ExitHandler(con, kHeapOverflow, platform::CodeLocation());
+      return EndReported(con, platform::Ending(platform::OutOfMemory()));
     } catch (const std::exception&) {
-      ExitHandler(con, kUnknownError, platform::CodeLocation());
+      return EndReported(con, platform::Ending(platform::ProgramFault()));
     }
   } catch (...) {
   }
   return 1;
+#else
+  g_ending_console = &con;
+  platform::SetEndingHandler(EndHere);
+  return body();
+#endif
 }
 
 }  // namespace scv::dialogs

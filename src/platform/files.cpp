@@ -102,8 +102,8 @@ void ReleaseTemporaryFile(int slot) {
 }
 
 // A directory, a pipe or a device is refused as DOS refuses to open a directory ("Access denied").
-[[noreturn]] void RefuseNotAFile(const std::string& path, const std::source_location& where) {
-  throw IoError(5, "open " + path + ": not a regular file", CodeLocation(where));
+IoError NotAFile(const std::string& path, const std::source_location& where) {
+  return IoError(5, "open " + path + ": not a regular file", CodeLocation(where));
 }
 
 }  // namespace
@@ -209,7 +209,7 @@ std::optional<ReplaceProblem> CheckReplaceable(const std::string& name) {
 std::string OwnExePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n < 0) ThrowErrno(errno, IoDirection::kRead, "/proc/self/exe");
+  if (n < 0) RaiseErrno(errno, IoDirection::kRead, "/proc/self/exe");
   return NameFromDisk(std::string_view(buf, static_cast<size_t>(n)));
 }
 
@@ -228,7 +228,7 @@ int64_t FileSize(const std::string& path) {
 
 void RemoveFile(const std::string& path) {
   if (::unlink(DiskPath(path).c_str()) != 0 && errno != ENOENT)
-    ThrowErrno(errno, IoDirection::kWrite, "remove " + path);
+    RaiseErrno(errno, IoDirection::kWrite, "remove " + path);
 }
 
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dir) {
@@ -266,12 +266,20 @@ CreateProbe ProbeCreate(const std::string& name) {
 }
 
 File::File(const std::string& path, Mode mode, const std::source_location& where) {
+  if (std::optional<IoError> failure = Open(path, mode, where)) Raise(*failure);
+}
+
+File::File(const std::string& path, Mode mode, std::optional<IoError>& failure, const std::source_location& where) {
+  failure = Open(path, mode, where);
+}
+
+std::optional<IoError> File::Open(const std::string& path, Mode mode, const std::source_location& where) {
   const std::string real = mode == Mode::kCreate ? CreationDisk(path) : DiskPath(path);
   // Only a regular file is opened: opening a pipe waits for the other end, a device may never end, and
   // neither is a document. The file is opened without waiting and looked at again once open, in case
   // something else took the name between.
   struct stat st;
-  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) RefuseNotAFile(path, where);
+  if (::stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return NotAFile(path, where);
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case Mode::kRead: flags |= O_RDONLY; break;
@@ -280,14 +288,16 @@ File::File(const std::string& path, Mode mode, const std::source_location& where
     case Mode::kAppend: flags |= O_WRONLY | O_APPEND; break;
   }
   fd_ = ::open(real.c_str(), flags, 0666);
-  if (fd_ < 0) ThrowErrno(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
+  if (fd_ < 0)
+    return ErrnoError(errno, mode == Mode::kRead ? IoDirection::kRead : IoDirection::kWrite, "open " + path, where);
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    RefuseNotAFile(path, where);
+    return NotAFile(path, where);
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   path_ = ProgramForm(path, real);
+  return std::nullopt;
 }
 
 File::~File() {
@@ -315,7 +325,7 @@ size_t File::Read(void* buffer, size_t n, const std::source_location& where) {
     ssize_t r = ::read(fd_, p + done, n - done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, IoDirection::kRead, "read " + path_, where);
+      RaiseErrno(errno, IoDirection::kRead, "read " + path_, where);
     }
     if (r == 0) break;
     done += static_cast<size_t>(r);
@@ -324,21 +334,23 @@ size_t File::Read(void* buffer, size_t n, const std::source_location& where) {
 }
 
 void File::ReadExact(void* buffer, size_t n, const std::source_location& where) {
-  if (Read(buffer, n, where) != n) throw IoError(100, "read past the end of " + path_, CodeLocation(where));
+  if (Read(buffer, n, where) != n) Raise(IoError(100, "read past the end of " + path_, CodeLocation(where)));
 }
 
-void File::ReadExactAt(void* buffer, size_t n, int64_t offset, const std::source_location& where) const {
+std::optional<IoError> File::TryReadExactAt(void* buffer, size_t n, int64_t offset,
+                                            const std::source_location& where) const {
   size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < n) {
     ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (r < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, IoDirection::kRead, "read " + path_, where);
+      return ErrnoError(errno, IoDirection::kRead, "read " + path_, where);
     }
-    if (r == 0) throw IoError(100, "read past the end of " + path_, CodeLocation(where));
+    if (r == 0) return IoError(100, "read past the end of " + path_, CodeLocation(where));
     done += static_cast<size_t>(r);
   }
+  return std::nullopt;
 }
 
 FileView::FileView(const File& file, int64_t offset, size_t length) {
@@ -360,39 +372,55 @@ FileView::~FileView() {
 }
 
 void File::Write(const void* buffer, size_t n, const std::source_location& where) {
+  if (std::optional<IoError> failure = TryWrite(buffer, n, where)) Raise(*failure);
+}
+
+std::optional<IoError> File::TryWrite(const void* buffer, size_t n, const std::source_location& where) {
   size_t done = 0;
   auto* p = static_cast<const char*>(buffer);
   while (done < n) {
     ssize_t w = ::write(fd_, p + done, n - done);
     if (w < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, IoDirection::kWrite, "write " + path_, where);
+      return ErrnoError(errno, IoDirection::kWrite, "write " + path_, where);
     }
     done += static_cast<size_t>(w);
   }
+  return std::nullopt;
 }
 
 void File::Seek(int64_t pos, const std::source_location& where) {
-  if (::lseek(fd_, pos, SEEK_SET) < 0) ThrowErrno(errno, IoDirection::kOther, "seek " + path_, where);
+  if (::lseek(fd_, pos, SEEK_SET) < 0) RaiseErrno(errno, IoDirection::kOther, "seek " + path_, where);
 }
 
 int64_t File::Tell(const std::source_location& where) {
   off_t pos = ::lseek(fd_, 0, SEEK_CUR);
-  if (pos < 0) ThrowErrno(errno, IoDirection::kOther, "tell " + path_, where);
+  if (pos < 0) RaiseErrno(errno, IoDirection::kOther, "tell " + path_, where);
   return pos;
+}
+
+std::optional<int64_t> File::TrySize() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  return st.st_size;
 }
 
 int64_t File::Size(const std::source_location& where) {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, IoDirection::kRead, "stat " + path_, where);
+  if (::fstat(fd_, &st) != 0) RaiseErrno(errno, IoDirection::kRead, "stat " + path_, where);
   return st.st_size;
 }
 
 void File::Close(const std::source_location& where) {
-  if (fd_ < 0) return;
+  if (std::optional<IoError> failure = TryClose(where)) Raise(*failure);
+}
+
+std::optional<IoError> File::TryClose(const std::source_location& where) {
+  if (fd_ < 0) return std::nullopt;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, IoDirection::kWrite, "close " + path_, where);
+  if (::close(fd) != 0 && errno != EINTR) return ErrnoError(errno, IoDirection::kWrite, "close " + path_, where);
+  return std::nullopt;
 }
 
 int File::Release() {
@@ -403,9 +431,19 @@ int File::Release() {
 
 ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_location& where)
     : path_(CreationDisk(path)), mode_bits_(mode_bits) {
+  if (std::optional<IoError> failure = Make(path, where)) Raise(*failure);
+}
+
+ReplacingFile::ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure,
+                             const std::source_location& where)
+    : path_(CreationDisk(path)), mode_bits_(mode_bits) {
+  failure = Make(path, where);
+}
+
+std::optional<IoError> ReplacingFile::Make(const std::string& path, const std::source_location& where) {
   // Renaming a new file over an old one would get past the old one's permission bits: a file the user may
   // not write is refused, as opening it for writing would be.
-  if (AccessDenied(path_, W_OK)) ThrowErrno(errno, IoDirection::kWrite, "open " + path, where);
+  if (AccessDenied(path_, W_OK)) return ErrnoError(errno, IoDirection::kWrite, "open " + path, where);
   auto slash = path_.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -418,9 +456,10 @@ ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_
   const int err = errno;
   if (fd >= 0) temp_slot_ = RegisterTemporaryFile(templ);
   ::sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (fd < 0) ThrowErrno(err, IoDirection::kWrite, "create " + path, where);
+  if (fd < 0) return ErrnoError(err, IoDirection::kWrite, "create " + path, where);
   temp_path_ = templ;
   file_ = File(fd, NameFromDisk(templ));
+  return std::nullopt;
 }
 
 namespace {
@@ -448,7 +487,7 @@ ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, const std::so
 }
 
 ReplacingFile::~ReplacingFile() {
-  if (!committed_) {
+  if (!committed_ && !temp_path_.empty()) {
     file_ = File();
     ::unlink(temp_path_.c_str());
     ReleaseTemporaryFile(temp_slot_);
@@ -456,7 +495,11 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Commit(const std::source_location& where) {
-  file_.Close(where);
+  if (std::optional<IoError> failure = TryCommit(where)) Raise(*failure);
+}
+
+std::optional<IoError> ReplacingFile::TryCommit(const std::source_location& where) {
+  if (std::optional<IoError> failure = file_.TryClose(where)) return failure;
   mode_t mode = static_cast<mode_t>(mode_bits_);
   if (keep_old_) {
     // Giving the file away needs privileges the program may not have; the bits matter more, so a refusal
@@ -468,11 +511,13 @@ void ReplacingFile::Commit(const std::source_location& where) {
     ::umask(mask);
     mode &= ~mask;
   }
-  if (::chmod(temp_path_.c_str(), mode) != 0) ThrowErrno(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
+  if (::chmod(temp_path_.c_str(), mode) != 0)
+    return ErrnoError(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
-    ThrowErrno(errno, IoDirection::kWrite, "rename " + path_, where);
+    return ErrnoError(errno, IoDirection::kWrite, "rename " + path_, where);
   committed_ = true;
   ReleaseTemporaryFile(temp_slot_);
+  return std::nullopt;
 }
 
 }  // namespace scv::platform

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ignored_signal.h"
+#include "platform/io_error.h"
 
 namespace scv::platform {
 
@@ -50,7 +51,7 @@ std::optional<ReplaceProblem> CheckReplaceable(const std::string& name);
 
 // The running program's own file (/proc/self/exe).
 std::string OwnExePath();
-// Whole-file reads and writes; throw IoError.
+// Whole-file reads and writes; failures raise IoError.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 int64_t FileSize(const std::string& path);  // -1 when there is no such file
 // Removes a file; a missing file is no error.
@@ -83,6 +84,9 @@ class File {
   // Opens a regular file; anything else (a directory, a pipe, a device) is refused before it is opened,
   // as a missing file is, so that opening never waits and never reads a device.
   File(const std::string& path, Mode mode, const std::source_location& where = std::source_location::current());
+  // The same, a failure told in `failure` rather than raised (nothing is open then).
+  File(const std::string& path, Mode mode, std::optional<IoError>& failure,
+       const std::source_location& where = std::source_location::current());
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -99,24 +103,31 @@ class File {
   // Reads exactly n bytes; the end of the file before that is error 100.
   void ReadExact(void* buffer, size_t n, const std::source_location& where = std::source_location::current());
   // Reads exactly n bytes from `offset` on, leaving the file position alone: several threads may read
-  // one file this way at once.
-  void ReadExactAt(void* buffer, size_t n, int64_t offset,
-                   const std::source_location& where = std::source_location::current()) const;
+  // one file this way at once. The failure comes back rather than raised, for a thread to hand over.
+  std::optional<IoError> TryReadExactAt(void* buffer, size_t n, int64_t offset,
+                                        const std::source_location& where = std::source_location::current()) const;
   void Write(const void* buffer, size_t n, const std::source_location& where = std::source_location::current());
+  // Write, the failure coming back rather than raised.
+  std::optional<IoError> TryWrite(const void* buffer, size_t n,
+                                  const std::source_location& where = std::source_location::current());
   void Write(std::span<const uint8_t> bytes, const std::source_location& where = std::source_location::current()) {
     Write(bytes.data(), bytes.size(), where);
   }
   void Seek(int64_t pos, const std::source_location& where = std::source_location::current());
   int64_t Tell(const std::source_location& where = std::source_location::current());
   int64_t Size(const std::source_location& where = std::source_location::current());
+  // The size, or nothing where it cannot be told.
+  std::optional<int64_t> TrySize() const;
   // Flushes to the disk, then closes; errors raise IoError.
   void Close(const std::source_location& where = std::source_location::current());
+  std::optional<IoError> TryClose(const std::source_location& where = std::source_location::current());
   // Hands the open descriptor to a library that reads the file itself and closes it; this File is closed.
   int Release();
 
  private:
   friend class ReplacingFile;
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  std::optional<IoError> Open(const std::string& path, Mode mode, const std::source_location& where);
 
   int fd_ = -1;
   std::string path_;
@@ -148,6 +159,9 @@ class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path, int mode_bits = 0644,
                          const std::source_location& where = std::source_location::current());
+  // The same, a failure to make the new file told in `failure` rather than raised (nothing is open then).
+  ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure,
+                const std::source_location& where = std::source_location::current());
   // Replaces a file the way an editor saves one: a symbolic link is followed, so that the link stays and
   // the file it names is replaced, and the new file takes the old one's permission bits as they were
   // (and its owner and group, where the program may give them). A file that is not there yet is made
@@ -161,8 +175,11 @@ class ReplacingFile {
 
   File& file() { return file_; }
   void Commit(const std::source_location& where = std::source_location::current());
+  std::optional<IoError> TryCommit(const std::source_location& where = std::source_location::current());
 
  private:
+  std::optional<IoError> Make(const std::string& path, const std::source_location& where);
+
   // A write past the file-size limit then fails like one on a full disk, instead of ending the program.
   IgnoredSignal file_size_signal_{SIGXFSZ};
   std::string path_;       // as the file system holds it

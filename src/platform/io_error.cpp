@@ -1,7 +1,9 @@
 #include "platform/io_error.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 namespace scv::platform {
@@ -46,8 +48,54 @@ int DosErrorFromErrno(int err, IoDirection direction) {
   }
 }
 
-void ThrowErrno(int err, IoDirection direction, const std::string& what, const std::source_location& where) {
-  throw IoError(DosErrorFromErrno(err, direction), what + ": " + std::strerror(err), CodeLocation(where));
+IoError ErrnoError(int err, IoDirection direction, const std::string& what, const std::source_location& where) {
+  return IoError(DosErrorFromErrno(err, direction), what + ": " + std::strerror(err), CodeLocation(where));
+}
+
+// Their texts fit a string without taking memory.
+IoError OutOfMemory() {
+  return IoError(203, "no memory", CodeLocation());
+}
+
+IoError ProgramFault() {
+  return IoError(14, "fault", CodeLocation());
+}
+
+namespace {
+EndingHandler g_ending = nullptr;
+}  // namespace
+
+void SetEndingHandler(EndingHandler handler) {
+  g_ending = handler;
+}
+
+#if __cpp_exceptions
+void Raise(const IoError& error) {
+  throw error;
+}
+void Raise(ProgramExit exit) {
+  throw exit;
+}
+#else
+namespace {
+// Before the top level has set its ending, the program ends as it would with an exception that nothing
+// caught: through the runtime's terminate handler (std::terminate itself would bring the unwinder).
+[[noreturn]] void End(const Ending& ending) {
+  if (g_ending != nullptr) g_ending(ending);
+  __gnu_cxx::__verbose_terminate_handler();
+  std::abort();
+}
+}  // namespace
+void Raise(const IoError& error) {
+  End(Ending(error));
+}
+void Raise(ProgramExit exit) {
+  End(Ending(exit));
+}
+#endif
+
+void RaiseErrno(int err, IoDirection direction, const std::string& what, const std::source_location& where) {
+  Raise(ErrnoError(err, direction, what, where));
 }
 
 }  // namespace scv::platform

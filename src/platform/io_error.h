@@ -11,9 +11,9 @@ namespace scv::platform {
 // A stable code location: a hash of the source file's name in the high 16 bits, the line in the low 16.
 uint32_t CodeLocation(const std::source_location& where = std::source_location::current());
 
-// An error that ends the program through the exit handler (code 1..255, location of the failing step).
-// A plain std::exception with its text beside it: std::runtime_error would bring a second string
-// implementation into the viewer.
+// An error that ends the program through the exit handler (code 1..255, location of the failing step),
+// raised through Raise below. A plain std::exception with its text beside it: std::runtime_error would
+// bring a second string implementation into the viewer.
 class IoError : public std::exception {
  public:
   IoError(int code, std::string what, uint32_t location) : what_(std::move(what)), code_(code), location_(location) {}
@@ -34,9 +34,14 @@ enum class IoDirection { kRead, kWrite, kOther };
 // EIO 100 on read and 101 on write, ENOSPC 101, ...
 int DosErrorFromErrno(int err, IoDirection direction);
 
-// Throws IoError for errno `err` (what: the operation and the path, for logs and tests).
-[[noreturn]] void ThrowErrno(int err, IoDirection direction, const std::string& what,
-                             const std::source_location& where = std::source_location::current());
+// The IoError for errno `err` (what: the operation and the path, for logs and tests).
+IoError ErrnoError(int err, IoDirection direction, const std::string& what,
+                   const std::source_location& where = std::source_location::current());
+
+// The run time's own failures as the exit report numbers them: memory that cannot be had (203, "Heap
+// overflow error") and a fault of the program itself (14, a number without a text of its own).
+IoError OutOfMemory();
+IoError ProgramFault();
 
 // Ends the program orderly with this exit code, through the same top-level path as an error
 // (255: the break key, which the exit handler reports).
@@ -48,5 +53,28 @@ class ProgramExit {
  private:
   int code_;
 };
+
+// Raises an error or an exit for the top level (RunWithExitHandler) to end the program with. A program
+// built with exceptions (scv) throws it, and a caller on the way may recover from an IoError. One built
+// without them (the viewer images) recovers nowhere on such a path (where it recovers, the failure comes
+// back as a value): the ending that the top level set runs at once, and the program ends there.
+[[noreturn]] void Raise(const IoError& error);
+[[noreturn]] void Raise(ProgramExit exit);
+// Raise(ErrnoError(...)).
+[[noreturn]] void RaiseErrno(int err, IoDirection direction, const std::string& what,
+                             const std::source_location& where = std::source_location::current());
+
+// What ended a program before its body returned, as its top level reports it: an IoError's code and
+// location, or a ProgramExit's code.
+struct Ending {
+  explicit Ending(const IoError& error) : code(error.code()), location(error.location()) {}
+  explicit Ending(ProgramExit exit) : code(exit.code()), program_exit(true) {}
+  int code;
+  uint32_t location = 0;
+  bool program_exit = false;
+};
+// The top level's ending in a program built without exceptions; it does not return.
+using EndingHandler = void (*)(const Ending& ending);
+void SetEndingHandler(EndingHandler handler);
 
 }  // namespace scv::platform

@@ -1,5 +1,6 @@
 #include "platform/presenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -138,9 +139,9 @@ void Presenter::SetPen(const Pen& pen) {
   // from a reset.
   char params[kSequenceMax];
   const int len = PenParams(pen_, pen, pen_known_ && traits_.colors > 0, params);
-  out_->append("\x1b[");
-  out_->append(params, static_cast<size_t>(len));
-  out_->push_back('m');
+  Add("\x1b[");
+  Add(params, static_cast<size_t>(len));
+  Add('m');
   pen_ = pen;
   pen_known_ = true;
 }
@@ -179,7 +180,7 @@ bool Presenter::CanErase(uint8_t attr) const {
 }
 
 void Presenter::Home() {
-  out_->append("\x1b[r");  // the whole terminal scrolls; the cursor goes home
+  Add("\x1b[r");  // the whole terminal scrolls; the cursor goes home
   region_top_ = 1;
   region_bottom_ = terminal_rows_;
   cursor_col_ = cursor_row_ = 1;
@@ -214,7 +215,7 @@ void Presenter::MoveTo(int col, int row) {
       consider("\r\n", col - 1);
     }
   }
-  out_->append(best.text, static_cast<size_t>(best.len));
+  Add(best.text, static_cast<size_t>(best.len));
   cursor_col_ = col;
   cursor_row_ = row;
 }
@@ -225,13 +226,14 @@ bool Presenter::Draws(const Cell& cell) const {
 }
 
 void Presenter::Put(const Cell& cell) {
-  if (!Draws(cell)) UsePenFor(cell.attr);
-  if (IsBlank(cell)) {
-    out_->push_back(' ');
-  } else {
-    const auto& g = glyphs_[cell.ch];
-    out_->append(g.data(), static_cast<size_t>(g[3]));
-  }
+  const Look& look = looks_[cell.attr];
+  if (!(pen_known_ && pen_ == look.pen) && !Draws(cell)) UsePenFor(cell.attr);
+  // A blank is a space (byte 0's glyph is one too). All four bytes are stored, and the frame grows by
+  // the glyph's length.
+  const auto& g = glyphs_[look.blank ? ' ' : cell.ch];
+  Room(4);
+  std::memcpy(&bytes_[used_], g.data(), 4);
+  used_ += static_cast<size_t>(g[3]);
   if (cursor_col_ < terminal_cols_) ++cursor_col_;
 }
 
@@ -251,7 +253,7 @@ void Presenter::ClearAll(const CellBuffer& cells) {
       if (count[a] > count[attr]) attr = a;
     if (CanErase(attr)) {
       SetPen(looks_[attr].pen);
-      out_->append("\x1b[2J");
+      Add("\x1b[2J");
       drawn_.Fill({' ', static_cast<uint8_t>(attr)});
       row_known_.fill(true);
       cleared_ = true;
@@ -259,7 +261,7 @@ void Presenter::ClearAll(const CellBuffer& cells) {
     }
   }
   SetPen(Pen{});
-  out_->append("\x1b[2J");
+  Add("\x1b[2J");
   row_known_.fill(false);
   cleared_ = true;
 }
@@ -329,7 +331,7 @@ void Presenter::Scroll(const CellBuffer& cells) {
       region.Add(';');
       region.Number(bottom);
       region.Add('r');
-      out_->append(region.text, static_cast<size_t>(region.len));
+      Add(region.text, static_cast<size_t>(region.len));
       region_top_ = top;
       region_bottom_ = bottom;
       cursor_col_ = cursor_row_ = 1;
@@ -341,7 +343,7 @@ void Presenter::Scroll(const CellBuffer& cells) {
   const int n = best_k > 0 ? best_k : -best_k;
   if (best_k > 0) {
     MoveTo(cursor_row_ == bottom ? cursor_col_ : left_ + 1, bottom);
-    for (int i = 0; i < n; ++i) out_->push_back('\n');
+    for (int i = 0; i < n; ++i) Add('\n');
     for (int r = best_top; r <= best_bottom - n; ++r) {
       std::memcpy(&drawn_.at(1, r), &drawn_.at(1, r + n), kCols * sizeof(Cell));
       row_known_[r] = row_known_[r + n];
@@ -349,7 +351,7 @@ void Presenter::Scroll(const CellBuffer& cells) {
     for (int r = best_bottom - n + 1; r <= best_bottom; ++r) row_known_[r] = false;
   } else {
     MoveTo(cursor_row_ == top ? cursor_col_ : left_ + 1, top);
-    for (int i = 0; i < n; ++i) out_->append("\x1bM");
+    for (int i = 0; i < n; ++i) Add("\x1bM");
     for (int r = best_bottom; r >= best_top + n; --r) {
       std::memcpy(&drawn_.at(1, r), &drawn_.at(1, r - n), kCols * sizeof(Cell));
       row_known_[r] = row_known_[r - n];
@@ -359,8 +361,13 @@ void Presenter::Scroll(const CellBuffer& cells) {
 }
 
 void Presenter::Row(const CellBuffer& cells, int row) {
+  // Column c of the row at [c - 1]; a cell is the same where the row is known and its two bytes are.
+  const Cell* now = &cells.at(1, row);
+  const Cell* was = &drawn_.at(1, row);
   const bool known = row_known_[row];
-  auto same = [&](int col) { return known && cells.at(col, row) == drawn_.at(col, row); };
+  auto same = [&](int col) {
+    return known && std::bit_cast<uint16_t>(now[col - 1]) == std::bit_cast<uint16_t>(was[col - 1]);
+  };
   int first = 1;
   while (first <= kCols && same(first)) ++first;
   if (first > kCols) return;
@@ -400,14 +407,17 @@ void Presenter::Row(const CellBuffer& cells, int row) {
       }
       for (; col < next; ++col) Put(cells.at(col, row));
     }
+    // A run of changed cells, one after another from where the cursor is taken to.
     MoveTo(left_ + col, y);
-    Put(cells.at(col, row));
-    ++col;
+    do {
+      Put(cells.at(col, row));
+      ++col;
+    } while (col <= write_end && !same(col));
   }
   if (erase_at) {
     MoveTo(left_ + erase_at, y);
     SetPen(looks_[end.attr].pen);
-    out_->append("\x1b[K");
+    Add("\x1b[K");
   }
   std::memcpy(&drawn_.at(1, row), &cells.at(1, row), kCols * sizeof(Cell));
   row_known_[row] = true;
@@ -419,7 +429,7 @@ void Presenter::Cursor(const CursorState& cursor) {
     const int shape = cursor.shape == CursorShape::kBlock ? 1 : 0;
     if (shape != cursor_shape_) {
       // Blinking block, or blinking underline as the PC's cursor.
-      out_->append(shape == 1 ? "\x1b[1 q" : "\x1b[3 q");
+      Add(shape == 1 ? "\x1b[1 q" : "\x1b[3 q");
       cursor_shape_ = shape;
     }
   }
@@ -427,16 +437,16 @@ void Presenter::Cursor(const CursorState& cursor) {
   const int row = cursor.row < 1 ? 1 : cursor.row > kRows ? kRows : cursor.row;
   MoveTo(left_ + col, top_ + row);
   if (cursor_visible_ != 1) {
-    out_->append("\x1b[?25h");
+    Add("\x1b[?25h");
     cursor_visible_ = 1;
   }
 }
 
 void Presenter::Frame(const CellBuffer& cells, const CursorState& cursor, std::string& out) {
-  out_ = &out;
+  used_ = 0;
   // Hidden first, so that it is not seen travelling over the drawing.
   if (!cursor.visible && cursor_visible_ != 0) {
-    out.append("\x1b[?25l");
+    Add("\x1b[?25l");
     cursor_visible_ = 0;
   }
   if (!cleared_) {
@@ -446,7 +456,11 @@ void Presenter::Frame(const CellBuffer& cells, const CursorState& cursor, std::s
   }
   for (int row = 1; row <= kRows; ++row) Row(cells, row);
   Cursor(cursor);
-  out_ = nullptr;
+  out.append(bytes_.data(), used_);
+}
+
+void Presenter::Grow(size_t n) {
+  bytes_.resize(std::max(2 * bytes_.size(), used_ + n + 4096));
 }
 
 }  // namespace scv::platform

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/cells.h"
@@ -39,7 +41,9 @@ class Presenter {
     int8_t bg = -1;  // 0-7, -1 the terminal's own
     bool bold = false;
     bool reverse = false;
-    friend bool operator==(const Pen&, const Pen&) = default;
+    friend bool operator==(const Pen& a, const Pen& b) {
+      return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    }
   };
   // How one attribute byte is drawn on this terminal.
   struct Look {
@@ -84,7 +88,20 @@ class Presenter {
   int cursor_shape_ = -1;
   int plain_attr_ = -1;  // the attribute the row being written erases its end in
 
-  std::string* out_ = nullptr;
+  // The frame being composed, in bytes_[0, used_): stored in place, the room grown when it runs out.
+  void Room(size_t n) {
+    if (used_ + n > bytes_.size()) Grow(n);
+  }
+  void Grow(size_t n);
+  void Add(const char* s, size_t n) {
+    Room(n);
+    std::memcpy(&bytes_[used_], s, n);
+    used_ += n;
+  }
+  void Add(const char* s) { Add(s, std::strlen(s)); }
+  void Add(char c) { Add(&c, 1); }
+  std::string bytes_;
+  size_t used_ = 0;
 };
 
 }  // namespace scv::platform

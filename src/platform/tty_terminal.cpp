@@ -179,24 +179,20 @@ uint64_t NowMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
 }
 
-TerminalTraits TraitsOfTerm() {
+// What the terminal named by TERM can do; nothing, and why, when it is unknown or cannot place the cursor.
+std::optional<TerminalTraits> TraitsOfTerm(std::string& why) {
   const char* term = std::getenv("TERM");
   if (term == nullptr) term = "";
   std::optional<TerminalTraits> traits = LookUpTerminal(term);
-  if (!traits) throw TerminalUnavailable("is unknown", term);
-  if (!traits->cursor_addressing) throw TerminalUnavailable("cannot place the cursor", term);
-  return *traits;
+  const char* fault = !traits ? "is unknown" : !traits->cursor_addressing ? "cannot place the cursor" : nullptr;
+  if (fault == nullptr) return traits;
+  char text[160];
+  std::snprintf(text, sizeof text, "the terminal type \"%.100s\" %s (TERM)", term, fault);
+  why = text;
+  return std::nullopt;
 }
 
 }  // namespace
-
-TerminalUnavailable::TerminalUnavailable(const char* why, const char* term) {
-  if (term != nullptr) {
-    std::snprintf(text_, sizeof text_, "the terminal type \"%.100s\" %s (TERM)", term, why);
-  } else {
-    std::snprintf(text_, sizeof text_, "%s", why);
-  }
-}
 
 std::string TooSmallMessage(int cols, int rows) {
   char text[160];
@@ -265,7 +261,7 @@ struct TtyTerminal::State {
   void ComposeModes();
   void ApplyModes();
   void TakeSize();
-  void CheckSignals(bool may_throw);
+  void CheckSignals(bool may_end);
   void WaitUntilLargeEnough();
   bool AskForSize();
   void ShowTooSmall();
@@ -380,7 +376,7 @@ void TtyTerminal::State::TakeSize() {
   redraw = true;
 }
 
-void TtyTerminal::State::CheckSignals(bool may_throw) {
+void TtyTerminal::State::CheckSignals(bool may_end) {
   if (g_signals.continued) {
     g_signals.continued = 0;
     g_signals.resized = 1;  // the terminal may have been resized meanwhile; everything is drawn anew
@@ -390,9 +386,9 @@ void TtyTerminal::State::CheckSignals(bool may_throw) {
     g_signals.resized = 0;
     TakeSize();
   }
-  if (may_throw && g_signals.interrupted) {
+  if (may_end && g_signals.interrupted) {
     g_signals.interrupted = 0;
-    throw ProgramExit(255);
+    Raise(ProgramExit(255));
   }
 }
 
@@ -420,7 +416,7 @@ void TtyTerminal::State::Send(std::string& bytes) {
 // Ends the program from the small terminal's message: nothing more is drawn on the way out.
 void TtyTerminal::State::Quit(int code) {
   quitting = true;
-  throw ProgramExit(code);
+  Raise(ProgramExit(code));
 }
 
 // Asks the terminal to take 80 x 25 (the xterm window-size request; emulators that honour it resize)
@@ -522,17 +518,30 @@ void TtyTerminal::State::LeaveModes() {
   g_signals.taken = 0;
 }
 
-TtyTerminal::TtyTerminal(int input_fd, int output_fd) {
-  if (g_open) throw TerminalUnavailable("the terminal is already open");
-  if (!::isatty(input_fd) || !::isatty(output_fd))
-    throw TerminalUnavailable("the standard input and output must be a terminal");
-  s_ = std::make_unique<State>(TraitsOfTerm());
+std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string& why, int input_fd, int output_fd) {
+  if (g_open) {
+    why = "the terminal is already open";
+    return nullptr;
+  }
+  if (!::isatty(input_fd) || !::isatty(output_fd)) {
+    why = "the standard input and output must be a terminal";
+    return nullptr;
+  }
+  std::optional<TerminalTraits> traits = TraitsOfTerm(why);
+  if (!traits) return nullptr;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    why = "cannot make a pipe";
+    return nullptr;
+  }
+  return std::unique_ptr<TtyTerminal>(new TtyTerminal(*traits, input_fd, output_fd, wake));
+}
+
+TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_fd, const int (&wake)[2])
+    : s_(std::make_unique<State>(traits)) {
   g_signals.input_fd = input_fd;
   g_signals.output_fd = output_fd;
   g_signals.have_saved = ::tcgetattr(input_fd, &g_signals.saved) == 0;
-
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalUnavailable("cannot make a pipe");
   g_signals.wake_read = wake[0];
   g_signals.wake_write = wake[1];
   g_signals.interrupted = 0;
@@ -587,7 +596,7 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
     if (auto key = s.decoder.Next()) {
       // Outside the editor Ctrl-\ is the break key (Ctrl-C is, through SIGINT, unless the terminal
       // hands it over as a key).
-      if (!s.editor_keys && (*key == 28 || *key == 3)) throw ProgramExit(255);
+      if (!s.editor_keys && (*key == 28 || *key == 3)) Raise(ProgramExit(255));
       return key;
     }
 
@@ -645,10 +654,6 @@ void TtyTerminal::Resume() {
 void TtyTerminal::SetEditorKeys(bool on) {
   s_->editor_keys = on;
   if (!s_->suspended) s_->ApplyModes();
-}
-
-std::unique_ptr<Terminal> OpenTerminal() {
-  return std::make_unique<TtyTerminal>();
 }
 
 }  // namespace scv::platform

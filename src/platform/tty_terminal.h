@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,28 +21,21 @@ inline constexpr int kMinTerminalRows = 25;
 // The line shown while the terminal is smaller than 80 x 25.
 std::string TooSmallMessage(int cols, int rows);
 
-// Why the terminal could not be taken, for the program to print before it ends.
-class TerminalUnavailable : public std::exception {
- public:
-  explicit TerminalUnavailable(const char* why, const char* term = nullptr);
-  const char* what() const noexcept override { return text_; }
-
- private:
-  char text_[192];
-};
+struct TerminalTraits;
 
 class TtyTerminal final : public Terminal {
  public:
-  // Takes the terminal whose keys come on input_fd and whose screen is output_fd. Throws
-  // TerminalUnavailable when they are not a terminal, the terminal type (TERM) is unknown or cannot
-  // place the cursor, or another TtyTerminal is open.
-  explicit TtyTerminal(int input_fd = STDIN_FILENO, int output_fd = STDOUT_FILENO);
+  // Takes the terminal whose keys come on input_fd and whose screen is output_fd. Nothing, and in `why`
+  // the reason for the program to print before it ends, when they are not a terminal, the terminal type
+  // (TERM) is unknown or cannot place the cursor, or another TtyTerminal is open.
+  static std::unique_ptr<TtyTerminal> Open(std::string& why, int input_fd = STDIN_FILENO,
+                                           int output_fd = STDOUT_FILENO);
   ~TtyTerminal() override;
   TtyTerminal(const TtyTerminal&) = delete;
   TtyTerminal& operator=(const TtyTerminal&) = delete;
 
   void Present(const CellBuffer& cells, const CursorState& cursor) override;
-  // Throws ProgramExit(255) once the break key has come.
+  // Raises ProgramExit(255) once the break key has come.
   std::optional<int> ReadKey(int timeout_ms) override;
   void FlushInput() override;
   void Suspend() override;
@@ -52,10 +44,9 @@ class TtyTerminal final : public Terminal {
   void CheckBreak() override;
 
  private:
+  TtyTerminal(const TerminalTraits& traits, int input_fd, int output_fd, const int (&wake)[2]);
   struct State;
   std::unique_ptr<State> s_;
 };
-
-std::unique_ptr<Terminal> OpenTerminal();
 
 }  // namespace scv::platform

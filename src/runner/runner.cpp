@@ -19,10 +19,12 @@ int WithTheTerminalHandedOver(Console& con, Run run) {
     bool done = false;
     ~TakenBackIfThrown() {
       if (done) return;
+#if __cpp_exceptions
       try {
         con.Resume();
       } catch (...) {  // the exception on its way up says what ended the program
       }
+#endif  // without exceptions a failure in run ends the program where it happens: no way up passes here
     }
   } back{con};
   const int result = run();
@@ -58,7 +60,7 @@ std::string CommandInTail(const std::string& command, size_t tail_prefix) {
 void BackTo(const std::string& directory) {
   if (directory.empty()) return;  // there was no current directory to come back to
   if (!platform::ChangeDirectory(directory)) {
-    platform::ThrowErrno(errno, platform::IoDirection::kOther, "change back to " + directory);
+    platform::RaiseErrno(errno, platform::IoDirection::kOther, "change back to " + directory);
   }
 }
 

@@ -1,7 +1,7 @@
 // scv: the authoring program.
 #include <cstdio>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "platform/alsa_audio.h"
@@ -33,11 +33,10 @@ int main(int argc, char** argv) {
     const auto speaker = platform::MakeAlsaSpeaker();
     services.audio = audio.get();
     services.speaker = speaker.get();
-    std::optional<platform::TtyTerminal> terminal;
-    try {
-      terminal.emplace();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "scv: %s\n", e.what());
+    std::string why;
+    const std::unique_ptr<platform::TtyTerminal> terminal = platform::TtyTerminal::Open(why);
+    if (!terminal) {
+      std::fprintf(stderr, "scv: %s\n", why.c_str());
       return platform::kExitNoTerminal;
     }
     platform::Console con(*terminal, services);

@@ -20,7 +20,7 @@ using namespace core;
 
 ScratchFile::ScratchFile() {
   fd_ = ::memfd_create("scv-scratch", MFD_CLOEXEC);
-  if (fd_ < 0) platform::ThrowErrno(errno, platform::IoDirection::kWrite, "memfd_create");
+  if (fd_ < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "memfd_create");
   path_ = "/proc/self/fd/" + std::to_string(fd_);
 }
 
@@ -29,11 +29,11 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::Set(std::span<const uint8_t> bytes) {
-  if (::ftruncate(fd_, 0) != 0) platform::ThrowErrno(errno, platform::IoDirection::kWrite, "truncate " + path_);
+  if (::ftruncate(fd_, 0) != 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "truncate " + path_);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t w = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (w < 0) platform::ThrowErrno(errno, platform::IoDirection::kWrite, "write " + path_);
+    if (w < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "write " + path_);
     done += static_cast<size_t>(w);
   }
 }

@@ -5,6 +5,9 @@
 namespace scv::tui {
 namespace {
 
+// The innermost area saved and not yet given back; each links to the one saved before it.
+SavedArea* g_innermost = nullptr;
+
 Rect Clip(Rect r) {
   return {std::max(r.left, 1), std::max(r.top, 1), std::min(r.right, platform::kCols),
           std::min(r.bottom, platform::kRows)};
@@ -42,25 +45,17 @@ void DrawShadow(Console& con, Rect box, Shadow shadow) {
     PaintRect(con, {box.left + shift, box.bottom + 1, box.right + shift, box.bottom + shadow.below}, black);
 }
 
-Window::Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow) : con_(con), rect_(rect) {
-  saved_ = ShadowedArea(rect, shadow);
-  under_ = Grab(con, saved_);
+Window::Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow)
+    : rect_(rect), under_(con, ShadowedArea(rect, shadow)) {
   DrawShadow(con, rect, shadow);
   FillRect(con, rect, ' ', attr);
   DrawFrame(con, rect, border, attr);
 }
 
-Window::~Window() {
-  Remove();
+SavedArea::SavedArea(Console& con, Rect rect)
+    : con_(con), rect_(Clip(rect)), under_(Grab(con, rect_)), outer_(g_innermost) {
+  g_innermost = this;
 }
-
-void Window::Remove() {
-  if (!open_) return;
-  PutBack(con_, saved_, under_);
-  open_ = false;
-}
-
-SavedArea::SavedArea(Console& con, Rect rect) : con_(con), rect_(Clip(rect)), under_(Grab(con, rect_)) {}
 
 SavedArea::~SavedArea() {
   Restore();
@@ -70,6 +65,16 @@ void SavedArea::Restore() {
   if (!open_) return;
   PutBack(con_, rect_, under_);
   open_ = false;
+  for (SavedArea** link = &g_innermost; *link != nullptr; link = &(*link)->outer_) {
+    if (*link == this) {
+      *link = outer_;
+      break;
+    }
+  }
+}
+
+void RestoreOpenAreas() {
+  while (g_innermost != nullptr) g_innermost->Restore();
 }
 
 ScreenSlot SaveScreen(const Console& con) {

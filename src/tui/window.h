@@ -18,31 +18,6 @@ struct Shadow {
   int below = 0;
 };
 
-class Window {
- public:
-  // Saves rect (and the shadow's cells), clears the inside to blanks in attr and draws the border.
-  Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow = {});
-  ~Window();
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
-
-  const Rect& rect() const { return rect_; }
-  // Gives the saved cells back; the cursor is left where it is.
-  void Remove();
-
- private:
-  Console& con_;
-  Rect rect_;
-  Rect saved_;  // rect grown by the shadow
-  std::vector<platform::Cell> under_;
-  bool open_ = true;
-};
-
-// Paints the shadow of a box drawn at `box`; the cells it covers keep their characters.
-void DrawShadow(Console& con, Rect box, Shadow shadow);
-// The box with its shadow: what a window saves.
-Rect ShadowedArea(Rect box, Shadow shadow);
-
 // A saved area without any drawing: for prompts that clear a strip and give it back.
 class SavedArea {
  public:
@@ -53,11 +28,39 @@ class SavedArea {
   void Restore();
 
  private:
+  friend void RestoreOpenAreas();
   Console& con_;
   Rect rect_;
   std::vector<platform::Cell> under_;
   bool open_ = true;
+  SavedArea* outer_;  // the area saved before this one and still open
 };
+
+// Gives back every area still saved (windows too), the innermost first, as leaving their scopes does:
+// for a program that ends where a failure happened, without unwinding (platform::Raise), so that its
+// exit report stands on the screen as it would once the windows had closed.
+void RestoreOpenAreas();
+
+class Window {
+ public:
+  // Saves rect (and the shadow's cells), clears the inside to blanks in attr and draws the border.
+  Window(Console& con, Rect rect, Border border, uint8_t attr, Shadow shadow = {});
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const Rect& rect() const { return rect_; }
+  // Gives the saved cells back; the cursor is left where it is.
+  void Remove() { under_.Restore(); }
+
+ private:
+  Rect rect_;
+  SavedArea under_;  // rect grown by the shadow
+};
+
+// Paints the shadow of a box drawn at `box`; the cells it covers keep their characters.
+void DrawShadow(Console& con, Rect box, Shadow shadow);
+// The box with its shadow: what a window saves.
+Rect ShadowedArea(Rect box, Shadow shadow);
 
 // A whole-screen save slot: cells and cursor.
 struct ScreenSlot {

@@ -1,16 +1,57 @@
-// The parts of the C++ runtime that the viewer programs replace, because the library's own would bring
-// more into every document than they are worth.
+// The parts of the C++ runtime that the viewer images replace. The images are built without exceptions
+// (the unwinder, the personality routine and the unwind tables would be a third of every document), so
+// what the library would throw ends the program through platform::Raise, with the exit report that an
+// exception reaching the top level gets in scv; and the library's own definitions, which throw, and bring
+// a second string implementation and a printf besides, are never linked.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
 #include <new>
 
-// The runtime's handler for an exception that nothing catches brings the name demangler along, 47 KB
-// of every document. Nothing is meant to get this far (the exit handler catches what the viewer
-// throws); should something, the program ends as the runtime's handler would end it, through SIGABRT,
-// whose handler gives the terminal back. The exception's text is not written: on the terminal it would
-// be drawn on the alternate screen, which leaving it takes away, and fetching it would cost another 4 KB.
+#include "platform/io_error.h"
+
+namespace {
+
+[[noreturn]] void NoMemory() {
+  scv::platform::Raise(scv::platform::OutOfMemory());
+}
+
+// An error of the program itself, never of its input.
+[[noreturn]] void Fault() {
+  scv::platform::Raise(scv::platform::ProgramFault());
+}
+
+void* Allocate(std::size_t size) {
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  NoMemory();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+// The runtime's handler for a program that cannot go on (a pure virtual call, or a failure raised before
+// the top level set its ending) brings the name demangler along, 47 KB. The program ends as the runtime's handler would
+// end it, through SIGABRT, whose handler gives the terminal back; the text is not written on the terminal's alternate
+// screen, which leaving it takes away.
 namespace __gnu_cxx {
 void __verbose_terminate_handler() {
   static const char kText[] = "terminate called\n";
@@ -20,58 +61,55 @@ void __verbose_terminate_handler() {
 }
 }  // namespace __gnu_cxx
 
-// The errors the library raises from its templates. Its own definitions throw std::logic_error and its
-// kin, whose formatted messages bring a second string implementation and a printf of their own (11 KB).
-// Here a size past what can be had is what it is, a lack of memory; the rest, errors of the program
-// itself and never of its input, reach the exit handler as an error without a text of its own. All of
-// the library's set is defined, so that none of its own is ever linked beside these.
+// The errors the library raises from its templates: a size past what can be had is a lack of memory,
+// the rest are faults. All of the library's set is defined, so that none of its own is linked beside.
 namespace std {
 void __throw_bad_alloc() {
-  throw bad_alloc();
+  NoMemory();
 }
 void __throw_length_error(const char*) {
-  throw bad_alloc();
+  NoMemory();
 }
 void __throw_bad_array_new_length() {
-  throw bad_alloc();
+  NoMemory();
 }
 void __throw_bad_cast() {
-  throw exception();
+  Fault();
 }
 void __throw_bad_typeid() {
-  throw exception();
+  Fault();
 }
 void __throw_bad_exception() {
-  throw exception();
+  Fault();
 }
 void __throw_bad_function_call() {
-  throw exception();
+  Fault();
 }
 void __throw_logic_error(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_domain_error(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_invalid_argument(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_out_of_range(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_out_of_range_fmt(const char*, ...) {
-  throw exception();
+  Fault();
 }
 void __throw_runtime_error(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_range_error(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_overflow_error(const char*) {
-  throw exception();
+  Fault();
 }
 void __throw_underflow_error(const char*) {
-  throw exception();
+  Fault();
 }
 }  // namespace std

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <optional>
+#include <memory>
+#include <string>
 
+#include "core/exe_layout.h"
 #include "dialogs/dialogs.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -51,21 +52,24 @@ int main(int argc, char** argv) {
       return platform::kExitDone;
     }
   }
-  std::optional<platform::TtyTerminal> terminal;
-  try {
-    terminal.emplace();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return platform::kExitNoTerminal;
-  }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
+  // The check of the own file is begun before anything else: a large file's CRC is worked out on other
+  // processors while the terminal is taken.
+  core::IntegrityCheck integrity(services.own_path);
+  std::string why;
+  const std::unique_ptr<platform::TtyTerminal> terminal = platform::TtyTerminal::Open(why);
+  if (!terminal) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return platform::kExitNoTerminal;
+  }
   platform::CupsPrinter printer;
   services.printer = &printer;
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;
     setup.variant = kVariant;
+    setup.integrity = &integrity;
 #if SCV_HYPERTEXT_VIEWER
     // A lambda rather than the function itself: a function pointer held by std::function would bring the
     // run-time type information of pointer and function types into the image.

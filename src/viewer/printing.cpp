@@ -6,7 +6,6 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
-#include "platform/io_error.h"
 #include "platform/printer.h"
 #include "tui/draw.h"
 #include "tui/line_input.h"
@@ -109,21 +108,17 @@ void PrintToDisk(Console& con, Variant variant, const Document& doc) {
     return;
   }
   // The old file stays until the new one is complete, so a failure part-way loses nothing.
-  std::optional<platform::ReplacingFile> out;
-  try {
-    out.emplace(name, exists ? static_cast<int>(old.st_mode & 07777) : 0644);
-  } catch (const platform::IoError& e) {
-    dialogs::ErrorBox(con, "Unable to create " + name + ": " + dialogs::ErrorText(e.code()));
+  std::optional<platform::IoError> failure;
+  platform::ReplacingFile out(name, exists ? static_cast<int>(old.st_mode & 07777) : 0644, failure);
+  if (failure) {
+    dialogs::ErrorBox(con, "Unable to create " + name + ": " + dialogs::ErrorText(failure->code()));
     return;
   }
-  try {
-    std::string text;
-    for (int n = 1; n <= doc.line_count; ++n) platform::AppendTextLine(text, OutputLine(variant, doc.lines.Line(n)));
-    out->file().Write(text.data(), text.size());
-    out->Commit();
-  } catch (const platform::IoError& e) {
-    dialogs::ErrorBox(con, "Error writing " + name + ": " + dialogs::ErrorText(e.code()));
-  }
+  std::string text;
+  for (int n = 1; n <= doc.line_count; ++n) platform::AppendTextLine(text, OutputLine(variant, doc.lines.Line(n)));
+  failure = out.file().TryWrite(text.data(), text.size());
+  if (!failure) failure = out.TryCommit();
+  if (failure) dialogs::ErrorBox(con, "Error writing " + name + ": " + dialogs::ErrorText(failure->code()));
 }
 
 BrowserActions PrintingActions(Variant variant) {

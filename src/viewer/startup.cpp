@@ -61,7 +61,9 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   con.ShowCursor(false);
 
   const std::string& own_path = con.services().own_path;
-  if (!core::CheckIntegrity(own_path)) {
+  std::optional<core::IntegrityCheck> begun_here;
+  core::IntegrityCheck& integrity = setup.integrity ? *setup.integrity : begun_here.emplace(own_path);
+  if (!integrity.Passed()) {
     dialogs::SelfVerificationWarning(con, ProgramBaseName(own_path));
     con.Present();
     return kExitIntegrityFailed;
@@ -73,7 +75,8 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
     return kExitNoMemory;
   }
 
-  File own(own_path, File::Mode::kRead);
+  File own = integrity.TakeFile();
+  if (!own.is_open()) own = File(own_path, File::Mode::kRead);
   const bool hyper = setup.variant == Variant::kHyperText;
   const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
   if (!contents || contents->docs.empty()) {

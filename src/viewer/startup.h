@@ -24,9 +24,10 @@ using HyperTextLookupAction =
 // The file that is checked and read is the services' own path, and the memory figure theirs.
 struct ViewerSetup {
   Variant variant = Variant::kPlain;
-  uint32_t own_image_length = 0;           // where the documents' header lies in the own file
-  BrowserActions printing;                 // print_screen, print_all, print_to_disk; empty ones do nothing
-  HyperTextLookupAction hypertext_lookup;  // HyperText viewer only
+  core::IntegrityCheck* integrity = nullptr;  // the own file's check, begun early; none: begun at the start
+  uint32_t own_image_length = 0;              // where the documents' header lies in the own file
+  BrowserActions printing;                    // print_screen, print_all, print_to_disk; empty ones do nothing
+  HyperTextLookupAction hypertext_lookup;     // HyperText viewer only
 };
 
 // The viewer needs room for a LineBuffer and a stream at once.

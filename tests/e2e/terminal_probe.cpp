@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
@@ -43,11 +44,16 @@ void DrawStatic(Console& con) {
 
 int main() {
   std::string keys;
+  std::string why;
+  const std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(why);
+  if (!terminal) {
+    std::fprintf(stderr, "terminal_probe: %s\n", why.c_str());
+    return 1;
+  }
   try {
-    TtyTerminal terminal;
     SteadyClock clock;
     Services services = SystemServices(clock);
-    Console con(terminal, services);
+    Console con(*terminal, services);
     DrawStatic(con);
     con.GotoXY(10, 22);
     int count = 0;

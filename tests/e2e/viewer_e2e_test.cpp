@@ -276,6 +276,51 @@ TEST(ViewerE2E, CtrlCAndCtrlBackslashAreTheBreakKey) {
   }
 }
 
+// An end raised where a window is open (the help box): the window closes before the report is drawn,
+// so that the report stands over the document.
+TEST(ViewerE2E, TheBreakKeyInAWindowIsReportedOverTheDocument) {
+  ScratchDir dir;
+  PtyScreen run({Build(dir, "scvview-plain", {{"", Numbered(100)}})}, "");
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/100")) << run.RowText(25);
+  run.SendKey(PtyKey::kF1);
+  ASSERT_TRUE(WaitFor(run, 8, "Quit")) << run.ScreenText();
+  run.SendRaw("\x03");
+  ASSERT_TRUE(run.WaitForText("BREAK KEY PRESSED", 5000)) << run.ScreenText();
+  ASSERT_TRUE(run.WaitQuiet(100, 2000));
+  EXPECT_EQ(run.RowText(8).substr(0, 21), "Line 008 of the guide") << run.ScreenText();
+  EXPECT_EQ(run.RowText(16).substr(0, 21), "Line 016 of the guide") << run.ScreenText();
+  run.SendText(" ");
+  EXPECT_EQ(Exit(run), 1);
+}
+
+// A command entry (chosen from the pick list) whose program takes the viewer's directory away: coming
+// back to it fails, which the exit report shows (error 2) over the document once the viewer has the
+// terminal again.
+TEST(ViewerE2E, AFailureAfterACommandEntryEndsThroughTheReport) {
+  ScratchDir dir;
+  dir.WriteScript("gone.sh", "cd .. && rmdir work\n");
+  std::filesystem::create_directory(dir.path() / "work");
+  const std::string work =
+      "Printing\r\n The printer prints.\r\n\r\n"
+      "Gone\r\n #Z../gone.sh\r\n\r\n";
+  const std::string exe =
+      Build(dir, "scvview-hyper", {{"", "See |Printing| first.\r\n|Gone| is a program.\r\n" + Filler(3, 30)}},
+            Database(dir, work));
+  PtyScreen run({exe}, (dir.path() / "work").string());
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/30")) << run.RowText(25);
+  run.SendText("h");
+  ASSERT_TRUE(WaitFor(run, 9, "Gone")) << run.ScreenText();
+  run.SendKey(PtyKey::kDown);
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(run.WaitForText("Error: 2, File not found", 5000)) << run.ScreenText();
+  EXPECT_NE(run.RowText(12).find("Critical Error #0002"), std::string::npos) << run.ScreenText();
+  ASSERT_TRUE(run.WaitQuiet(100, 2000));
+  EXPECT_EQ(run.RowText(8).substr(0, 13), "Plain line 8 ") << run.ScreenText();
+  run.SendText(" ");
+  EXPECT_EQ(Exit(run), 1);
+  EXPECT_FALSE(run.AltScreen());
+}
+
 // A terminal without cursor addressing is refused, named, with the exit code for no terminal.
 TEST(ViewerE2E, ADumbTerminalIsRefusedByName) {
   ScratchDir dir;
