@@ -109,10 +109,12 @@ void EntryTextBox(Console& con, const Entry& entry) {
 namespace {
 
 // Calls `act` with each command line's letter and parameter, between saving the screen's cells and
-// giving them back; the cursor stays hidden, as every command leaves it.
+// giving them back; the cursor stays hidden, as every command leaves it. What a started program leaves
+// on the terminal stays there until the last command has run: a pause after it shows its lines.
 template <typename Act>
 void ForEachCommand(Console& con, const core::EntryLines& lines, int line_count, Act act) {
   const platform::CellBuffer saved = con.screen();
+  platform::ChildScreensKept kept(con);
   for (int i = 1; i <= ClampLines(line_count); ++i) {
     const std::string_view line = lines.Line(i);
     if (!IsCommandLine(line)) continue;
@@ -121,6 +123,7 @@ void ForEachCommand(Console& con, const core::EntryLines& lines, int line_count,
     act(letter, std::string(command.substr(std::min<size_t>(2, command.size()))));
   }
   con.screen() = saved;
+  kept.Show();
 }
 
 }  // namespace

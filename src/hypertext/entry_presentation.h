@@ -50,7 +50,8 @@ int32_t DelayMilliseconds(std::string_view parameter);
 void EntryTextBox(Console& con, const Entry& entry);
 
 // The command lines of each form in order, with the whole screen saved before and given back after.
-// A command line that comes to nothing (a bare "#Z") starts nothing.
+// What the programs they start leave on the terminal shows until the last of them has run. A command
+// line that comes to nothing (a bare "#Z") starts nothing.
 void RunAuthoringCommands(Console& con, const core::EntryLines& lines, int line_count);
 void RunViewerCommands(Console& con, const core::EntryLines& lines, int line_count);
 

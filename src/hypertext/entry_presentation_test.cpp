@@ -190,6 +190,8 @@ TEST_F(EntryCommandsTest, TheAuthoringFormActsOnEachCapitalLetter) {
   EXPECT_FALSE(s_.con.cursor().visible);
   EXPECT_GE(s_.term.flushes(), 2) << "the keyboard is emptied after each program";
   EXPECT_EQ(s_.term.suspends(), 2);
+  EXPECT_EQ(s_.term.key_resumes(), 2) << "after each program only the keys are taken back";
+  EXPECT_EQ(s_.term.resumes(), 1) << "our screen comes back once, after the last command";
 }
 
 TEST_F(EntryCommandsTest, TheViewerFormStartsAProgramForEveryCommandLine) {

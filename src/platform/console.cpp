@@ -45,7 +45,10 @@ void Console::Suspend() {
 }
 
 void Console::Resume() {
-  terminal_.Resume();
+  if (keep_child_screens_)
+    terminal_.ResumeKeys();
+  else
+    terminal_.Resume();
   Present();
 }
 

@@ -51,7 +51,8 @@ class Console {
   // Presents, then sleeps.
   void Delay(int ms);
 
-  // Around a child program: hand the terminal over, and take it back with every cell drawn anew.
+  // Around a child program: hand the terminal over, and take it back with every cell drawn anew (while
+  // a ChildScreensKept lives, only the keys are taken back).
   void Suspend();
   void Resume();
 
@@ -66,6 +67,29 @@ class Console {
   CursorState cursor_;
   uint8_t text_attr_ = Attr(kLightGray, kBlack);
   std::optional<int> peeked_;
+  bool keep_child_screens_ = false;
+  friend class ChildScreensKept;
+};
+
+// While one lives (an entry's command lines run), what a child program leaves on the terminal stays
+// there after it ends, through the pauses and the children that follow, as a program's screen stayed
+// on a PC's one screen: the keys are ours again at once, our screen is not drawn. A frame that changes
+// a cell (a message) brings our screen back for it; Show brings it back at the end. Showing may end the
+// program (a terminal left too small, and Q), so Show is called and never left to the destructor, which
+// only stops the keeping (an end on its way up draws its report, and that shows our screen).
+class ChildScreensKept {
+ public:
+  explicit ChildScreensKept(Console& con) : con_(con) { con_.keep_child_screens_ = true; }
+  ~ChildScreensKept() { con_.keep_child_screens_ = false; }
+  ChildScreensKept(const ChildScreensKept&) = delete;
+  ChildScreensKept& operator=(const ChildScreensKept&) = delete;
+  void Show() {
+    con_.keep_child_screens_ = false;
+    con_.Resume();
+  }
+
+ private:
+  Console& con_;
 };
 
 }  // namespace scv::platform

@@ -28,8 +28,12 @@ class Terminal {
   virtual void FlushInput() = 0;
   // Hand the terminal to a child program, in the modes it had before we took it.
   virtual void Suspend() = 0;
-  // Take it again after the child; the next Present redraws every cell.
+  // Take it again after the child (or after ResumeKeys); the next Present redraws every cell.
   virtual void Resume() = 0;
+  // Take only the keys back after the child: they are read as ours, while the terminal goes on showing
+  // what the child left there instead of our screen. Frames wait until Resume, or until one changes a
+  // cell, which has something to be seen and so brings our screen back for it.
+  virtual void ResumeKeys() { Resume(); }
   // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no flow
   // control, job control or signal; off (as a terminal starts), they do what they do outside the editor.
   virtual void SetEditorKeys(bool /*on*/) {}

@@ -39,7 +39,8 @@ struct SignalState {
   volatile sig_atomic_t left_for_stop = 0;
   // The terminal's settings are ours: a signal that ends the program must put the saved ones back.
   volatile sig_atomic_t taken = 0;
-  // Our modes (alternate screen, mouse, ...) are on: a signal that ends the program must turn them off.
+  // Which of our modes are on (kNoModes, kKeyModes, kAllModes): a signal that ends the program must
+  // turn them off.
   volatile sig_atomic_t modes_on = 0;
   int wake_read = -1;
   int wake_write = -1;
@@ -48,9 +49,11 @@ struct SignalState {
   termios saved{};
   termios ours{};  // the settings while the terminal is ours, for SIGCONT to put back
   bool have_saved = false;
-  // The bytes that leave our modes, composed when the terminal is taken so that a handler only writes.
+  // The bytes that leave our modes, composed when the terminal is taken so that a handler only writes;
+  // the first restore_keys_len of them leave only the key modes.
   char restore[128] = {};
   size_t restore_len = 0;
+  size_t restore_keys_len = 0;
 };
 SignalState g_signals;
 bool g_open = false;
@@ -69,9 +72,14 @@ constexpr bool IsOneOf(int sig, const int (&set)[N]) {
   return false;
 }
 
-// Application cursor keys and keypad (as curses programs set them), no autowrap (the presenter writes
-// every cell, the bottom-right one too), mouse reporting with motion in SGR form.
-constexpr char kEnterModes[] = "\x1b[?1h\x1b=\x1b[?7l\x1b[?1003h\x1b[?1006h";
+// The modes on: none; only those of the keys (while the terminal shows what a child left); all.
+constexpr sig_atomic_t kNoModes = 0, kKeyModes = 1, kAllModes = 2;
+// The key modes: application cursor keys and keypad (as curses programs set them), mouse reporting with
+// motion in SGR form. They change how input comes, never what the terminal shows.
+constexpr char kKeyModesOn[] = "\x1b[?1h\x1b=\x1b[?1003h\x1b[?1006h";
+constexpr char kKeyModesOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1l\x1b>";
+// With the screen: no autowrap (the presenter writes every cell, the bottom-right one too).
+constexpr char kScreenModesOn[] = "\x1b[?7l";
 constexpr char kAlternateOn[] = "\x1b[?1049h";
 
 void WriteAll(int fd, const char* data, size_t n) {
@@ -89,11 +97,12 @@ void WriteAll(int fd, const std::string& s) {
   WriteAll(fd, s.data(), s.size());
 }
 
-// Async-signal-safe: only write and tcsetattr.
-void RestoreFromSignal() {
-  if (g_signals.modes_on) {
-    g_signals.modes_on = 0;
-    WriteAll(g_signals.output_fd, g_signals.restore, g_signals.restore_len);
+// Our modes off and the terminal's settings back. Async-signal-safe: only write and tcsetattr.
+void LeaveModes() {
+  if (const sig_atomic_t on = g_signals.modes_on) {
+    g_signals.modes_on = kNoModes;
+    WriteAll(g_signals.output_fd, g_signals.restore,
+             on == kAllModes ? g_signals.restore_len : g_signals.restore_keys_len);
   }
   if (g_signals.taken) {
     g_signals.taken = 0;
@@ -103,7 +112,7 @@ void RestoreFromSignal() {
 
 // A program that ends through exit() skips the terminal's destructor; this gives the terminal back then.
 void RestoreAtExit() {
-  RestoreFromSignal();
+  LeaveModes();
 }
 
 // The handlers that return keep errno as they found it: they interrupt code between a failing call and
@@ -136,7 +145,7 @@ void OnResize(int) {
 void OnStop(int) {
   const int saved_errno = errno;
   if (g_signals.modes_on || g_signals.taken) {
-    RestoreFromSignal();
+    LeaveModes();
     g_signals.left_for_stop = 1;
   }
   ::raise(SIGSTOP);
@@ -159,13 +168,13 @@ void OnContinue(int) {
 
 void OnExitSignal(int sig) {
   RemoveTemporaryFiles();
-  RestoreFromSignal();
+  LeaveModes();
   ::_exit(128 + sig);
 }
 
 void OnCrash(int sig) {
   RemoveTemporaryFiles();
-  RestoreFromSignal();
+  LeaveModes();
   struct sigaction deflt {};
   deflt.sa_handler = SIG_DFL;
   sigemptyset(&deflt.sa_mask);
@@ -254,12 +263,15 @@ struct TtyTerminal::State {
   bool asked_for_size = false;  // the window-size request went out for this time the terminal is small
   bool quitting = false;        // ended from the message of a small terminal: nothing more is drawn
   bool suspended = false;
+  bool screen_kept = false;  // the keys are ours, the terminal shows what a child left: nothing is drawn
   int esc_delay_ms = KeyDecoder::kDefaultEscDelayMs;
 
   void InstallSignals();
   void RestoreSignals();
   void ComposeModes();
   void ApplyModes();
+  void TakeKeys();
+  bool Drawing() const { return !suspended && !screen_kept && !quitting; }
   void TakeSize();
   void CheckSignals(bool may_end);
   void WaitUntilLargeEnough();
@@ -271,7 +283,6 @@ struct TtyTerminal::State {
   void DrainWake();
   void ReadInput();
   [[noreturn]] void TerminalGone();
-  void LeaveModes();
 };
 
 void TtyTerminal::State::InstallSignals() {
@@ -318,13 +329,15 @@ void TtyTerminal::State::RestoreSignals() {
 void TtyTerminal::State::ComposeModes() {
   enter.clear();
   if (traits.alternate_screen) enter += kAlternateOn;
-  enter += kEnterModes;
-  // Leaving: mouse off, the cursor's style, rendition and scrolling region the terminal's own, autowrap
-  // and the normal keys back, the cursor shown, and the screen the shell had (or, without an alternate
-  // screen, the prompt on a fresh line below ours).
-  std::string leave = "\x1b[?1006l\x1b[?1003l";
+  enter += kScreenModesOn;
+  enter += kKeyModesOn;
+  // Leaving: mouse off and the normal keys back (all that leaving the key modes alone sends), then the
+  // cursor's style, rendition and scrolling region the terminal's own, autowrap back, the cursor shown,
+  // and the screen the shell had (or, without an alternate screen, the prompt on a fresh line below ours).
+  std::string leave = kKeyModesOff;
+  g_signals.restore_keys_len = leave.size();
   if (traits.cursor_shape) leave += "\x1b[0 q";
-  leave += "\x1b[0m\x1b[r\x1b[?7h\x1b[?1l\x1b>\x1b[?25h";
+  leave += "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h";
   leave += traits.alternate_screen ? "\x1b[?1049l" : "\x1b[999H\r\n";
   size_t n = std::min(leave.size(), sizeof g_signals.restore);
   std::memcpy(g_signals.restore, leave.data(), n);
@@ -355,6 +368,14 @@ void TtyTerminal::State::ApplyModes() {
   g_signals.taken = 1;
 }
 
+// The keys as ours while the terminal keeps showing what it shows: our settings and the key modes.
+void TtyTerminal::State::TakeKeys() {
+  ApplyModes();
+  if (g_signals.modes_on != kNoModes) return;
+  WriteAll(g_signals.output_fd, kKeyModesOn, sizeof kKeyModesOn - 1);
+  g_signals.modes_on = kKeyModes;
+}
+
 void TtyTerminal::State::TakeSize() {
   winsize ws{};
   if (::ioctl(g_signals.output_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -381,6 +402,7 @@ void TtyTerminal::State::CheckSignals(bool may_end) {
     g_signals.continued = 0;
     g_signals.resized = 1;  // the terminal may have been resized meanwhile; everything is drawn anew
     decoder.ForgetPointer();
+    if (screen_kept) TakeKeys();  // the stop gave the key modes back with the rest
   }
   if (g_signals.resized) {
     g_signals.resized = 0;
@@ -400,15 +422,15 @@ void TtyTerminal::State::DrainWake() {
 
 void TtyTerminal::State::TerminalGone() {
   // Nobody is left to read a report; give back what can be given back and end as on a hang-up.
-  RestoreFromSignal();
+  LeaveModes();
   std::_Exit(128 + SIGHUP);
 }
 
 // Sends bytes in one write, the modes that take the screen ahead of the first of them.
 void TtyTerminal::State::Send(std::string& bytes) {
-  if (!g_signals.modes_on) {
+  if (g_signals.modes_on != kAllModes) {
     bytes.insert(0, enter);
-    g_signals.modes_on = 1;
+    g_signals.modes_on = kAllModes;
   }
   WriteAll(g_signals.output_fd, bytes);
 }
@@ -509,15 +531,6 @@ void TtyTerminal::State::ReadInput() {
   }
 }
 
-void TtyTerminal::State::LeaveModes() {
-  if (g_signals.modes_on) {
-    g_signals.modes_on = 0;
-    WriteAll(g_signals.output_fd, g_signals.restore, g_signals.restore_len);
-  }
-  if (g_signals.taken && g_signals.have_saved) ::tcsetattr(g_signals.input_fd, TCSANOW, &g_signals.saved);
-  g_signals.taken = 0;
-}
-
 std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string& why, int input_fd, int output_fd) {
   if (g_open) {
     why = "the terminal is already open";
@@ -563,7 +576,7 @@ TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_
 }
 
 TtyTerminal::~TtyTerminal() {
-  s_->LeaveModes();
+  LeaveModes();
   s_->RestoreSignals();
   ::close(g_signals.wake_read);
   ::close(g_signals.wake_write);
@@ -572,9 +585,11 @@ TtyTerminal::~TtyTerminal() {
 }
 
 void TtyTerminal::Present(const CellBuffer& cells, const CursorState& cursor) {
+  // What a child left gives way to a frame that has something new to show.
+  if (s_->screen_kept && !(cells == s_->wanted)) Resume();
   s_->wanted = cells;
   s_->cursor = cursor;
-  if (s_->suspended || s_->quitting) return;
+  if (!s_->Drawing()) return;
   s_->CheckSignals(false);
   if (s_->too_small) s_->WaitUntilLargeEnough();
   if (!s_->quitting) s_->Draw();
@@ -589,7 +604,7 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
   const uint64_t start = NowMs();
   for (;;) {
     s.CheckSignals(true);
-    if (!s.suspended && !s.quitting) {
+    if (s.Drawing()) {
       if (s.too_small) s.WaitUntilLargeEnough();
       if (s.redraw) s.Draw();
     }
@@ -639,16 +654,26 @@ void TtyTerminal::FlushInput() {
 
 void TtyTerminal::Suspend() {
   if (s_->suspended) return;
-  s_->LeaveModes();
+  LeaveModes();
   s_->suspended = true;
+  s_->screen_kept = false;
 }
 
 void TtyTerminal::Resume() {
-  if (!s_->suspended) return;
-  s_->suspended = false;
+  if (!s_->suspended && !s_->screen_kept) return;
+  s_->suspended = s_->screen_kept = false;
   s_->ApplyModes();
   s_->decoder.ForgetPointer();
   s_->TakeSize();  // the child may have left the terminal another size; everything is drawn anew
+}
+
+void TtyTerminal::ResumeKeys() {
+  if (!s_->suspended) return;
+  s_->suspended = false;
+  s_->screen_kept = true;
+  s_->TakeKeys();
+  s_->decoder.ForgetPointer();
+  s_->TakeSize();
 }
 
 void TtyTerminal::SetEditorKeys(bool on) {

@@ -40,6 +40,7 @@ class TtyTerminal final : public Terminal {
   void FlushInput() override;
   void Suspend() override;
   void Resume() override;
+  void ResumeKeys() override;
   void SetEditorKeys(bool on) override;
   void CheckBreak() override;
 

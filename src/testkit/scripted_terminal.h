@@ -66,6 +66,7 @@ class ScriptedTerminal final : public platform::Terminal {
   void FlushInput() override { ++flushes_; }
   void Suspend() override { ++suspends_; }
   void Resume() override { ++resumes_; }
+  void ResumeKeys() override { ++key_resumes_; }
   void SetEditorKeys(bool on) override { editor_keys_ = on; }
   // The break key comes at the n-th look for it (0: never).
   void BreakAtCheck(int n) { break_at_ = n; }
@@ -84,6 +85,7 @@ class ScriptedTerminal final : public platform::Terminal {
   int flushes() const { return flushes_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
+  int key_resumes() const { return key_resumes_; }
   bool editor_keys() const { return editor_keys_; }
   size_t keys_left() const { return script_.size(); }
 
@@ -100,7 +102,7 @@ class ScriptedTerminal final : public platform::Terminal {
   std::vector<platform::CellBuffer> at_reads_;
   std::vector<platform::CursorState> cursors_at_reads_;
   std::function<void(const platform::CellBuffer&)> on_present_;
-  int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0;
+  int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0, key_resumes_ = 0;
   bool editor_keys_ = false;
 };
 

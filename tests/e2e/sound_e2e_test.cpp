@@ -1,9 +1,11 @@
 // Voice and music through the real devices: ALSA's default device routed to a WAV file (or a pipe),
 // measured from its samples. Tones, their lengths and the gaps between them; sound files decoded and
 // played; the speaker's 1-bit samples; a key ending a list; and no device at all. Then the same through
-// scv itself: HyperText entries with command lines shown from the utility's list on a terminal.
+// scv itself: HyperText entries with command lines shown from the utility's list on a terminal, and what
+// a program started from one leaves on the terminal during the pause after it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -459,6 +461,72 @@ TEST_F(ScvEntries, AKeyDuringATuneEndsThePauseAfterIt) {
   for (size_t i = 0; i + 1 < raw.size(); i += 2) tune.samples.push_back(static_cast<int16_t>(Le(raw, i, 2)));
   ExpectStretches(Stretches(tune),
                   {{247, 875}, {0, 125}, {277, 875}, {0, 125}, {311, 875}, {0, 125}, {330, 875}, {0, 125}}, "T60CDEF");
+}
+
+// Every cell as the reader sees it: its glyph and its two colours.
+std::vector<int> Cells(const e2e::PtyScreen& pty) {
+  std::vector<int> cells;
+  for (int row = 1; row <= platform::kRows; ++row)
+    for (int col = 1; col <= platform::kCols; ++col)
+      cells.insert(cells.end(), {pty.Cp437At(col, row), pty.FgAt(col, row), pty.BgAt(col, row)});
+  return cells;
+}
+
+// A started program's lines stay on the terminal through the pause after it, with the keys read as ours
+// (a resize, or a stop and a continue, meanwhile changes neither), until a key ends the pause and the
+// entry: then the list is back cell for cell. The break key in the pause is reported on our screen.
+TEST_F(ScvEntries, AProgramsLinesStayThroughThePauseAfterIt) {
+  dir.WriteScript("prog.sh", "echo 'the program was here'\n");
+  ASSERT_NO_FATAL_FAILURE(WriteDatabase({{"Program", {"#Z./prog.sh", "#D60"}}}));
+  e2e::PtyScreen pty({scv_}, dir.path().string());
+  ASSERT_NO_FATAL_FAILURE(OpenTheList(pty));
+  const std::string text = pty.ScreenText();
+  const std::vector<int> cells = Cells(pty);
+
+  // The terminal's own screen, and the keys ours: mouse reporting is on again, and nothing of the list.
+  const auto pausing = [&] { return !pty.AltScreen() && pty.MouseMode() != 0; };
+  const auto expect_program_shown = [&](const char* when) {
+    EXPECT_NE(pty.ScreenText().find("the program was here"), std::string::npos) << when << "\n" << pty.ScreenText();
+    EXPECT_EQ(pty.ScreenText().find("Esc or Mouse Right Button to Quit."), std::string::npos) << when;
+    EXPECT_FALSE(pty.AltScreen()) << when;
+  };
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(PumpUntil(pty, pausing)) << pty.ScreenText();
+  pty.WaitQuiet(200, kWait);
+  expect_program_shown("in the pause");
+
+  pty.Resize(20, 70);
+  pty.WaitQuiet(200, kWait);
+  pty.Resize(platform::kRows, platform::kCols);
+  pty.WaitQuiet(200, kWait);
+  expect_program_shown("resized");
+
+  pty.SendRaw("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(pty.WaitStopped(true, kWait));
+  pty.WaitQuiet(50, kWait);
+  EXPECT_EQ(pty.MouseMode(), 0) << "the terminal given back for the stop";
+  pty.Signal(SIGCONT);
+  ASSERT_TRUE(pty.WaitStopped(false, kWait));
+  ASSERT_TRUE(PumpUntil(pty, pausing)) << pty.ScreenText();
+  pty.WaitQuiet(200, kWait);
+  expect_program_shown("continued");
+
+  pty.SendText(" ");
+  ASSERT_TRUE(PumpUntil(pty, [&] { return pty.AltScreen(); })) << pty.ScreenText();
+  pty.WaitQuiet(200, kWait);
+  EXPECT_EQ(pty.ScreenText(), text);
+  EXPECT_TRUE(Cells(pty) == cells) << "the colours as they were";
+
+  pty.SendKey(e2e::PtyKey::kEnter);
+  ASSERT_TRUE(PumpUntil(pty, pausing)) << pty.ScreenText();
+  pty.SendRaw("\x03");
+  ASSERT_TRUE(pty.WaitForText("BREAK KEY PRESSED", kWait)) << pty.ScreenText();
+  EXPECT_TRUE(pty.AltScreen());
+  EXPECT_NE(pty.ScreenText().find("Esc or Mouse Right Button to Quit."), std::string::npos) << pty.ScreenText();
+  pty.SendText(" ");
+  EXPECT_EQ(pty.WaitExit(kWait), 1);
+  EXPECT_FALSE(pty.AltScreen());
+  EXPECT_EQ(pty.MouseMode(), 0);
 }
 
 }  // namespace

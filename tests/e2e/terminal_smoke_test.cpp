@@ -7,8 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "harness/pty_screen.h"
@@ -303,18 +301,6 @@ TEST(TerminalSmoke, AFileSizeLimitIsAWriteError) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
-// True once the process is stopped (or, with stopped false, running again) within the time.
-bool WaitStopped(pid_t pid, bool stopped) {
-  for (int i = 0; i < 250; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t paren = text.rfind(')');
-    if (paren != std::string::npos && paren + 2 < text.size() && (text[paren + 2] == 'T') == stopped) return true;
-    ::usleep(20000);
-  }
-  return false;
-}
-
 // Stopped (SIGTSTP, or Ctrl-Z), the program gives the terminal back, mouse reporting off; continued, it
 // takes it again and draws its screen anew.
 TEST(TerminalSmoke, StopAndContinue) {
@@ -327,12 +313,12 @@ TEST(TerminalSmoke, StopAndContinue) {
     } else {
       s.SendRaw("\x1a");
     }
-    ASSERT_TRUE(WaitStopped(s.pid(), true)) << how;
+    ASSERT_TRUE(s.WaitStopped(true, kWait)) << how;
     s.WaitQuiet(50, kWait);
     EXPECT_EQ(s.MouseMode(), 0) << how;
     EXPECT_FALSE(s.AltScreen()) << how;
     s.Signal(SIGCONT);
-    ASSERT_TRUE(WaitStopped(s.pid(), false)) << how;
+    ASSERT_TRUE(s.WaitStopped(false, kWait)) << how;
     ASSERT_TRUE(s.WaitForText("PROBE READY", kWait)) << how << "\n" << s.ScreenText();
     s.WaitQuiet(50, kWait);
     EXPECT_NE(s.MouseMode(), 0) << how;

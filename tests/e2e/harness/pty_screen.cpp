@@ -371,4 +371,22 @@ void PtyScreen::Signal(int sig) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, sig);
 }
 
+bool PtyScreen::WaitStopped(bool stopped, int timeout_ms) {
+  // The state follows the name in /proc/PID/stat: ") T ..." for a stopped process.
+  const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+  return WaitUntil(
+      [&] {
+        char text[512];
+        const int fd = ::open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got <= 0) return false;
+        text[got] = '\0';
+        const char* paren = std::strrchr(text, ')');
+        return paren != nullptr && paren[1] == ' ' && (paren[2] == 'T') == stopped;
+      },
+      timeout_ms);
+}
+
 }  // namespace scv::e2e

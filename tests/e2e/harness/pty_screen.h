@@ -94,6 +94,9 @@ class PtyScreen {
   std::optional<int> WaitExit(int timeout_ms);
   void Resize(int rows, int cols);
   void Signal(int sig);
+  // True once the program is stopped (with `stopped` false: running again) within the time, reading
+  // what it writes meanwhile.
+  bool WaitStopped(bool stopped, int timeout_ms);
   pid_t pid() const { return pid_; }
 
   // Reads what the program wrote within timeout_ms; false when nothing came.
