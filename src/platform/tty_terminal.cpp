@@ -75,9 +75,11 @@ constexpr bool IsOneOf(int sig, const int (&set)[N]) {
 // The modes on: none; only those of the keys (while the terminal shows what a child left); all.
 constexpr sig_atomic_t kNoModes = 0, kKeyModes = 1, kAllModes = 2;
 // The key modes: application cursor keys and keypad (as curses programs set them), mouse reporting with
-// motion in SGR form. They change how input comes, never what the terminal shows.
+// motion in SGR form: how keys come, not what the terminal shows. Sent alone (while the terminal shows
+// what a child left) they come with the cursor hidden, as ours is; leaving them shows it.
 constexpr char kKeyModesOn[] = "\x1b[?1h\x1b=\x1b[?1003h\x1b[?1006h";
-constexpr char kKeyModesOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1l\x1b>";
+constexpr char kCursorHidden[] = "\x1b[?25l";
+constexpr char kKeyModesOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1l\x1b>\x1b[?25h";
 // With the screen: no autowrap (the presenter writes every cell, the bottom-right one too).
 constexpr char kScreenModesOn[] = "\x1b[?7l";
 constexpr char kAlternateOn[] = "\x1b[?1049h";
@@ -331,14 +333,15 @@ void TtyTerminal::State::ComposeModes() {
   if (traits.alternate_screen) enter += kAlternateOn;
   enter += kScreenModesOn;
   enter += kKeyModesOn;
-  // Leaving: mouse off and the normal keys back (all that leaving the key modes alone sends), then the
-  // cursor's style, rendition and scrolling region the terminal's own, autowrap back, the cursor shown,
-  // and the screen the shell had (or, without an alternate screen, the prompt on a fresh line below ours).
+  // Leaving: mouse off, the normal keys back and the cursor shown (all that leaving the key modes alone
+  // sends), then the cursor's style, rendition and scrolling region the terminal's own, autowrap back,
+  // and the screen the shell had (or, without an alternate screen, the prompt on a fresh line below ours),
+  // the cursor shown once more in case that screen brought back how it was when ours was taken.
   std::string leave = kKeyModesOff;
   g_signals.restore_keys_len = leave.size();
   if (traits.cursor_shape) leave += "\x1b[0 q";
-  leave += "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h";
-  leave += traits.alternate_screen ? "\x1b[?1049l" : "\x1b[999H\r\n";
+  leave += "\x1b[0m\x1b[r\x1b[?7h";
+  leave += traits.alternate_screen ? "\x1b[?1049l\x1b[?25h" : "\x1b[999H\r\n";
   size_t n = std::min(leave.size(), sizeof g_signals.restore);
   std::memcpy(g_signals.restore, leave.data(), n);
   g_signals.restore_len = n;
@@ -372,7 +375,7 @@ void TtyTerminal::State::ApplyModes() {
 void TtyTerminal::State::TakeKeys() {
   ApplyModes();
   if (g_signals.modes_on != kNoModes) return;
-  WriteAll(g_signals.output_fd, kKeyModesOn, sizeof kKeyModesOn - 1);
+  WriteAll(g_signals.output_fd, std::string(kKeyModesOn) + kCursorHidden);
   g_signals.modes_on = kKeyModes;
 }
 

@@ -489,6 +489,7 @@ TEST_F(ScvEntries, AProgramsLinesStayThroughThePauseAfterIt) {
     EXPECT_NE(pty.ScreenText().find("the program was here"), std::string::npos) << when << "\n" << pty.ScreenText();
     EXPECT_EQ(pty.ScreenText().find("Esc or Mouse Right Button to Quit."), std::string::npos) << when;
     EXPECT_FALSE(pty.AltScreen()) << when;
+    EXPECT_FALSE(pty.CursorVisible()) << when;
   };
   pty.SendKey(e2e::PtyKey::kEnter);
   ASSERT_TRUE(PumpUntil(pty, pausing)) << pty.ScreenText();
@@ -527,6 +528,7 @@ TEST_F(ScvEntries, AProgramsLinesStayThroughThePauseAfterIt) {
   EXPECT_EQ(pty.WaitExit(kWait), 1);
   EXPECT_FALSE(pty.AltScreen());
   EXPECT_EQ(pty.MouseMode(), 0);
+  EXPECT_TRUE(pty.CursorVisible());
 }
 
 }  // namespace
