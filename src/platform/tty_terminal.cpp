@@ -331,10 +331,12 @@ void TtyTerminal::State::ComposeModes() {
   g_signals.restore_len = n;
 }
 
-// The terminal's settings while it is ours: keys one by one as typed, no echo, output as sent. Outside
-// the editor the terminal keeps Ctrl-C (the break key, as SIGINT), Ctrl-Z (a stop) and its flow
-// control; Ctrl-\ arrives as a key and is the break key too (SIGQUIT from elsewhere ends the program).
-// The editor takes them all as keys.
+// The terminal's settings while it is ours: keys one by one as typed, no echo, output as sent, and no
+// flow control anywhere (Ctrl-S would stop all output until Ctrl-Q, which a reader takes for a hang;
+// both arrive as keys, which the screens outside the editor ignore). Outside the editor the terminal
+// keeps Ctrl-C (the break key, as SIGINT) and Ctrl-Z (a stop); Ctrl-\ arrives as a key and is the break
+// key too (SIGQUIT from elsewhere ends the program). The editor takes them all as keys. The terminal's
+// own settings, its flow control among them, come back on every way out and while a child has it.
 void TtyTerminal::State::ApplyModes() {
   if (!g_signals.have_saved) return;
   termios t = g_signals.saved;
@@ -344,7 +346,6 @@ void TtyTerminal::State::ApplyModes() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (!editor_keys) {
-    t.c_iflag |= g_signals.saved.c_iflag & IXON;
     t.c_lflag |= ISIG;
     t.c_cc[VINTR] = 3;
     t.c_cc[VQUIT] = _POSIX_VDISABLE;

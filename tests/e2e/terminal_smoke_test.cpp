@@ -9,7 +9,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "harness/pty_screen.h"
 #include "platform/cells.h"
@@ -150,7 +153,7 @@ TEST(TerminalSmoke, ChildGetsTheTerminalAndTheScreenComesBack) {
   s.WaitQuiet(50, kWait);
   EXPECT_EQ(s.CursorShape(), 1);  // VTERM_PROP_CURSORSHAPE_BLOCK
   s.SendText("r");
-  ASSERT_TRUE(s.WaitForText("child-ran", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("child-ran flow=ixon", kWait)) << s.ScreenText();  // the terminal's own setting
   EXPECT_FALSE(s.AltScreen());
   EXPECT_EQ(s.MouseMode(), 0);
   ASSERT_TRUE(s.WaitForText("BACK FROM CHILD", kWait)) << s.ScreenText();
@@ -392,6 +395,28 @@ TEST(TerminalSmoke, UnusableTerminalsAreRefusedByName) {
     EXPECT_EQ(s.WaitExit(kWait), 1) << term;
     EXPECT_NE(s.ScreenText().find(std::string("\"") + term + "\""), std::string::npos) << s.ScreenText();
   }
+}
+
+// Ctrl-S and Ctrl-Q do not stop and start the output: they arrive as keys (which the screens outside
+// the editor ignore), and what comes after them shows. The terminal's flow control, which the program
+// turned off, is the terminal's own again once the program has ended.
+TEST(TerminalSmoke, FlowControlKeysDoNotStopTheOutput) {
+  PtyScreen s({"/bin/sh", "-c", "\"$0\"; echo after flow=$(stty -a | tr ' ;' '\\n\\n' | grep -x -- '-*ixon')",
+               SCV_TERMINAL_PROBE},
+              "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.SendRaw(
+      "\x13"
+      "a");
+  ASSERT_TRUE(WaitForKeyCount(s, 2)) << s.ScreenText();
+  s.SendRaw(
+      "\x11"
+      "b");
+  ASSERT_TRUE(WaitForKeyCount(s, 4)) << s.ScreenText();
+  EXPECT_EQ(KeysShown(s), (std::vector<int>{19, 'a', 17, 'b'}));
+  s.SendText("q");
+  EXPECT_TRUE(s.WaitForText("after flow=ixon", kWait)) << s.ScreenText();
+  EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
 // With the editor's keys on, the control keys that otherwise stop output, stop the program or break
