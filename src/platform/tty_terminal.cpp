@@ -179,10 +179,14 @@ uint64_t NowMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
 }
 
-// What the terminal named by TERM can do; nothing, and why, when it is unknown or cannot place the cursor.
+// What the terminal named by TERM can do; nothing, and why, when TERM is not set, or names a terminal
+// that is unknown or cannot place the cursor.
 std::optional<TerminalTraits> TraitsOfTerm(std::string& why) {
   const char* term = std::getenv("TERM");
-  if (term == nullptr) term = "";
+  if (term == nullptr || *term == 0) {
+    why = "the terminal type is not set (TERM); set TERM to the terminal's type, such as xterm-256color";
+    return std::nullopt;
+  }
   std::optional<TerminalTraits> traits = LookUpTerminal(term);
   const char* fault = !traits ? "is unknown" : !traits->cursor_addressing ? "cannot place the cursor" : nullptr;
   if (fault == nullptr) return traits;

@@ -388,12 +388,24 @@ TEST(TerminalSmoke, WheelScrollsAndExtraButtonsDoNothing) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
-// A terminal without cursor addressing, or one nobody knows, is refused with its name.
+// A terminal without cursor addressing, or one nobody knows, is refused with its name; without a
+// terminal type (TERM unset or empty) the message says so and how to set one.
 TEST(TerminalSmoke, UnusableTerminalsAreRefusedByName) {
-  for (const char* term : {"dumb", "no-such-terminal"}) {
-    PtyScreen s(Probe(), "/tmp", {{"TERM", term}});
-    EXPECT_EQ(s.WaitExit(kWait), 1) << term;
-    EXPECT_NE(s.ScreenText().find(std::string("\"") + term + "\""), std::string::npos) << s.ScreenText();
+  struct Case {
+    std::optional<std::string> term;  // none: TERM unset
+    std::string told;
+  };
+  const std::string not_set =
+      "the terminal type is not set (TERM); set TERM to the terminal's type, such as xterm-256color";
+  for (const Case& c : {Case{"dumb", "the terminal type \"dumb\" cannot place the cursor (TERM)"},
+                        Case{"no-such-terminal", "the terminal type \"no-such-terminal\" is unknown (TERM)"},
+                        Case{"", not_set}, Case{std::nullopt, not_set}}) {
+    const std::string name = c.term.value_or("(unset)");
+    std::vector<std::string> argv = Probe();
+    if (!c.term) argv.insert(argv.begin(), {"env", "-u", "TERM"});
+    PtyScreen s(argv, "/tmp", {{"TERM", c.term.value_or("")}}, 25, 120);
+    EXPECT_EQ(s.WaitExit(kWait), 1) << name;
+    EXPECT_NE(s.ScreenText().find("terminal_probe: " + c.told), std::string::npos) << name << "\n" << s.ScreenText();
   }
 }
 
