@@ -417,13 +417,11 @@ TEST(TerminalSmoke, FlowControlKeysDoNotStopTheOutput) {
                SCV_TERMINAL_PROBE},
               "/tmp");
   ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
-  s.SendRaw(
-      "\x13"
-      "a");
+  s.SendRaw("\x13");
+  s.SendText("a");
   ASSERT_TRUE(WaitForKeyCount(s, 2)) << s.ScreenText();
-  s.SendRaw(
-      "\x11"
-      "b");
+  s.SendRaw("\x11");
+  s.SendText("b");
   ASSERT_TRUE(WaitForKeyCount(s, 4)) << s.ScreenText();
   EXPECT_EQ(KeysShown(s), (std::vector<int>{19, 'a', 17, 'b'}));
   s.SendText("q");
