@@ -29,8 +29,8 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {{3, "F2"},  {11, "F3"}, {21, "F4"}, {32, "F5"}, {40, "F6"},
                                  {48, "F7"}, {55, "F8"}, {62, "F9"}, {71, "F10"}};
 
-// Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ are the editor's keys while its window is open, not flow
-// control, job control or the break key.
+// Ctrl-Z, Ctrl-C and Ctrl-\ are the editor's keys while its window is open, not job control or the break
+// key (Ctrl-S and Ctrl-Q are keys everywhere, never flow control).
 class EditorKeys {
  public:
   explicit EditorKeys(Console& con) : con_(con) { con_.SetEditorKeys(true); }

@@ -34,8 +34,9 @@ class Terminal {
   // what the child left there instead of our screen. Frames wait until Resume, or until one changes a
   // cell, which has something to be seen and so brings our screen back for it.
   virtual void ResumeKeys() { Resume(); }
-  // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no flow
-  // control, job control or signal; off (as a terminal starts), they do what they do outside the editor.
+  // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no job
+  // control or signal; off (as a terminal starts), they do what they do outside the editor. Flow control
+  // is off either way: outside the editor Ctrl-S and Ctrl-Q are keys that the screens ignore.
   virtual void SetEditorKeys(bool /*on*/) {}
   // Raises the break (ProgramExit 255) when the break key has come since the last look, without reading
   // a key: for work that runs a long time without asking for one.
