@@ -72,11 +72,11 @@ class Console {
 };
 
 // While one lives (an entry's command lines run), what a child program leaves on the terminal stays
-// there after it ends, through the pauses and the children that follow, as a program's screen stayed
-// on a PC's one screen: the keys are ours again at once, our screen is not drawn. A frame that changes
-// a cell (a message) brings our screen back for it; Show brings it back at the end. Showing may end the
-// program (a terminal left too small, and Q), so Show is called and never left to the destructor, which
-// only stops the keeping (an end on its way up draws its report, and that shows our screen).
+// there after it ends, through the pauses and the children that follow, as it did on the PC, where all
+// programs drew on one screen: the keys are ours again at once, our screen is not drawn. A frame that
+// changes a cell (a message) brings our screen back for it; Show brings it back at the end. Showing may
+// end the program (a terminal left too small, and Q), so Show is called and never left to the
+// destructor, which only stops the keeping (an end on its way up draws its report, which shows ours).
 class ChildScreensKept {
  public:
   explicit ChildScreensKept(Console& con) : con_(con) { con_.keep_child_screens_ = true; }
