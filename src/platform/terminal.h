@@ -1,6 +1,7 @@
 // The one seam between the programs and a real terminal: present cells, read keys.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/cells.h"
@@ -33,6 +34,11 @@ class Terminal {
   // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no flow
   // control, job control or signal; off (as a terminal starts), they do what they do outside the editor.
   virtual void SetEditorKeys(bool /*on*/) {}
+  // While set (the editor sets it while its text is open), a hangup or terminate, or the terminal going
+  // away, does not end the program in the middle of whatever it does: the next key wait, present or
+  // break check runs `rescue`, which must neither draw nor read keys nor raise, and then ends the
+  // program as the signal would have. Empty: such a signal ends the program at once.
+  virtual void SetRescue(std::function<void()> /*rescue*/) {}
   // Raises the break (ProgramExit 255) when the break key has come since the last look, without reading
   // a key: for work that runs a long time without asking for one.
   virtual void CheckBreak() {}

@@ -41,6 +41,7 @@ class TtyTerminal final : public Terminal {
   void Suspend() override;
   void Resume() override;
   void SetEditorKeys(bool on) override;
+  void SetRescue(std::function<void()> rescue) override;
   void CheckBreak() override;
 
  private:

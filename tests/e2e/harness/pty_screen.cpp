@@ -371,4 +371,9 @@ void PtyScreen::Signal(int sig) {
   if (pid_ > 0 && !exit_code_) ::kill(pid_, sig);
 }
 
+void PtyScreen::Hangup() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 }  // namespace scv::e2e

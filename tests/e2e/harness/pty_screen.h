@@ -94,6 +94,8 @@ class PtyScreen {
   std::optional<int> WaitExit(int timeout_ms);
   void Resize(int rows, int cols);
   void Signal(int sig);
+  // The terminal closed, as its window is: the program's side is hung up and sees no more input.
+  void Hangup();
   pid_t pid() const { return pid_; }
 
   // Reads what the program wrote within timeout_ms; false when nothing came.
