@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/pty_screen.h"
@@ -169,6 +170,17 @@ TEST(HostileFilesE2e, AWriteProtectedFileIsNotReplaced) {
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"GUIDE.EXE", "guide.txt", "notes.txt"}));
 }
 
+// The environment that holds scv where a complete new file would take its name (hold_rename.c); the
+// file `held` appears then.
+std::vector<std::pair<std::string, std::string>> HoldAtRename(const std::string& held) {
+  return {
+      {"LD_PRELOAD", SCV_HOLD_RENAME_SHIM}, {"SCV_HOLD_RENAME", held}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+void WaitUntilHeld(PtyScreen& s, const std::string& held) {
+  for (int waited = 0; !fs::exists(held) && waited < kWait; waited += 20) s.Pump(20);
+  ASSERT_TRUE(fs::exists(held)) << s.ScreenText();
+}
+
 // A hangup or a kill, at the moments where scv has something to clean up.
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
@@ -180,13 +192,10 @@ TEST_P(EndingSignal, LeavesNoTemporaryFile) {
   const std::string dir = scratch.MakeDirectory("work");
   scratch.Write("work/guide.txt", "A short guide.\n");
   const std::string held = scratch.Path("held");
-  PtyScreen s(
-      {kScv}, dir,
-      {{"LD_PRELOAD", SCV_HOLD_RENAME_SHIM}, {"SCV_HOLD_RENAME", held}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  PtyScreen s({kScv}, dir, HoldAtRename(held));
   ToMainMenu(s);
   Compile(s, "GUIDE", "guide.txt");
-  for (int waited = 0; !fs::exists(held) && waited < kWait; waited += 20) s.Pump(20);
-  ASSERT_TRUE(fs::exists(held)) << s.ScreenText();
+  WaitUntilHeld(s, held);
   ASSERT_EQ(Entries(dir).size(), 2u) << "the new file is being written";
 
   s.Signal(sig);
@@ -320,16 +329,13 @@ TEST(HostileFilesE2e, ARescueCutShortLeavesNothingBehind) {
   const std::string dir = scratch.MakeDirectory("work");
   scratch.Write("work/notes.txt", "Crème brûlée.\n");
   const std::string held = scratch.Path("held");
-  PtyScreen s(
-      {kScv}, dir,
-      {{"LD_PRELOAD", SCV_HOLD_RENAME_SHIM}, {"SCV_HOLD_RENAME", held}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  PtyScreen s({kScv}, dir, HoldAtRename(held));
   ToMainMenu(s);
   OpenInEditor(s, "notes.txt");
   s.SendText("Typed ");
   ASSERT_TRUE(s.WaitForRow(3, "Typed Crème brûlée.", kWait)) << s.ScreenText();
   s.Signal(SIGTERM);
-  for (int waited = 0; !fs::exists(held) && waited < kWait; waited += 20) s.Pump(20);
-  ASSERT_TRUE(fs::exists(held)) << s.ScreenText();
+  WaitUntilHeld(s, held);
   ASSERT_EQ(Entries(dir).size(), 2u) << "the rescue is being written";
 
   // Both pending together, the hangup is taken first: had it ended the program, the code would be its own.
