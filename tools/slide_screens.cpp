@@ -154,7 +154,7 @@ void DrawTitlePicture(Console& con) {
   const char* const sheet[] = {" GUIDE.TXT",
                                "",
                                " Welcome to the guide.",
-                               " Press H on any word",
+                               " Press H: pick a word",
                                " marked as a |button|",
                                " to read more about it.",
                                "",
@@ -175,7 +175,7 @@ void DrawTitlePicture(Console& con) {
   tui::FillRect(con, screen, ' ', ink);
   tui::DrawFrame(con, screen, tui::Border::kDouble, Attr(platform::kLightCyan, platform::kBlue));
   tui::WriteAt(con, 49, 12, " Welcome to the guide.", ink);
-  tui::WriteAt(con, 49, 13, " Press H on any word", ink);
+  tui::WriteAt(con, 49, 13, " Press H: pick a word", ink);
   tui::WriteAt(con, 49, 14, " marked as a", ink);
   tui::WriteAt(con, 61, 14, " button ", paper);
   tui::WriteAt(con, 49, 15, " to read more about it.", ink);

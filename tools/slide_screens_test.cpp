@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "shell/main_menu.h"
 #include "testkit/files.h"
+#include "testkit/golden.h"
 #include "testkit/screen.h"
 
 namespace scv::tools {
@@ -56,6 +57,27 @@ TEST(SlideCapture, TakesTheScreenWhereItWaits) {
   shell::MainMenuTurn(rig.con, current, shell::StandardPickActions());
   ASSERT_FALSE(rig.term.at_reads().empty());
   EXPECT_EQ(RenderSlide(*menu), rig.term.at_reads().front());
+}
+
+// The title picture's author's text and reader's screen tell the H key as the viewer has it: H offers
+// the buttons on the screen, to pick one and read its explanation.
+TEST(TitlePicture, TellsWhatTheHKeyDoes) {
+  const SlideScreen* title = nullptr;
+  for (const SlideScreen& slide : SlideScreens())
+    if (slide.kind == SlideKind::kTitle) title = &slide;
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(testkit::ScreenBlockIs(RenderSlide(*title), 5, 11, R"(
+ GUIDE.TXT                                 ╔═══════════════════════════╗
+ ─────────                                 ║ Welcome to the guide.     ║
+ Welcome to the guide.                     ║ Press H: pick a word      ║
+ Press H: pick a word                      ║ marked as a button        ║
+ marked as a |button|          compile     ║ to read more about it.    ║
+ to read more about it.     ════════════►  ║    ╔════════════════════╗ ║
+                              GUIDE.EXE    ║    ║ A button opens its ║ ║
+ Chapter 1  |Setting up|                   ║    ║ own explanation.   ║ ║
+ Chapter 2  |Reading|                      ║    ╚════════════════════╝ ║
+ Chapter 3  |Care|                         ║ 1/42  <H>yperT  <Q>uit    ║
+                                           ╚═══════════════════════════╝)"));
 }
 
 // The slide code's glyph table is the terminal's own code page 437: a blank for 0, the control

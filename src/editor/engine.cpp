@@ -689,8 +689,24 @@ void Editor::ReadBlock(const std::string& name) {
     case BlockRead::Status::kNotFound: Error("File " + name + " not found"); break;
     case BlockRead::Status::kError: Error("Error reading file " + name); break;
     case BlockRead::Status::kTooLarge: Error("ERROR: Out of space"); break;
+    case BlockRead::Status::kNoPcForm: Error(NoPcFormMessage(name, read.line, read.column)); break;
     case BlockRead::Status::kOk: InsertAsBlock(read.text); break;
   }
+}
+
+// "File NAME, line L, col C: a character the PC set lacks", the document loader's fact in the
+// status row's words; a name too long for the row keeps its end, as the row's file name does.
+std::string Editor::NoPcFormMessage(const std::string& name, int line, int column) const {
+  const std::string where =
+      ", line " + std::to_string(line) + ", col " + std::to_string(column) + ": a character the PC set lacks";
+  const std::string_view file = "File ", cut = "...";
+  // The row begins with a blank, and every error ends in ". Press <ESC>".
+  const size_t cols = static_cast<size_t>(TextCols()), fixed = 1 + file.size() + where.size() + kPressEsc.size();
+  const size_t room = cols > fixed ? cols - fixed : 0;
+  std::string shown = name;
+  if (shown.size() > room)
+    shown = room > cut.size() ? std::string(cut) + name.substr(name.size() - (room - cut.size())) : "";
+  return std::string(file) + shown + where;
 }
 
 void Editor::WriteBlock(const std::string& name) {

@@ -28,9 +28,11 @@ inline constexpr int kLongestLine = 255;
 inline constexpr size_t kLowSpace = 500;
 
 struct BlockRead {
-  enum class Status { kOk, kNotFound, kTooLarge, kError };
+  // kNoPcForm: a UTF-8 file holds a character that code page 437 lacks, at `line` and `column`.
+  enum class Status { kOk, kNotFound, kTooLarge, kNoPcForm, kError };
   Status status = Status::kError;
-  std::string text;  // code page 437, lines ending in '\n'
+  std::string text;          // code page 437, lines ending in '\n'
+  int line = 0, column = 0;  // 1-based, counted as the document loader counts them
 };
 
 enum class BlockWrite { kOk, kCannotCreate, kDiskFull };
@@ -228,6 +230,7 @@ class Editor {
   void DeleteBlock();
   void MarkWord();
   void ReadBlock(const std::string& name);
+  std::string NoPcFormMessage(const std::string& name, int line, int column) const;
   void WriteBlock(const std::string& name);
   void PrintBlock();
   void InsertAsBlock(std::string_view text);

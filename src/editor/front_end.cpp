@@ -31,9 +31,9 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {{3, "F2"},  {11, "F3"}, {21, "F4"}, {32, "F5"}, {40, "F6"},
                                  {48, "F7"}, {55, "F8"}, {62, "F9"}, {71, "F10"}};
 
-// While the editor's window is open, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ are its keys, not flow
-// control, job control or the break key; and a hangup or terminate does not take the text not yet saved
-// with the program: it goes to a rescue file first.
+// While the editor's window is open, Ctrl-Z, Ctrl-C and Ctrl-\ are its keys, not job control or the
+// break key (Ctrl-S and Ctrl-Q are keys everywhere, never flow control); and a hangup or terminate does
+// not take the text not yet saved with the program: it goes to a rescue file first.
 class WindowOpen {
  public:
   WindowOpen(Console& con, EditorKit& kit) : con_(con) {

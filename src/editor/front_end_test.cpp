@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
@@ -215,6 +216,35 @@ TEST_F(EditTextFileTest, Utf8ComesBackAsUtf8) {
   dir_.Write("pc.txt", "Caf\x82\r\n");
   Edit("pc.txt", {k::kKeyEnd, k::HighCharKey(0x82), k::kKeyF10});
   EXPECT_EQ(dir_.Read("pc.txt"), "Caf\x82\x82\r\n");
+}
+
+// A block read from a UTF-8 file with a character the PC set lacks says where it stands, as the
+// document loader counts it, the whole message on the status row (a long name keeps its end); another
+// read failure keeps its own message.
+TEST_F(EditTextFileTest, ABlockReadTellsWhereACharacterLacksAPcForm) {
+  struct Case {
+    std::string name, bytes;
+    std::string status;  // row 2 from column 1
+  };
+  const std::string long_name = "greetings-from-the-office-in-tokyo.txt";
+  std::filesystem::create_directory(dir_.path() / "sub");
+  testkit::InDirectory here(dir_.path());
+  for (const Case& c : {Case{"nihon.txt", "Greetings\t\xE3\x81\x93\xE3\x82\x93\n",
+                             " File nihon.txt, line 1, col 11: a character the PC set lacks. Press <ESC>"},
+                        Case{long_name, "Greetings\r\nKonnichiwa \xE4\xB8\xAD!\r\n",
+                             " File ...in-tokyo.txt, line 2, col 12: a character the PC set lacks. Press <ESC>"},
+                        Case{"sub", "", " Error reading file sub. Press <ESC>"}}) {
+    if (!c.bytes.empty()) dir_.Write(c.name, c.bytes);
+    ScriptedScreen s;
+    s.term.Keys({kCtrlK, 'R'});
+    s.term.Type(c.name);
+    s.term.Keys({k::kKeyEnter, k::kKeyEsc, k::kKeyF9});
+    StatusClock clock;
+    EditTextFile(s.con, dir_.Path("new.txt"), clock);
+    const platform::CellBuffer* shown = testkit::FindScreen(s.term, 2, "Press <ESC>");
+    ASSERT_NE(shown, nullptr) << c.name;
+    EXPECT_EQ(shown->RowText(2).substr(0, c.status.size()), c.status) << c.name;
+  }
 }
 
 // A file of any bytes opens and shows them as their glyphs; lines longer than the editor keeps are

@@ -41,6 +41,8 @@ DecodedText DecodeTextFile(std::string_view bytes, const std::string& name) {
   if (!conversion.ok) {
     out.ok = false;
     out.message = core::Utf8ConversionMessage(name, conversion);
+    out.line = conversion.line;
+    out.column = conversion.column;
     return out;
   }
   out.text = SplitLines(conversion.text);
@@ -143,6 +145,8 @@ void SetFileHooks(EditorHooks& hooks, const TextForm& form) {
       case TextFileRead::Status::kCannotOpen:
         return BlockRead{platform::EntryExists(name) ? BlockRead::Status::kError : BlockRead::Status::kNotFound, {}};
       case TextFileRead::Status::kTooLarge: return BlockRead{BlockRead::Status::kTooLarge, {}};
+      case TextFileRead::Status::kNoPcForm:
+        return BlockRead{BlockRead::Status::kNoPcForm, {}, read.decoded.line, read.decoded.column};
       default: return BlockRead{BlockRead::Status::kError, {}};
     }
   };

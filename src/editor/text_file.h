@@ -24,6 +24,7 @@ struct DecodedText {
   std::string text;  // code page 437, lines ending in '\n'
   TextForm form;
   std::string message;
+  int line = 0, column = 0;  // where that character stands, 1-based, as `message` tells it
 };
 
 // A file's bytes as the editor holds them: what comes before the first Ctrl-Z; CR LF, LF, and a CR at

@@ -14,8 +14,8 @@ inline constexpr int kExitIntegrityFailed = 2;
 inline constexpr int kExitNoMemory = 3;
 // The documents of an executable text file are damaged ("This file is damaged and cannot be shown.").
 inline constexpr int kExitDamagedFile = 4;
-// No terminal to run in: the standard input and output are no terminal, TERM is unknown or cannot place
-// the cursor, or the terminal stayed smaller than 80 x 25 and the user left with Q or Esc.
+// No terminal to run in: the standard input and output are no terminal, TERM is not set, is unknown or
+// cannot place the cursor, or the terminal stayed smaller than 80 x 25 and the user left with Q or Esc.
 inline constexpr int kExitNoTerminal = 5;
 
 // The table that every program's --help prints, and the README repeats.
@@ -26,8 +26,8 @@ inline constexpr char kExitCodeTable[] =
     "  2      its own file failed the self-verification test\n"
     "  3      not enough memory\n"
     "  4      the executable text file is damaged\n"
-    "  5      no terminal to run in (not a terminal, TERM unknown or without cursor\n"
-    "         addressing, or too small and left with Q or Esc)\n"
+    "  5      no terminal to run in (not a terminal, TERM unset, unknown or without\n"
+    "         cursor addressing, or too small and left with Q or Esc)\n"
     "  128+N  ended by signal N (129 hangup, 143 terminate)\n";
 
 }  // namespace scv::platform

@@ -31,8 +31,9 @@ class Terminal {
   virtual void Suspend() = 0;
   // Take it again after the child; the next Present redraws every cell.
   virtual void Resume() = 0;
-  // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no flow
-  // control, job control or signal; off (as a terminal starts), they do what they do outside the editor.
+  // On, Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-C and Ctrl-\ arrive as the keys 19, 17, 26, 3 and 28, with no job
+  // control or signal; off (as a terminal starts), they do what they do outside the editor. Flow control
+  // is off either way: outside the editor Ctrl-S and Ctrl-Q are keys that the screens ignore.
   virtual void SetEditorKeys(bool /*on*/) {}
   // While set (the editor sets it while its text is open), a hangup or terminate, or the terminal going
   // away, does not end the program in the middle of whatever it does: the next key wait, present or

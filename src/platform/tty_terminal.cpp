@@ -208,10 +208,14 @@ uint64_t NowMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec / 1000000);
 }
 
-// What the terminal named by TERM can do; nothing, and why, when it is unknown or cannot place the cursor.
+// What the terminal named by TERM can do; nothing, and why, when TERM is not set, or names a terminal
+// that is unknown or cannot place the cursor.
 std::optional<TerminalTraits> TraitsOfTerm(std::string& why) {
   const char* term = std::getenv("TERM");
-  if (term == nullptr) term = "";
+  if (term == nullptr || *term == 0) {
+    why = "the terminal type is not set (TERM); set TERM to the terminal's type, such as xterm-256color";
+    return std::nullopt;
+  }
   std::optional<TerminalTraits> traits = LookUpTerminal(term);
   const char* fault = !traits ? "is unknown" : !traits->cursor_addressing ? "cannot place the cursor" : nullptr;
   if (fault == nullptr) return traits;
@@ -362,10 +366,12 @@ void TtyTerminal::State::ComposeModes() {
   g_signals.restore_len = n;
 }
 
-// The terminal's settings while it is ours: keys one by one as typed, no echo, output as sent. Outside
-// the editor the terminal keeps Ctrl-C (the break key, as SIGINT), Ctrl-Z (a stop) and its flow
-// control; Ctrl-\ arrives as a key and is the break key too (SIGQUIT from elsewhere ends the program).
-// The editor takes them all as keys.
+// The terminal's settings while it is ours: keys one by one as typed, no echo, output as sent, and no
+// flow control anywhere (Ctrl-S would stop all output until Ctrl-Q, which a reader takes for a hang;
+// both arrive as keys, which the screens outside the editor ignore). Outside the editor the terminal
+// keeps Ctrl-C (the break key, as SIGINT) and Ctrl-Z (a stop); Ctrl-\ arrives as a key and is the break
+// key too (SIGQUIT from elsewhere ends the program). The editor takes them all as keys. The terminal's
+// own settings, its flow control among them, come back on every way out and while a child has it.
 void TtyTerminal::State::ApplyModes() {
   if (!g_signals.have_saved) return;
   termios t = g_signals.saved;
@@ -375,7 +381,6 @@ void TtyTerminal::State::ApplyModes() {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   if (!editor_keys) {
-    t.c_iflag |= g_signals.saved.c_iflag & IXON;
     t.c_lflag |= ISIG;
     t.c_cc[VINTR] = 3;
     t.c_cc[VQUIT] = _POSIX_VDISABLE;

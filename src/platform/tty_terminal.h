@@ -27,7 +27,7 @@ class TtyTerminal final : public Terminal {
  public:
   // Takes the terminal whose keys come on input_fd and whose screen is output_fd. Nothing, and in `why`
   // the reason for the program to print before it ends, when they are not a terminal, the terminal type
-  // (TERM) is unknown or cannot place the cursor, or another TtyTerminal is open.
+  // (TERM) is not set, is unknown or cannot place the cursor, or another TtyTerminal is open.
   static std::unique_ptr<TtyTerminal> Open(std::string& why, int input_fd = STDIN_FILENO,
                                            int output_fd = STDOUT_FILENO);
   ~TtyTerminal() override;

@@ -136,6 +136,10 @@ TEST(CommandLineE2e, EndingsThatDidNotDoTheJobHaveCodesOfTheirOwn) {
     PtyScreen unknown({program}, dir.path().string(),
                       {{"TERM", "no-such-terminal"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     EXPECT_EQ(unknown.WaitExit(kWait), platform::kExitNoTerminal) << program;
+    PtyScreen unset({"env", "-u", "TERM", program}, dir.path().string(), {}, 25, 120);
+    EXPECT_EQ(unset.WaitExit(kWait), platform::kExitNoTerminal) << program;
+    EXPECT_NE(unset.ScreenText().find("the terminal type is not set (TERM); set TERM to"), std::string::npos)
+        << unset.ScreenText();
   }
 
   // A file whose integrity value is right but whose documents do not fit the file. (A failed integrity

@@ -102,7 +102,9 @@ int main() {
           break;
         }
         case 'r':
-          scv::runner::RunCommand(con, "echo child-ran; sleep 0.3");
+          // The child shows whether it has the terminal's flow control, as the terminal had it.
+          scv::runner::RunCommand(con,
+                                  "echo child-ran flow=$(stty -a | tr ' ;' '\\n\\n' | grep -x -- '-*ixon'); sleep 0.3");
           Put(con, 1, 14, "BACK FROM CHILD", Attr(kLightGreen, kBlack));
           break;
         default: break;

@@ -9,7 +9,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "harness/pty_screen.h"
 #include "platform/cells.h"
@@ -150,7 +153,7 @@ TEST(TerminalSmoke, ChildGetsTheTerminalAndTheScreenComesBack) {
   s.WaitQuiet(50, kWait);
   EXPECT_EQ(s.CursorShape(), 1);  // VTERM_PROP_CURSORSHAPE_BLOCK
   s.SendText("r");
-  ASSERT_TRUE(s.WaitForText("child-ran", kWait)) << s.ScreenText();
+  ASSERT_TRUE(s.WaitForText("child-ran flow=ixon", kWait)) << s.ScreenText();  // the terminal's own setting
   EXPECT_FALSE(s.AltScreen());
   EXPECT_EQ(s.MouseMode(), 0);
   ASSERT_TRUE(s.WaitForText("BACK FROM CHILD", kWait)) << s.ScreenText();
@@ -385,13 +388,45 @@ TEST(TerminalSmoke, WheelScrollsAndExtraButtonsDoNothing) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
-// A terminal without cursor addressing, or one nobody knows, is refused with its name.
+// A terminal without cursor addressing, or one nobody knows, is refused with its name; without a
+// terminal type (TERM unset or empty) the message says so and how to set one.
 TEST(TerminalSmoke, UnusableTerminalsAreRefusedByName) {
-  for (const char* term : {"dumb", "no-such-terminal"}) {
-    PtyScreen s(Probe(), "/tmp", {{"TERM", term}});
-    EXPECT_EQ(s.WaitExit(kWait), 1) << term;
-    EXPECT_NE(s.ScreenText().find(std::string("\"") + term + "\""), std::string::npos) << s.ScreenText();
+  struct Case {
+    std::optional<std::string> term;  // none: TERM unset
+    std::string told;
+  };
+  const std::string not_set =
+      "the terminal type is not set (TERM); set TERM to the terminal's type, such as xterm-256color";
+  for (const Case& c : {Case{"dumb", "the terminal type \"dumb\" cannot place the cursor (TERM)"},
+                        Case{"no-such-terminal", "the terminal type \"no-such-terminal\" is unknown (TERM)"},
+                        Case{"", not_set}, Case{std::nullopt, not_set}}) {
+    const std::string name = c.term.value_or("(unset)");
+    std::vector<std::string> argv = Probe();
+    if (!c.term) argv.insert(argv.begin(), {"env", "-u", "TERM"});
+    PtyScreen s(argv, "/tmp", {{"TERM", c.term.value_or("")}}, 25, 120);
+    EXPECT_EQ(s.WaitExit(kWait), 1) << name;
+    EXPECT_NE(s.ScreenText().find("terminal_probe: " + c.told), std::string::npos) << name << "\n" << s.ScreenText();
   }
+}
+
+// Ctrl-S and Ctrl-Q do not stop and start the output: they arrive as keys (which the screens outside
+// the editor ignore), and what comes after them shows. The terminal's flow control, which the program
+// turned off, is the terminal's own again once the program has ended.
+TEST(TerminalSmoke, FlowControlKeysDoNotStopTheOutput) {
+  PtyScreen s({"/bin/sh", "-c", "\"$0\"; echo after flow=$(stty -a | tr ' ;' '\\n\\n' | grep -x -- '-*ixon')",
+               SCV_TERMINAL_PROBE},
+              "/tmp");
+  ASSERT_TRUE(s.WaitForText("PROBE READY", kWait));
+  s.SendRaw("\x13");
+  s.SendText("a");
+  ASSERT_TRUE(WaitForKeyCount(s, 2)) << s.ScreenText();
+  s.SendRaw("\x11");
+  s.SendText("b");
+  ASSERT_TRUE(WaitForKeyCount(s, 4)) << s.ScreenText();
+  EXPECT_EQ(KeysShown(s), (std::vector<int>{19, 'a', 17, 'b'}));
+  s.SendText("q");
+  EXPECT_TRUE(s.WaitForText("after flow=ixon", kWait)) << s.ScreenText();
+  EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
 // With the editor's keys on, the control keys that otherwise stop output, stop the program or break

@@ -97,6 +97,25 @@ TEST(ViewerE2E, ReadsScrollsFindsAndQuits) {
   EXPECT_EQ(Exit(run), 0);
 }
 
+// Ctrl-S and Ctrl-Q are no flow control: the keys after them act and show, and they themselves do
+// nothing, in the document and in a prompt's field.
+TEST(ViewerE2E, CtrlSAndCtrlQStopNothing) {
+  ScratchDir dir;
+  PtyScreen run({Build(dir, "scvview-plain", {{"", Numbered(100)}})}, "");
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 1/100")) << run.RowText(25);
+  run.SendRaw("\x13");
+  run.SendKey(PtyKey::kPgDn);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 25/100")) << run.RowText(25);
+  run.SendText("f");
+  ASSERT_TRUE(WaitFor(run, 25, "Find : "));
+  run.SendRaw("\x13LINE\x11 060");
+  ASSERT_TRUE(WaitFor(run, 25, "Find : LINE 060")) << run.RowText(25);
+  run.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(WaitFor(run, 25, "Top= 60/100")) << run.RowText(25);
+  run.SendRaw("\x11q");
+  EXPECT_EQ(Exit(run), 0);
+}
+
 TEST(ViewerE2E, OneChangedByteShowsTheWarningAndEndsWithItsCode) {
   ScratchDir dir;
   const std::string good = Build(dir, "scvview-plain", {{"", Numbered(10)}});
