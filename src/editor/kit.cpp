@@ -69,13 +69,11 @@ int EditorKit::Save() {
   return 0;
 }
 
-bool EditorKit::Modified() const {
-  return editor_ && editor_->Text() != saved_text_;
-}
-
 std::optional<std::string> EditorKit::Rescue() noexcept {
+  if (!editor_) return std::nullopt;
   try {
-    if (Modified()) return WriteRescueFile(file_name_, EncodeTextFile(editor_->Text(), form_));
+    const std::string text = editor_->Text();
+    if (text != saved_text_) return WriteRescueFile(file_name_, EncodeTextFile(text, form_));
   } catch (...) {
     // Out of memory for the text's copy: nothing written.
   }

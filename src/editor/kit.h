@@ -34,10 +34,9 @@ class EditorKit {
   // 0 when the whole text is in the file; non-zero otherwise, and then the file is as it was. No backup
   // copy is made.
   int Save();
-  // True when the text is not what the file held when it was loaded or last saved.
-  bool Modified() const;
-  // When the text is Modified, writes it as Save would to a rescue file beside the file (never the file
-  // itself; see WriteRescueFile): the rescue file's name, or nothing when nothing was written.
+  // When the text is not what the file held when it was loaded or last saved, writes it as Save would
+  // to a rescue file beside the file (never the file itself; see WriteRescueFile): the rescue file's
+  // name, or nothing when nothing was written.
   std::optional<std::string> Rescue() noexcept;
   void Release() { editor_.reset(); }
 
