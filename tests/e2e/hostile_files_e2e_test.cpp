@@ -338,7 +338,7 @@ TEST(HostileFilesE2e, ARescueCutShortLeavesNothingBehind) {
   WaitUntilHeld(s, held);
   ASSERT_EQ(Entries(dir).size(), 2u) << "the rescue is being written";
 
-  // Both pending together, the hangup is taken first: had it ended the program, the code would be its own.
+  // Had the hangup ended the program, the code would be the hangup's.
   s.Signal(SIGHUP);
   s.Signal(SIGQUIT);
   EXPECT_EQ(s.WaitExit(kWait), 128 + SIGQUIT);
