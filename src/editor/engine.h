@@ -110,6 +110,8 @@ class Editor {
 
   // The name the status row shows.
   void set_name(std::string name) { config_.name = std::move(name); }
+  // A notice shown on the status row in the name's place until the next key.
+  void Notice(std::string text) { notice_ = std::move(text); }
 
   EditorHooks& hooks() { return hooks_; }
   const EditorConfig& config() const { return config_; }

@@ -1,6 +1,8 @@
 #include "editor/front_end.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "dialogs/dialogs.h"
 #include "editor/kit.h"
@@ -29,14 +31,21 @@ struct KeyName {
 constexpr KeyName kKeyNames[] = {{3, "F2"},  {11, "F3"}, {21, "F4"}, {32, "F5"}, {40, "F6"},
                                  {48, "F7"}, {55, "F8"}, {62, "F9"}, {71, "F10"}};
 
-// Ctrl-Z, Ctrl-C and Ctrl-\ are the editor's keys while its window is open, not job control or the break
-// key (Ctrl-S and Ctrl-Q are keys everywhere, never flow control).
-class EditorKeys {
+// While the editor's window is open, Ctrl-Z, Ctrl-C and Ctrl-\ are its keys, not job control or the
+// break key (Ctrl-S and Ctrl-Q are keys everywhere, never flow control); and a hangup or terminate does
+// not take the text not yet saved with the program: it goes to a rescue file first.
+class WindowOpen {
  public:
-  explicit EditorKeys(Console& con) : con_(con) { con_.SetEditorKeys(true); }
-  ~EditorKeys() { con_.SetEditorKeys(false); }
-  EditorKeys(const EditorKeys&) = delete;
-  EditorKeys& operator=(const EditorKeys&) = delete;
+  WindowOpen(Console& con, EditorKit& kit) : con_(con) {
+    con_.SetEditorKeys(true);
+    con_.SetRescue([&kit] { kit.Rescue(); });
+  }
+  ~WindowOpen() {
+    con_.SetRescue({});
+    con_.SetEditorKeys(false);
+  }
+  WindowOpen(const WindowOpen&) = delete;
+  WindowOpen& operator=(const WindowOpen&) = delete;
 
  private:
   Console& con_;
@@ -149,7 +158,10 @@ void EditTextFile(Console& con, const std::string& name, StatusClock& clock) {
     return;
   }
 
-  EditorKeys keys(con);
+  WindowOpen window(con, kit);
+  // Where the text went when the program last ended before it was saved.
+  if (const std::optional<std::string> rescued = FindRescueFile(kit.file_name()))
+    kit.editor()->Notice("Unsaved text in " + rescued->substr(rescued->rfind('/') + 1));
   DrawEditorRows(con);
   tui::WriteAt(con, 65, 1, ClockText(con.clock().LocalTime()), kBar);
   std::span<const int> pending;

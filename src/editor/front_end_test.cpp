@@ -180,6 +180,34 @@ TEST_F(EditTextFileTest, RefusalsLeaveTheFileAlone) {
   EXPECT_NE(testkit::FindScreen(s.term, 19, "Insufficient heap space for text buffer"), nullptr);
 }
 
+// While the window is open, what a hangup or terminate runs first: changed text goes to a file beside
+// the document, as a save writes it; unchanged text, nowhere. The next opening names that file.
+TEST_F(EditTextFileTest, TheRescueWhileTheWindowIsOpen) {
+  dir_.Write("doc.txt", "Caf\xC3\xA9\n");
+  const auto rescue_when = [this](const std::string& row3) {
+    s_.term.set_on_present([this, row3](const platform::CellBuffer& cells) {
+      if (s_.term.rescue() && cells.RowText(3).starts_with(row3)) s_.term.rescue()();
+    });
+  };
+  rescue_when("Caf");
+  Edit("doc.txt", {k::kKeyRight, k::kKeyF9});
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "doc.txt.sav"));
+
+  rescue_when("New ");
+  Type("New");
+  Edit("doc.txt", {' ', k::kKeyF9});
+  EXPECT_FALSE(s_.term.rescue()) << "only while the window is open";
+  EXPECT_EQ(dir_.Read("doc.txt"), "Caf\xC3\xA9\n");
+  EXPECT_EQ(dir_.Read("doc.txt.sav"), "New Caf\xC3\xA9\r\n");
+
+  s_.term.set_on_present(nullptr);
+  Edit("doc.txt", {'x', k::kKeyF9});
+  EXPECT_NE(Shown(2, "Unsaved text in doc.txt.sav"), nullptr);
+  const std::string after_a_key = s_.term.at_reads().back().RowText(2);
+  EXPECT_TRUE(after_a_key.find("Unsaved") == std::string::npos && after_a_key.find("doc.txt ") != std::string::npos)
+      << after_a_key;
+}
+
 TEST_F(EditTextFileTest, Utf8ComesBackAsUtf8) {
   dir_.Write("utf8.txt", "Caf\xC3\xA9\n");
   Edit("utf8.txt", {k::kKeyEnd, k::HighCharKey(0x82), k::kKeyF10});

@@ -37,6 +37,7 @@ int EditorKit::Load(const std::string& name) {
   switch (read.status) {
     case TextFileRead::Status::kCannotOpen:
       editor_->SetText({});
+      saved_text_.clear();
       SetFileHooks(editor_->hooks(), form_);
       return 1;
     case TextFileRead::Status::kTooLarge: return 2;
@@ -48,7 +49,9 @@ int EditorKit::Load(const std::string& name) {
   editor_->set_file_bytes(FileBytes(form_));
   SetFileHooks(editor_->hooks(), form_);
   // The size the text will have in its file counts: a file of LF lines grows by its CR bytes.
-  return editor_->SetText(read.decoded.text) ? 0 : 2;
+  if (!editor_->SetText(read.decoded.text)) return 2;
+  saved_text_ = editor_->Text();
+  return 0;
 }
 
 int EditorKit::Edit(std::span<const int> pending) {
@@ -56,12 +59,25 @@ int EditorKit::Edit(std::span<const int> pending) {
 }
 
 int EditorKit::Save() {
+  std::string text = editor_->Text();
   try {
-    WriteTextFile(file_name_, EncodeTextFile(editor_->Text(), form_));
+    WriteTextFile(file_name_, EncodeTextFile(text, form_));
   } catch (const platform::IoError&) {
     return 1;
   }
+  saved_text_ = std::move(text);
   return 0;
+}
+
+std::optional<std::string> EditorKit::Rescue() noexcept {
+  if (!editor_) return std::nullopt;
+  try {
+    const std::string text = editor_->Text();
+    if (text != saved_text_) return WriteRescueFile(file_name_, EncodeTextFile(text, form_));
+  } catch (...) {
+    // Out of memory for the text's copy: nothing written.
+  }
+  return std::nullopt;
 }
 
 }  // namespace scv::editor

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ class EditorKit {
   // 0 when the whole text is in the file; non-zero otherwise, and then the file is as it was. No backup
   // copy is made.
   int Save();
+  // When the text is not what the file held when it was loaded or last saved, writes it as Save would
+  // to a rescue file beside the file (never the file itself; see WriteRescueFile): the rescue file's
+  // name, or nothing when nothing was written.
+  std::optional<std::string> Rescue() noexcept;
   void Release() { editor_.reset(); }
 
   Editor* editor() { return editor_.get(); }
@@ -46,6 +51,7 @@ class EditorKit {
   TextForm form_;
   std::string file_name_;
   std::string load_message_;
+  std::string saved_text_;  // the text as the file holds it
 };
 
 }  // namespace scv::editor

@@ -103,6 +103,39 @@ void WriteTextFile(const std::string& path, std::string_view bytes) {
   out.Commit();
 }
 
+std::string RescueFileName(const std::string& document, int n) {
+  return document + ".sav" + (n > 1 ? std::to_string(n) : std::string());
+}
+
+std::optional<std::string> WriteRescueFile(const std::string& document, std::string_view bytes) noexcept {
+  try {
+    // The text is the author's: no one the document's own bits keep out may read it here either.
+    struct stat st;
+    const bool there = ::stat(platform::DiskPath(document).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const int mode_bits = there ? static_cast<int>(st.st_mode & 0666) : 0666;
+    for (int n = 1; n <= kRescueFiles; ++n) {
+      const std::string name = RescueFileName(document, n);
+      if (platform::EntryExists(name)) continue;
+      std::optional<platform::IoError> failure;
+      platform::ReplacingFile out(name, mode_bits, failure);
+      if (!failure) failure = out.file().TryWrite(bytes.data(), bytes.size());
+      if (!failure) failure = out.TryCommitNew();
+      if (!failure) return name;
+      if (failure->code() != 80) return std::nullopt;  // taken meanwhile: the next name; else no file at all
+    }
+  } catch (...) {
+    // Out of memory: nothing written, and the program ends as it would have.
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FindRescueFile(const std::string& document) {
+  std::optional<std::string> found;
+  for (int n = 1; n <= kRescueFiles && platform::FileExists(RescueFileName(document, n)); ++n)
+    found = RescueFileName(document, n);
+  return found;
+}
+
 void SetFileHooks(EditorHooks& hooks, const TextForm& form) {
   hooks.file_exists = [](const std::string& name) { return platform::EntryExists(name); };
   hooks.read_block = [](const std::string& name) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,18 @@ TextFileRead ReadTextFile(const std::string& path, size_t limit);
 // Writes `bytes` as `path`, keeping the old file's permission bits and a link that names it; raises
 // IoError, and then the old file is there as it was.
 void WriteTextFile(const std::string& path, std::string_view bytes);
+
+// The rescue files, where text not yet saved goes when the program is ended by a hangup or terminate:
+// beside the document, NAME.sav, or where that is taken NAME.sav2 to NAME.sav99; the document itself is
+// never touched. WriteRescueFile writes `bytes` (the text as a save writes it) under the first of those
+// names that is free, without replacing anything, with the document's permission bits: the name
+// written, or nothing when no file could be written. It raises nothing.
+inline constexpr int kRescueFiles = 99;
+std::string RescueFileName(const std::string& document, int n);  // n from 1
+std::optional<std::string> WriteRescueFile(const std::string& document, std::string_view bytes) noexcept;
+// The rescue file that the last of those endings left beside `document`: the last name of the unbroken
+// run from NAME.sav on; nothing without NAME.sav.
+std::optional<std::string> FindRescueFile(const std::string& document);
 
 // The block commands' files (Ctrl-K R, Ctrl-K W), in the form of the text being edited. Names are
 // looked up as the program looks every name up (a-z in either case) and never reach a shell.

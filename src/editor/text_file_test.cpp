@@ -111,6 +111,47 @@ TEST(TextFileTest, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Rescue files take the first name that nothing has, in either case of letters and whatever it is (a
+// dangling link too), and never touch what is there; they keep the document's permission bits.
+TEST(TextFileTest, RescueFilesTakeTheFirstFreeNameAndReplaceNothing) {
+  testkit::ScratchDir dir;
+  const std::string doc = dir.Write("notes.txt", "the document\r\n");
+  ASSERT_EQ(::chmod(doc.c_str(), 0640), 0);
+  EXPECT_EQ(FindRescueFile(doc), std::nullopt);
+  EXPECT_EQ(WriteRescueFile(doc, "first\r\n"), dir.Path("notes.txt.sav"));
+  EXPECT_EQ(WriteRescueFile(doc, "second\r\n"), dir.Path("notes.txt.sav2"));
+  EXPECT_EQ(FindRescueFile(doc), dir.Path("notes.txt.sav2"));
+  std::filesystem::create_symlink("nowhere", dir.path() / "notes.txt.sav3");
+  dir.Write("NOTES.TXT.SAV4", "someone else's");
+  EXPECT_EQ(WriteRescueFile(doc, "third\r\n"), dir.Path("notes.txt.sav5"));
+
+  EXPECT_EQ(dir.Read("notes.txt"), "the document\r\n");
+  EXPECT_EQ(dir.Read("notes.txt.sav"), "first\r\n");
+  EXPECT_EQ(dir.Read("notes.txt.sav2"), "second\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "notes.txt.sav3"));
+  EXPECT_EQ(dir.Read("NOTES.TXT.SAV4"), "someone else's");
+  EXPECT_EQ(dir.Read("notes.txt.sav5"), "third\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.Path("notes.txt.sav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // The run from NAME.sav is broken by the link: the last rescue named is the one before it.
+  EXPECT_EQ(FindRescueFile(doc), dir.Path("notes.txt.sav2"));
+}
+
+// A rescue that cannot be written (no directory, a full disk) raises nothing and leaves nothing.
+TEST(TextFileTest, ARescueThatCannotBeWrittenLeavesNothing) {
+  testkit::ScratchDir dir;
+  EXPECT_EQ(WriteRescueFile(dir.Path("no/such/notes.txt"), "text"), std::nullopt);
+  const std::string doc = dir.Write("notes.txt", "the document\r\n");
+  {
+    testkit::FileSizeLimit limit(100);
+    EXPECT_EQ(WriteRescueFile(doc, std::string(500, 'y')), std::nullopt);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(WriteRescueFile(dir.Path("new.txt"), "new\r\n"), dir.Path("new.txt.sav"))
+      << "a document not yet saved has its rescue beside where it would be";
+}
+
 TEST(TextFileTest, BlockFilesThroughTheHooks) {
   testkit::ScratchDir dir;
   testkit::InDirectory here(dir.path());

@@ -3,7 +3,9 @@
 // is brought up to date when the program waits (a key read, a delay) or asks for it with Present.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/cells.h"
 #include "platform/clock.h"
@@ -58,6 +60,8 @@ class Console {
 
   // The editor's control keys (see Terminal::SetEditorKeys); off until the editor turns them on.
   void SetEditorKeys(bool on) { terminal_.SetEditorKeys(on); }
+  // What a hangup or terminate does first (see Terminal::SetRescue).
+  void SetRescue(std::function<void()> rescue) { terminal_.SetRescue(std::move(rescue)); }
   void CheckBreak() { terminal_.CheckBreak(); }
 
  private:

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -499,6 +500,29 @@ void ReplacingFile::Commit(const std::source_location& where) {
 }
 
 std::optional<IoError> ReplacingFile::TryCommit(const std::source_location& where) {
+  return Place(true, where);
+}
+
+std::optional<IoError> ReplacingFile::TryCommitNew(const std::source_location& where) {
+  return Place(false, where);
+}
+
+namespace {
+
+// Gives the file `from` the name `to` only while nothing has that name; false with errno set otherwise
+// (EEXIST when something has it). A file system that cannot rename that way gets a second link and
+// loses the first.
+bool RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from, to) != 0) return false;
+  ::unlink(from);
+  return true;
+}
+
+}  // namespace
+
+std::optional<IoError> ReplacingFile::Place(bool replace, const std::source_location& where) {
   if (std::optional<IoError> failure = file_.TryClose(where)) return failure;
   mode_t mode = static_cast<mode_t>(mode_bits_);
   if (keep_old_) {
@@ -513,8 +537,13 @@ std::optional<IoError> ReplacingFile::TryCommit(const std::source_location& wher
   }
   if (::chmod(temp_path_.c_str(), mode) != 0)
     return ErrnoError(errno, IoDirection::kWrite, "chmod " + temp_path_, where);
-  if (::rename(temp_path_.c_str(), path_.c_str()) != 0)
+  if (!replace) {
+    if (!RenameNoReplace(temp_path_.c_str(), path_.c_str()))
+      return errno == EEXIST ? IoError(80, "rename " + path_ + ": file exists", CodeLocation(where))
+                             : ErrnoError(errno, IoDirection::kWrite, "rename " + path_, where);
+  } else if (::rename(temp_path_.c_str(), path_.c_str()) != 0) {
     return ErrnoError(errno, IoDirection::kWrite, "rename " + path_, where);
+  }
   committed_ = true;
   ReleaseTemporaryFile(temp_slot_);
   return std::nullopt;

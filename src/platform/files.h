@@ -176,9 +176,13 @@ class ReplacingFile {
   File& file() { return file_; }
   void Commit(const std::source_location& where = std::source_location::current());
   std::optional<IoError> TryCommit(const std::source_location& where = std::source_location::current());
+  // Commit for a file that must not replace anything: where an entry has the name already (made
+  // meanwhile, or a dangling link), it stays as it is and the failure is error 80, "file exists".
+  std::optional<IoError> TryCommitNew(const std::source_location& where = std::source_location::current());
 
  private:
   std::optional<IoError> Make(const std::string& path, const std::source_location& where);
+  std::optional<IoError> Place(bool replace, const std::source_location& where);
 
   // A write past the file-size limit then fails like one on a full disk, instead of ending the program.
   IgnoredSignal file_size_signal_{SIGXFSZ};

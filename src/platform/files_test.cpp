@@ -225,6 +225,33 @@ TEST_F(FilesTest, ReplacingFilePastTheFileSizeLimitIsADiskWriteError) {
   EXPECT_EQ(dir_.Read("notes.txt"), "old");
 }
 
+// A new file that must replace nothing: placed while its name is free; a file or a dangling link that
+// took the name meanwhile stays, the new file goes, and the failure says the file exists.
+TEST_F(FilesTest, ReplacingFileCommittedAsNewReplacesNothing) {
+  {
+    ReplacingFile out(dir_.Path("free.txt"));
+    out.file().Write("new", 3);
+    EXPECT_EQ(out.TryCommitNew(), std::nullopt);
+  }
+  EXPECT_EQ(dir_.Read("free.txt"), "new");
+  for (const char* name : {"file.txt", "link.txt"}) {
+    SCOPED_TRACE(name);
+    ReplacingFile out(dir_.Path(name));
+    out.file().Write("new", 3);
+    if (std::string(name) == "file.txt") {
+      dir_.Write(name, "there first");
+    } else {
+      fs::create_symlink("nowhere", dir_.path() / name);
+    }
+    const std::optional<IoError> failure = out.TryCommitNew();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code(), 80);
+  }
+  EXPECT_EQ(dir_.Read("file.txt"), "there first");
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3) << "no new file left";
+}
+
 TEST_F(FilesTest, ReplacingFileInAMissingDirectoryIsPathNotFound) {
   try {
     ReplacingFile out(dir_.Path("no/such/doc.exe"));

@@ -1,6 +1,7 @@
 // The one seam between the programs and a real terminal: present cells, read keys.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/cells.h"
@@ -38,6 +39,11 @@ class Terminal {
   // control or signal; off (as a terminal starts), they do what they do outside the editor. Flow control
   // is off either way: outside the editor Ctrl-S and Ctrl-Q are keys that the screens ignore.
   virtual void SetEditorKeys(bool /*on*/) {}
+  // While set (the editor sets it while its text is open), a hangup or terminate, or the terminal going
+  // away, does not end the program in the middle of whatever it does: the next key wait, present or
+  // break check runs `rescue`, which must neither draw nor read keys nor raise, and then ends the
+  // program as the signal would have. Empty: such a signal ends the program at once.
+  virtual void SetRescue(std::function<void()> /*rescue*/) {}
   // Raises the break (ProgramExit 255) when the break key has come since the last look, without reading
   // a key: for work that runs a long time without asking for one.
   virtual void CheckBreak() {}

@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/exit_codes.h"
@@ -42,6 +44,11 @@ struct SignalState {
   // Which of our modes are on (kNoModes, kKeyModes, kAllModes): a signal that ends the program must
   // turn them off.
   volatile sig_atomic_t modes_on = 0;
+  // A rescue waits to run before the program ends (TtyTerminal::SetRescue): a hangup or terminate is
+  // only noted, for the main flow to end by.
+  volatile sig_atomic_t rescue_armed = 0;
+  // The signal the program is to end by, noted for the main flow (a hangup when the terminal went away).
+  volatile sig_atomic_t ending = 0;
   int wake_read = -1;
   int wake_write = -1;
   int input_fd = -1;
@@ -57,6 +64,9 @@ struct SignalState {
 };
 SignalState g_signals;
 bool g_open = false;
+
+// How long a rescue may take before the program ends without it.
+constexpr unsigned kRescueSeconds = 10;
 
 // What each signal does while the terminal is ours. The ones that end a program restore the terminal
 // first; a file-size limit is ignored, so that it becomes an ordinary write error.
@@ -88,7 +98,8 @@ void WriteAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, data, n);
     if (w < 0) {
-      if (errno == EINTR) continue;
+      // A terminal that takes nothing (its line stalled) holds no rescue back.
+      if (errno == EINTR && !(g_signals.ending && g_signals.rescue_armed)) continue;
       return;
     }
     data += w;
@@ -168,10 +179,28 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-void OnExitSignal(int sig) {
+// The end by an ending signal: the temporary files gone, the terminal given back, 128 + the signal.
+[[noreturn]] void EndBySignal(int sig) {
   RemoveTemporaryFiles();
   LeaveModes();
   ::_exit(128 + sig);
+}
+
+void OnExitSignal(int sig) {
+  // With a rescue to run first, a hangup or terminate is noted and the key wait woken. One ending often
+  // brings several: a closing terminal's shell passes its hangup on and the kernel sends another when
+  // that shell ends; a system going down sends a terminate, then a hangup. The first one counts, the
+  // others change nothing.
+  if (g_signals.rescue_armed && (sig == SIGHUP || sig == SIGTERM)) {
+    const int saved_errno = errno;
+    if (!g_signals.ending) g_signals.ending = sig;
+    Wake();
+    errno = saved_errno;
+    return;
+  }
+  // A rescue that ran out of time: the end it was for.
+  if (sig == SIGALRM && g_signals.ending) sig = g_signals.ending;
+  EndBySignal(sig);
 }
 
 void OnCrash(int sig) {
@@ -263,6 +292,7 @@ struct TtyTerminal::State {
   std::string enter;    // the bytes that take the screen; sent ahead of the first frame
   std::string frame;    // one frame's bytes, reused
   bool editor_keys = false;
+  std::function<void()> rescue;  // see SetRescue
 
   int rows = 0, cols = 0;
   bool too_small = false;
@@ -280,6 +310,7 @@ struct TtyTerminal::State {
   bool Drawing() const { return !suspended && !screen_kept && !quitting; }
   void TakeSize();
   void CheckSignals(bool may_end);
+  void EndIfNoted();
   void WaitUntilLargeEnough();
   bool AskForSize();
   void ShowTooSmall();
@@ -406,6 +437,7 @@ void TtyTerminal::State::TakeSize() {
 }
 
 void TtyTerminal::State::CheckSignals(bool may_end) {
+  EndIfNoted();
   if (g_signals.continued) {
     g_signals.continued = 0;
     g_signals.resized = 1;  // the terminal may have been resized meanwhile; everything is drawn anew
@@ -422,6 +454,19 @@ void TtyTerminal::State::CheckSignals(bool may_end) {
   }
 }
 
+// An ending noted by a signal, or by the terminal's going away, ends the program here: the rescue
+// first (within its time, and without the terminal), then as the signal ends it. A further hangup or
+// terminate while the terminal is given back ends it at once, the same way.
+void TtyTerminal::State::EndIfNoted() {
+  if (!g_signals.ending) return;
+  if (std::function<void()> run = std::exchange(rescue, nullptr)) {
+    ::alarm(kRescueSeconds);
+    run();
+  }
+  g_signals.rescue_armed = 0;
+  EndBySignal(g_signals.ending);
+}
+
 void TtyTerminal::State::DrainWake() {
   char buffer[64];
   while (::read(g_signals.wake_read, buffer, sizeof buffer) > 0) {
@@ -429,9 +474,10 @@ void TtyTerminal::State::DrainWake() {
 }
 
 void TtyTerminal::State::TerminalGone() {
-  // Nobody is left to read a report; give back what can be given back and end as on a hang-up.
-  LeaveModes();
-  std::_Exit(128 + SIGHUP);
+  // Nobody is left to read a report: the end of a hang-up, which is on its way.
+  if (!g_signals.ending) g_signals.ending = SIGHUP;
+  EndIfNoted();
+  std::_Exit(128 + SIGHUP);  // not reached
 }
 
 // Sends bytes in one write, the modes that take the screen ahead of the first of them.
@@ -459,7 +505,8 @@ bool TtyTerminal::State::AskForSize() {
   WriteAll(g_signals.output_fd, request, static_cast<size_t>(n));
   constexpr int kWaitMs = 300;
   const uint64_t start = NowMs();
-  for (uint64_t spent = 0; spent < kWaitMs && !g_signals.resized && !g_signals.interrupted; spent = NowMs() - start) {
+  for (uint64_t spent = 0; spent < kWaitMs && !g_signals.resized && !g_signals.interrupted && !g_signals.ending;
+       spent = NowMs() - start) {
     pollfd fd{g_signals.wake_read, POLLIN, 0};
     if (::poll(&fd, 1, kWaitMs - static_cast<int>(spent)) > 0) DrainWake();
   }
@@ -496,6 +543,7 @@ void TtyTerminal::State::WaitUntilLargeEnough() {
     ShowTooSmall();
     decoder.Clear();
     while (!g_signals.resized) {
+      EndIfNoted();
       if (g_signals.interrupted) {
         g_signals.interrupted = 0;
         Quit(kExitAbnormal);
@@ -567,6 +615,8 @@ TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_
   g_signals.wake_write = wake[1];
   g_signals.interrupted = 0;
   g_signals.resized = 0;
+  g_signals.ending = 0;
+  g_signals.rescue_armed = 0;
   s_->InstallSignals();
   g_open = true;
   static const bool at_exit_registered = std::atexit(RestoreAtExit) == 0;
@@ -649,7 +699,7 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
     if (n == 0 && s.decoder.Waiting()) continue;  // the escape wait ran out: decided on the next turn
     if (timeout_ms >= 0 && NowMs() - start >= static_cast<uint64_t>(timeout_ms)) {
       if (auto key = s.decoder.Next()) return key;
-      if (g_signals.interrupted || g_signals.resized || g_signals.continued) continue;
+      if (g_signals.interrupted || g_signals.resized || g_signals.continued || g_signals.ending) continue;
       return std::nullopt;
     }
   }
@@ -682,6 +732,13 @@ void TtyTerminal::ResumeKeys() {
   s_->TakeKeys();
   s_->decoder.ForgetPointer();
   s_->TakeSize();
+}
+
+void TtyTerminal::SetRescue(std::function<void()> rescue) {
+  s_->rescue = std::move(rescue);
+  g_signals.rescue_armed = s_->rescue ? 1 : 0;
+  // A hangup or terminate noted for a rescue no longer wanted ends the program now.
+  if (!s_->rescue) s_->EndIfNoted();
 }
 
 void TtyTerminal::SetEditorKeys(bool on) {

@@ -42,6 +42,7 @@ class TtyTerminal final : public Terminal {
   void Resume() override;
   void ResumeKeys() override;
   void SetEditorKeys(bool on) override;
+  void SetRescue(std::function<void()> rescue) override;
   void CheckBreak() override;
 
  private:

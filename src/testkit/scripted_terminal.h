@@ -68,6 +68,8 @@ class ScriptedTerminal final : public platform::Terminal {
   void Resume() override { ++resumes_; }
   void ResumeKeys() override { ++key_resumes_; }
   void SetEditorKeys(bool on) override { editor_keys_ = on; }
+  // Kept for the test to run as a hangup would.
+  void SetRescue(std::function<void()> rescue) override { rescue_ = std::move(rescue); }
   // The break key comes at the n-th look for it (0: never).
   void BreakAtCheck(int n) { break_at_ = n; }
   void CheckBreak() override {
@@ -87,6 +89,7 @@ class ScriptedTerminal final : public platform::Terminal {
   int resumes() const { return resumes_; }
   int key_resumes() const { return key_resumes_; }
   bool editor_keys() const { return editor_keys_; }
+  const std::function<void()>& rescue() const { return rescue_; }
   size_t keys_left() const { return script_.size(); }
 
  private:
@@ -102,6 +105,7 @@ class ScriptedTerminal final : public platform::Terminal {
   std::vector<platform::CellBuffer> at_reads_;
   std::vector<platform::CursorState> cursors_at_reads_;
   std::function<void(const platform::CellBuffer&)> on_present_;
+  std::function<void()> rescue_;
   int presents_ = 0, flushes_ = 0, suspends_ = 0, resumes_ = 0, key_resumes_ = 0;
   bool editor_keys_ = false;
 };

@@ -1,19 +1,31 @@
 // Loaded into a program with LD_PRELOAD by the e2e tests: while $SCV_HOLD_RENAME names a file, rename()
-// creates that file and then waits for a signal instead of renaming, so that a test can end the program
-// at the moment a new file is complete but not yet in place.
+// and renameat2() create that file and then wait for a signal instead of renaming, so that a test can
+// end the program at the moment a new file is complete but not yet in place.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-int rename(const char* from, const char* to) {
+static void HoldIfAsked(void) {
   const char* marker = getenv("SCV_HOLD_RENAME");
   if (marker != NULL && *marker != '\0') {
     int fd = open(marker, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) close(fd);
     for (;;) pause();
   }
+}
+
+int rename(const char* from, const char* to) {
+  HoldIfAsked();
   int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
   return real(from, to);
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  HoldIfAsked();
+  int (*real)(int, const char*, int, const char*, unsigned) =
+      (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
+  return real(from_dir, from, to_dir, to, flags);
 }

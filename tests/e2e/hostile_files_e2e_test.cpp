@@ -1,7 +1,8 @@
 // scv on a real pseudo-terminal against what a careless or hostile user hands it: pipes and devices named
 // as documents, directories where files belong, names that can only name a directory, a directory that
-// takes no new file, read-only files, a compile or a started file ended by a signal, a terminal made
-// too small while a started file runs, and names and documents in UTF-8.
+// takes no new file, read-only files, a compile, a started file or the editor's unsaved text ended by
+// a signal or a closing terminal, a terminal made too small while a started file runs, and names and
+// documents in UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/pty_screen.h"
@@ -167,6 +170,17 @@ TEST(HostileFilesE2e, AWriteProtectedFileIsNotReplaced) {
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"GUIDE.EXE", "guide.txt", "notes.txt"}));
 }
 
+// The environment that holds scv where a complete new file would take its name (hold_rename.c); the
+// file `held` appears then.
+std::vector<std::pair<std::string, std::string>> HoldAtRename(const std::string& held) {
+  return {
+      {"LD_PRELOAD", SCV_HOLD_RENAME_SHIM}, {"SCV_HOLD_RENAME", held}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+}
+void WaitUntilHeld(PtyScreen& s, const std::string& held) {
+  for (int waited = 0; !fs::exists(held) && waited < kWait; waited += 20) s.Pump(20);
+  ASSERT_TRUE(fs::exists(held)) << s.ScreenText();
+}
+
 // A hangup or a kill, at the moments where scv has something to clean up.
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
@@ -178,13 +192,10 @@ TEST_P(EndingSignal, LeavesNoTemporaryFile) {
   const std::string dir = scratch.MakeDirectory("work");
   scratch.Write("work/guide.txt", "A short guide.\n");
   const std::string held = scratch.Path("held");
-  PtyScreen s(
-      {kScv}, dir,
-      {{"LD_PRELOAD", SCV_HOLD_RENAME_SHIM}, {"SCV_HOLD_RENAME", held}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+  PtyScreen s({kScv}, dir, HoldAtRename(held));
   ToMainMenu(s);
   Compile(s, "GUIDE", "guide.txt");
-  for (int waited = 0; !fs::exists(held) && waited < kWait; waited += 20) s.Pump(20);
-  ASSERT_TRUE(fs::exists(held)) << s.ScreenText();
+  WaitUntilHeld(s, held);
   ASSERT_EQ(Entries(dir).size(), 2u) << "the new file is being written";
 
   s.Signal(sig);
@@ -231,6 +242,109 @@ TEST_P(EndingSignal, WhileAFileRunsEndsItToo) {
   for (int waited = 0; !ended() && waited < 2000; waited += 20) s.Pump(20);
   EXPECT_TRUE(ended()) << "the started file runs on";
   if (!ended()) ::kill(std::stoi(child), SIGKILL);
+}
+
+// The editor holding text not yet saved when scv is ended by a hangup or a terminate, or its terminal
+// closes: the text goes to a rescue file beside the document, written as a save writes it (a UTF-8
+// document stays UTF-8, lines end in CR LF), under the first name not taken; the document stays as it
+// was, and so does an older rescue file, which the editor named when the document opened.
+struct EditorEnding {
+  const char* name;
+  int sig;  // 0: the terminal closes
+  int code;
+};
+void PrintTo(const EditorEnding& e, std::ostream* os) {
+  *os << e.name;
+}
+class EditorEndingTest : public ::testing::TestWithParam<EditorEnding> {};
+
+void End(PtyScreen& s, const EditorEnding& e) {
+  if (e.sig != 0) {
+    s.Signal(e.sig);
+  } else {
+    s.Hangup();
+  }
+}
+
+void OpenInEditor(PtyScreen& s, const std::string& name) {
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText(name);
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForText("F10-Quit", kWait)) << s.ScreenText();
+}
+
+TEST_P(EditorEndingTest, KeepsTheUnsavedTextBesideTheDocument) {
+  const EditorEnding& e = GetParam();
+  testkit::ScratchDir dir;
+  dir.Write("notes.txt", "Crème brûlée.\n");
+  dir.Write("notes.txt.sav", "An older rescue.\r\n");
+  PtyScreen s({kScv}, dir.path().string());
+  ToMainMenu(s);
+  OpenInEditor(s, "notes.txt");
+  ASSERT_TRUE(s.WaitForRow(2, "Unsaved text in notes.txt.sav", kWait)) << s.ScreenText();
+  s.SendText("Typed ");
+  ASSERT_TRUE(s.WaitForRow(3, "Typed Crème brûlée.", kWait)) << s.ScreenText();
+
+  End(s, e);
+  EXPECT_EQ(s.WaitExit(kWait), e.code);
+  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt")), "Crème brûlée.\n");
+  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav")), "An older rescue.\r\n");
+  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav2")), "Typed Crème brûlée.\r\n");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt.sav", "notes.txt.sav2"}));
+  if (e.sig != 0) {
+    EXPECT_FALSE(s.AltScreen());
+  }
+}
+
+// A change taken back is no change: nothing is written.
+TEST_P(EditorEndingTest, WithNothingChangedWritesNothing) {
+  const EditorEnding& e = GetParam();
+  testkit::ScratchDir dir;
+  dir.Write("notes.txt", "Crème brûlée.\n");
+  PtyScreen s({kScv}, dir.path().string());
+  ToMainMenu(s);
+  OpenInEditor(s, "notes.txt");
+  s.SendText("x");
+  s.SendKey(PtyKey::kBackspace);
+  s.SendKey(PtyKey::kEnd);
+  ASSERT_TRUE(s.WaitForRow(2, "Col 14 ", kWait)) << s.ScreenText();
+
+  End(s, e);
+  EXPECT_EQ(s.WaitExit(kWait), e.code);
+  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt")), "Crème brûlée.\n");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"notes.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostileFilesE2e, EditorEndingTest,
+                         ::testing::Values(EditorEnding{"sigterm", SIGTERM, 128 + SIGTERM},
+                                           EditorEnding{"sighup", SIGHUP, 128 + SIGHUP},
+                                           EditorEnding{"terminal_closed", 0, 128 + SIGHUP}),
+                         [](const ::testing::TestParamInfo<EditorEnding>& info) { return info.param.name; });
+
+// The rescue held where its complete file would take its name: a second hangup or terminate is the same
+// ending and changes nothing; a quit ends the program there, the half-done rescue going with it.
+TEST(HostileFilesE2e, ARescueCutShortLeavesNothingBehind) {
+  testkit::ScratchDir scratch;
+  const std::string dir = scratch.MakeDirectory("work");
+  scratch.Write("work/notes.txt", "Crème brûlée.\n");
+  const std::string held = scratch.Path("held");
+  PtyScreen s({kScv}, dir, HoldAtRename(held));
+  ToMainMenu(s);
+  OpenInEditor(s, "notes.txt");
+  s.SendText("Typed ");
+  ASSERT_TRUE(s.WaitForRow(3, "Typed Crème brûlée.", kWait)) << s.ScreenText();
+  s.Signal(SIGTERM);
+  WaitUntilHeld(s, held);
+  ASSERT_EQ(Entries(dir).size(), 2u) << "the rescue is being written";
+
+  // Had the hangup ended the program, the code would be the hangup's.
+  s.Signal(SIGHUP);
+  s.Signal(SIGQUIT);
+  EXPECT_EQ(s.WaitExit(kWait), 128 + SIGQUIT);
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(testkit::ReadFile(dir + "/notes.txt"), "Crème brûlée.\n");
+  EXPECT_FALSE(s.AltScreen());
 }
 
 // The terminal made too small while a started file runs: scv takes it back after the file, asks for

@@ -389,4 +389,9 @@ bool PtyScreen::WaitStopped(bool stopped, int timeout_ms) {
       timeout_ms);
 }
 
+void PtyScreen::Hangup() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
 }  // namespace scv::e2e

@@ -97,6 +97,8 @@ class PtyScreen {
   // True once the program is stopped (with `stopped` false: running again) within the time, reading
   // what it writes meanwhile.
   bool WaitStopped(bool stopped, int timeout_ms);
+  // The terminal closed, as its window is: the program's side is hung up and sees no more input.
+  void Hangup();
   pid_t pid() const { return pid_; }
 
   // Reads what the program wrote within timeout_ms; false when nothing came.
