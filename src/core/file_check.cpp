@@ -10,7 +10,9 @@
 #include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/little_endian.h"
 #include "platform/sealed_value.h"
 
 namespace scv::core {
@@ -23,8 +25,7 @@ constexpr uint8_t kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
 constexpr uint32_t kNoSlot = 0xffffffffu;
 
 uint32_t U32(Bytes b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 | static_cast<uint32_t>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
+  return platform::GetU32(b.data() + at);
 }
 
 bool StartsWith(Bytes b, size_t at, const uint8_t* what, size_t n) {
@@ -157,7 +158,7 @@ std::optional<size_t> DeclaredEnd(Bytes b, const ExeTextShape& shape, std::strin
         static_cast<int64_t>(h.index_offset) + static_cast<int64_t>(h.entry_count) * kEntryRecordSize;
     return block + static_cast<size_t>(std::max<int64_t>(extent, kHyperTextHeaderSize));
   }
-  if (count == 1) return static_cast<size_t>(U32(b, at + 56)) + (b[at + 60] | b[at + 61] << 8);
+  if (count == 1) return static_cast<size_t>(U32(b, at + 56)) + platform::GetU16(b.data() + at + 60);
   return static_cast<size_t>(U32(b, at)) + count * kDocEntrySize;
 }
 
@@ -319,9 +320,8 @@ FileVerdict VerifyFile(const std::string& path) {
   const std::vector<uint8_t> bytes = platform::ReadWholeFile(path);
   FileVerdict v = VerifyBytes(bytes);
   // A database is known by its signature; a file named as one without it has lost it.
-  std::string extension = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-  for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  if (v.kind == FileKind::kUnknown && extension == ".HYP") {
+  const std::string_view extension = path.size() >= 4 ? std::string_view(path).substr(path.size() - 4) : "";
+  if (v.kind == FileKind::kUnknown && platform::EqualIgnoringAsciiCase(extension, ".HYP")) {
     v.kind = FileKind::kHyperTextDatabase;
     v.problem = DatabaseProblem(bytes, 0, bytes.size(), nullptr);
   }

@@ -5,6 +5,7 @@
 
 #include "dialogs/dialogs.h"
 #include "hypertext/entry_presentation.h"
+#include "platform/ascii.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/window.h"
@@ -30,10 +31,6 @@ constexpr int kRight = kListLeft + kListWidth + 5;    // the frame's right edge
 
 constexpr uint8_t kBlock = 178, kArrowUp = 24, kArrowDown = 25;
 constexpr uint8_t kJoinLeft = 204, kJoinRight = 185, kJoinDown = 203, kJoinUp = 202;
-
-char Capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 void Put(Console& con, int col, int row, uint8_t ch, uint8_t attr) {
   con.screen().at(col, row) = {ch, attr};
@@ -126,7 +123,7 @@ bool MoveInList(ListPosition& p, int key, const std::vector<core::EntryRecord>& 
   if (key < 'A' || key > 'Z') return false;
   for (int entry = p.current + 1; entry <= count; ++entry) {
     const std::string& button = records[static_cast<size_t>(entry - 1)].button;
-    if (!button.empty() && Capital(button[0]) == key) {
+    if (!button.empty() && platform::AsciiUpper(button[0]) == key) {
       p.top = p.current = entry;
       break;
     }
@@ -160,7 +157,7 @@ int HyperTextList(Console& con, const std::string& name, ListMode mode) {
   for (;;) {
     list.DrawScrollColumn(at);
     int key = con.ReadKey();
-    if (key < 128) key = Capital(static_cast<char>(key));
+    if (key < 128) key = platform::AsciiUpper(static_cast<char>(key));
     if (key == k::kKeyEsc || key == k::kMouseRightButton) break;
     if (key == k::kKeyEnter || key == k::kMouseLeftButton) {
       if (count == 0) continue;

@@ -4,6 +4,7 @@
 
 #include "core/text_lines.h"
 #include "dialogs/dialogs.h"
+#include "platform/ascii.h"
 #include "sound/sound_files.h"
 
 namespace scv::sound {
@@ -12,10 +13,6 @@ namespace {
 constexpr double kSemitone = 1.059463094;
 constexpr double kLowestC = 32.70319566;
 constexpr size_t kMaxMusic = 255;
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 bool IsLengthChar(char c) {
   return (c >= '1' && c <= '9') || c == '*' || c == '@';
@@ -41,7 +38,7 @@ class Piece {
   void Play() {
     const int last = static_cast<int>(text_.size());
     for (;;) {
-      const char c = Upper(At(pos_));
+      const char c = platform::AsciiUpper(At(pos_));
       if (pos_ <= last) text_[static_cast<size_t>(pos_ - 1)] = c;
       switch (c) {
         case '~': return;
@@ -144,7 +141,7 @@ class Piece {
   }
 
   void Style() {
-    const char c = Upper(At(++pos_));
+    const char c = platform::AsciiUpper(At(++pos_));
     if (c == 'N') {
       style_ = 0.875;
       ++pos_;

@@ -10,6 +10,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/keys.h"
+#include "platform/little_endian.h"
 #include "platform/process.h"
 #include "sound/sound_files.h"
 #include "tui/draw.h"
@@ -84,8 +85,9 @@ bool KeyWaiting(Console& con) {
 }
 
 void WriteCalibration(int irq, int port) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(irq), static_cast<uint8_t>(irq >> 8), static_cast<uint8_t>(port),
-                            static_cast<uint8_t>(port >> 8)};
+  uint8_t bytes[4];
+  platform::PutU16(bytes, static_cast<uint16_t>(irq));
+  platform::PutU16(bytes + 2, static_cast<uint16_t>(port));
   platform::ReplacingFile out(platform::ResolveName(kCalibrationFile));
   out.file().Write(bytes, sizeof bytes);
   out.Commit();
@@ -95,7 +97,7 @@ std::pair<int, int> ReadCalibration() {
   platform::File in(platform::ResolveName(kCalibrationFile), platform::File::Mode::kRead);
   uint8_t bytes[4];
   in.ReadExact(bytes, sizeof bytes);
-  return {bytes[0] | bytes[1] << 8, bytes[2] | bytes[3] << 8};
+  return {platform::GetU16(bytes), platform::GetU16(bytes + 2)};
 }
 
 // Starts the driver of the current directory itself, never through the interpreter, so that the name
