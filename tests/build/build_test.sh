@@ -2,7 +2,7 @@
 # The build as a newcomer meets it: a plain configure makes the programs as they are shipped (Release),
 # warnings as errors hold at -O3 too, scv and scvc are stripped before they are sealed, what the
 # README's journey compiles stays out of git, and a user who cannot install packages is told which ones
-# to install.
+# to install; the viewer images need the C library alone and stay within their sizes.
 #   build_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$(readlink -f "$1")
@@ -31,12 +31,25 @@ if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
   done
 fi
 
-# 3. The executable text files the README's first journey makes in examples/ are not for git.
+# 3. The viewer images, which every executable text file carries, need the C library alone and stay
+#    small: the plain one at most 96 KB, the HyperText one at most 100 KB. The sanitizer build links
+#    the ordinary libraries into them instead.
+if ! grep -q '^SCV_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+  for image in scvview-plain:98304 scvview-hyper:102400; do
+    name=${image%%:*} limit=${image##*:}
+    needed=$(readelf -d "$build/bin/$name" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    [ "$needed" = "libc.so.6 " ] || fail "$name needs more than the C library: $needed"
+    size=$(stat -c %s "$build/bin/$name")
+    [ "$size" -le "$limit" ] || fail "$name is $size bytes, more than $limit"
+  done
+fi
+
+# 4. The executable text files the README's first journey makes in examples/ are not for git.
 if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
   git -C "$src" check-ignore -q examples/GUIDE.EXE || fail "examples/GUIDE.EXE is not ignored by git"
 fi
 
-# 4. Neither root nor sudo, and packages missing: the list of them, and no attempt to install.
+# 5. Neither root nor sudo, and packages missing: the list of them, and no attempt to install.
 fake="$work/path"
 mkdir -p "$fake"
 printf '#!/bin/sh\nexit 1\n' >"$fake/dpkg-query"  # nothing is installed
