@@ -175,6 +175,8 @@ int EndReported(Console& con, const platform::Ending& end) {
 }
 
 #if !__cpp_exceptions
+// The Console the report draws on, set by RunWithExitHandler: the ending runs from deep inside a failing
+// call, with no way to hand it the Console, so it is the one piece of state kept for it.
 Console* g_ending_console = nullptr;
 
 // A failure raised in a program built without exceptions ends it here, where it happened. What unwinding

@@ -62,6 +62,7 @@ IoError ProgramFault() {
 }
 
 namespace {
+// Set once by the top level; Raise in a program without exceptions has nowhere else to find it.
 EndingHandler g_ending = nullptr;
 }  // namespace
 

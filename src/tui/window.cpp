@@ -5,7 +5,9 @@
 namespace scv::tui {
 namespace {
 
-// The innermost area saved and not yet given back; each links to the one saved before it.
+// The innermost area saved and not yet given back; each links to the one saved before it. Process-wide
+// on purpose: a program built without exceptions ends where a failure is raised, far from any Console
+// that could carry the chain, and must still give every open window's cells back before its report.
 SavedArea* g_innermost = nullptr;
 
 Rect Clip(Rect r) {
