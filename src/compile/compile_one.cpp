@@ -107,7 +107,9 @@ bool CheckHyperTextFile(const std::string& name, const core::Report& report) {
     report(name + " is not a compiled HyperText file.");
     return false;
   }
-  return true;
+  // A database whose index does not fit it (a copy cut short, say) would be carried along only for every
+  // reader to be told at the first H that it is damaged: it is read here as a reader would read it.
+  return core::ReadEntryIndex(name, report).has_value();
 }
 
 std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettings& s) {

@@ -255,6 +255,7 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
   WriteFile("plain.hyp", std::string(40, 'p'));
   WriteFile("wrong.hyp", std::string("\x04H\x04P\0", 5) + std::string(30, 'x'));
   WriteFile("over.hyp", "\xffH\x04P" + std::string(30, 'x'));  // a length byte past the 26 characters
+  WriteFile("cut.hyp", HyperTextFile(300).substr(0, 200));     // its index said to start at 300
 
   struct Case {
     std::string exe, text, hypertext, message;
@@ -274,6 +275,7 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
       {"REPORT", "doc.txt", "plain", "plain.hyp is not a compiled HyperText file."},
       {"REPORT", "doc.txt", "wrong", "wrong.hyp is not a compiled HyperText file."},
       {"REPORT", "doc.txt", "over", "over.hyp is not a compiled HyperText file."},
+      {"REPORT", "doc.txt", "cut", "cut.hyp is a damaged Hypertext file."},
   };
   const std::vector<std::string> before = Entries();
   for (const Case& c : cases) {
@@ -320,7 +322,8 @@ TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHyp) {
     ASSERT_TRUE(StartsWith("REPORT.EXE", kHyperImage)) << typed;
     const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
     const core::DocEntry entry = EntryOf("REPORT.EXE", true);
-    EXPECT_TRUE(std::equal(database.begin(), database.end(), bytes.begin() + entry.offset + entry.length));
+    EXPECT_EQ(std::string(bytes.begin() + entry.offset + entry.length, bytes.end()).substr(0, database.size()),
+              database);
   }
 }
 
@@ -332,7 +335,7 @@ TEST_F(CompileOneTest, AHyperTextFileOfExactly64000BytesIsAppendedWhole) {
   const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
   const core::DocEntry entry = EntryOf("REPORT.EXE", true);
   ASSERT_EQ(bytes.size(), entry.offset + entry.length + 64000 + 5);
-  EXPECT_TRUE(std::equal(database.begin(), database.end(), bytes.begin() + entry.offset + entry.length));
+  EXPECT_EQ(std::string(bytes.begin() + entry.offset + entry.length, bytes.end()).substr(0, database.size()), database);
   EXPECT_TRUE(core::CheckIntegrity("REPORT.EXE"));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compile/viewer_images.h"
+#include "core/hypertext_database.h"
 #include "platform/console.h"
 #include "testkit/files.h"
 #include "testkit/program_files.h"
@@ -18,9 +19,16 @@
 
 namespace scv::testkit {
 
-// A compiled HyperText database as far as the checks look: the signature string, then filler.
+// A compiled HyperText database of `size` bytes without entries: its header, filler where the texts
+// would stand, and the empty index at the end. One shorter than a header is the signature and filler.
 inline std::string HyperTextFile(size_t size) {
   std::string bytes("\x03H\x04P", 4);
+  if (size >= static_cast<size_t>(core::kHyperTextHeaderSize)) {
+    core::HyperTextHeader header;
+    header.index_offset = static_cast<int32_t>(size);
+    const auto head = core::EncodeHyperTextHeader(header);
+    bytes.assign(head.begin(), head.end());
+  }
   bytes.resize(size, 'x');
   return bytes;
 }
