@@ -70,7 +70,8 @@ int Hyp(const Invocation& inv, Diagnostics& d) {
   // As the utility does, an existing database of that name in other capitals is the one replaced.
   const std::string database = platform::ResolveName(core::DatabaseName(inv.output.empty() ? work : inv.output));
   if (!compile::CheckInputFile(work, core::Placed(d.Report(), work)) ||
-      !dialogs::CheckFileName(database, core::Placed(d.Report(), database)))
+      !dialogs::CheckFileName(database, core::Placed(d.Report(), database)) ||
+      !dialogs::CheckOutputFile(database, core::Placed(d.Report(), database)))
     return 1;
   switch (core::BuildDatabase(platform::ResolveName(work), database, inv.box_colors[0], inv.box_colors[1],
                               core::PlacedLines(d.Report(), work))) {

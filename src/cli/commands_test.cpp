@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -71,6 +72,14 @@ TEST_F(CommandsTest, HypBuildsTheDatabaseTheUtilityBuildsAndNamesTheLineItRefuse
             "scvc: none.hys: no line starts with a button word, so there are no entries: no database was written\n");
   EXPECT_EQ(Scvc({"hyp", "missing.hys"}), 1);
   EXPECT_EQ(err, "scvc: missing.hys: The file missing.hys was not found.\n");
+
+  // A database name that is a directory or a pipe is refused as one and list refuse their output.
+  dir.MakeDirectory("folder.HYP");
+  EXPECT_EQ(Scvc({"hyp", "help.hys", "-o", "folder"}), 1);
+  EXPECT_EQ(err, "scvc: folder.HYP: folder.HYP is a directory, not a file.\n");
+  ASSERT_EQ(::mkfifo(dir.Path("pipe.HYP").c_str(), 0644), 0);
+  EXPECT_EQ(Scvc({"hyp", "help.hys", "-o", "pipe"}), 1);
+  EXPECT_EQ(err, "scvc: pipe.HYP: pipe.HYP is a device or a pipe, not a file.\n");
 }
 
 TEST_F(CommandsTest, CheckTellsEachFileAndEndsWithOneWhenAnyIsWrong) {

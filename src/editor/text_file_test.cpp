@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/line_buffer.h"
+#include "platform/files.h"
 #include "platform/io_error.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/files.h"
@@ -173,6 +174,10 @@ TEST(TextFileTest, BlockFilesThroughTheHooks) {
   EXPECT_EQ(hooks.write_block("PART.txt", "x"), BlockWrite::kOk);
   EXPECT_EQ(dir.Read("Part.TXT"), "x") << "the file that is there is the one replaced";
   EXPECT_EQ(hooks.write_block("no/such/dir/x.txt", "x"), BlockWrite::kCannotCreate);
+  // A pipe keeps its place: the block is not written over it.
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0644), 0);
+  EXPECT_EQ(hooks.write_block("pipe", "x"), BlockWrite::kCannotCreate);
+  EXPECT_EQ(platform::KindOf("pipe"), platform::EntryKind::kOther);
   testkit::FileSizeLimit limit(100);
   EXPECT_EQ(hooks.write_block("out.txt", std::string(500, 'y')), BlockWrite::kDiskFull);
   EXPECT_EQ(dir.Read("out.txt"), "Caf\xC3\xA9\r\n");

@@ -445,6 +445,10 @@ std::optional<IoError> ReplacingFile::Make(const std::string& path, const std::s
   // Renaming a new file over an old one would get past the old one's permission bits: a file the user may
   // not write is refused, as opening it for writing would be.
   if (AccessDenied(path_, W_OK)) return ErrnoError(errno, IoDirection::kWrite, "open " + path, where);
+  // Only a regular file is replaced, as only one is opened: a new file renamed over a pipe or a device
+  // would put a plain file where the node was.
+  struct stat st;
+  if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return NotAFile(path, where);
   auto slash = path_.rfind('/');
   std::string dir = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);

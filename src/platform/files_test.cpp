@@ -252,6 +252,36 @@ TEST_F(FilesTest, ReplacingFileCommittedAsNewReplacesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3) << "no new file left";
 }
 
+// A pipe, a device or a directory under the name is refused before anything is written, the way opening
+// it is: renaming a new file over it would put a plain file in the place of a device node.
+TEST_F(FilesTest, ReplacingFileRefusesWhatIsNoRegularFile) {
+  const std::string fifo = dir_.Path("pipe.txt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  dir_.MakeDirectory("sub.txt");
+  fs::create_symlink("pipe.txt", dir_.path() / "link.txt");
+  for (const std::string& name : {fifo, dir_.Path("sub.txt"), dir_.Path("link.txt")}) {
+    for (bool keep_old : {false, true}) {
+      SCOPED_TRACE(name + (keep_old ? " keeping the old file" : ""));
+      try {
+        if (keep_old) {
+          ReplacingFile out(name, ReplacingFile::KeepOldFile{});
+          out.Commit();
+        } else {
+          ReplacingFile out(name);
+          out.Commit();
+        }
+        ADD_FAILURE() << "replaced";
+      } catch (const IoError& e) {
+        EXPECT_EQ(e.code(), 5);
+      }
+    }
+  }
+  EXPECT_EQ(KindOf(fifo), EntryKind::kOther);
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.txt"));
+  EXPECT_EQ(KindOf(dir_.Path("sub.txt")), EntryKind::kDirectory);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3) << "no new file left";
+}
+
 TEST_F(FilesTest, ReplacingFileInAMissingDirectoryIsPathNotFound) {
   try {
     ReplacingFile out(dir_.Path("no/such/doc.exe"));
