@@ -518,8 +518,17 @@ TEST_F(ScvEntries, AProgramsLinesStayThroughThePauseAfterIt) {
   EXPECT_EQ(pty.ScreenText(), text);
   EXPECT_TRUE(Cells(pty) == cells) << "the colours as they were";
 
+  // The second run's pause, once its line stands below the first one's and the terminal is quiet: the
+  // break key is pressed in the pause, not while the pause is being set up.
+  const auto second_pause = [&] {
+    const std::string shown = pty.ScreenText();
+    const size_t first = shown.find("the program was here");
+    return pausing() && first != std::string::npos &&
+           shown.find("the program was here", first + 1) != std::string::npos;
+  };
   pty.SendKey(e2e::PtyKey::kEnter);
-  ASSERT_TRUE(PumpUntil(pty, pausing)) << pty.ScreenText();
+  ASSERT_TRUE(PumpUntil(pty, second_pause)) << pty.ScreenText();
+  pty.WaitQuiet(200, kWait);
   pty.SendRaw("\x03");
   ASSERT_TRUE(pty.WaitForText("BREAK KEY PRESSED", kWait)) << pty.ScreenText();
   EXPECT_TRUE(pty.AltScreen());
