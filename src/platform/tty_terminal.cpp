@@ -706,7 +706,13 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
 }
 
 void TtyTerminal::FlushInput() {
-  ::tcflush(g_signals.input_fd, TCIFLUSH);
+  // What has come is read away rather than flushed: the kernel's flush also drops input it has not looked
+  // at yet, and a Ctrl-C among it would never become the break key.
+  uint8_t buffer[512];
+  pollfd fd{g_signals.input_fd, POLLIN, 0};
+  while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) {
+    if (::read(g_signals.input_fd, buffer, sizeof buffer) <= 0) break;
+  }
   s_->decoder.Clear();
 }
 

@@ -518,17 +518,10 @@ TEST_F(ScvEntries, AProgramsLinesStayThroughThePauseAfterIt) {
   EXPECT_EQ(pty.ScreenText(), text);
   EXPECT_TRUE(Cells(pty) == cells) << "the colours as they were";
 
-  // The second run's pause, once its line stands below the first one's and the terminal is quiet: the
-  // break key is pressed in the pause, not while the pause is being set up.
-  const auto second_pause = [&] {
-    const std::string shown = pty.ScreenText();
-    const size_t first = shown.find("the program was here");
-    return pausing() && first != std::string::npos &&
-           shown.find("the program was here", first + 1) != std::string::npos;
-  };
+  // The break key as soon as the keys are ours again: the keys typed during the program are dropped
+  // then, and the break key must not go with them.
   pty.SendKey(e2e::PtyKey::kEnter);
-  ASSERT_TRUE(PumpUntil(pty, second_pause)) << pty.ScreenText();
-  pty.WaitQuiet(200, kWait);
+  ASSERT_TRUE(PumpUntil(pty, pausing)) << pty.ScreenText();
   pty.SendRaw("\x03");
   ASSERT_TRUE(pty.WaitForText("BREAK KEY PRESSED", kWait)) << pty.ScreenText();
   EXPECT_TRUE(pty.AltScreen());
