@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it (`./build.sh package`).
 #
 #   bin/scv                  a link to lib/scrivona/scv
-#   bin/scvc, bin/scvinspect
+#   bin/scvc, bin/scvdump
 #   lib/scrivona/scv         scv with both viewer images, and scvinfo.exe beside it, where "Information "
 #                            looks for it (the directory of scv's own file, which the link leads to)
 #   lib/scrivona/slides/     the screen slides
@@ -21,7 +21,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install)
 file(CREATE_LINK ../${SCV_LIB_DIR}/scv ${SCV_SCV_LINK} SYMBOLIC)
 install(FILES ${SCV_SCV_LINK} DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${SCV_BIN_DIR}/scvc DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS scvinspect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS scvdump RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Built on the branches that make them; each is installed once its target exists.
 if(TARGET scvinfo)
@@ -35,7 +35,7 @@ endif()
 # The manual pages, compressed as Debian keeps them (gzip -n: no name or time in the header, so the
 # bytes depend on the page alone).
 find_program(SCV_GZIP gzip REQUIRED)
-set(SCV_MAN_PAGES scv.1 scvc.1 scvinspect.1 scvview.1 scv.5)
+set(SCV_MAN_PAGES scv.1 scvc.1 scvdump.1 scvview.1 scv.5)
 set(man_outputs "")
 foreach(page IN LISTS SCV_MAN_PAGES)
   set(out ${CMAKE_BINARY_DIR}/man/${page}.gz)
@@ -81,7 +81,7 @@ explanations of their buttons, and need nothing but the C library.
 
 This package holds the authoring program scv (editor, compilers,
 HyperText utility, sound playback), the command-line compiler scvc,
-the inspector scvinspect and the screen slides.")
+the inspector scvdump and the screen slides.")
 # The libraries the programs are linked with, as dpkg-shlibdeps finds them; the CUPS library is opened
 # at run time only, for printing, and without it the printer is "not ready". dpkg-shlibdeps cannot see
 # into the viewer images that scv carries and starts (scvinfo.exe, every file it compiles): their packed

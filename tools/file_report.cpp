@@ -1,11 +1,11 @@
 // The developer's inspector: what an executable text file or a HyperText database holds, one
 // `key: value` field a line, stable for scripts.
 //
-//   scvinspect FILE                 header, documents, HyperText header and index, integrity
-//   scvinspect FILE --text N        document N expanded, one line of text per line
-//   scvinspect FILE --entry K       HyperText entry K decoded (a .HYP file or an executable's block)
-//   scvinspect FILE --plain|--hypertext   read the executable as that viewer variant (default: guessed)
-//   scvinspect --help | -h          the usage, on standard output
+//   scvdump FILE                 header, documents, HyperText header and index, integrity
+//   scvdump FILE --text N        document N expanded, one line of text per line
+//   scvdump FILE --entry K       HyperText entry K decoded (a .HYP file or an executable's block)
+//   scvdump FILE --plain|--hypertext   read the executable as that viewer variant (default: guessed)
+//   scvdump --help | -h          the usage, on standard output
 //
 // Text is printed byte for byte, as stored. Exit code 0, 1 when the file is not what it should be, 2 on
 // a usage or I/O error.
@@ -78,7 +78,7 @@ void PrintIndex(const std::string& prefix, const core::EntryIndex& index) {
 
 int PrintEntry(platform::File& file, const core::EntryIndex& index, int k) {
   if (k < 1 || k > static_cast<int>(index.records.size())) {
-    std::fprintf(stderr, "scvinspect: there is no entry %d (the index holds %zu)\n", k, index.records.size());
+    std::fprintf(stderr, "scvdump: there is no entry %d (the index holds %zu)\n", k, index.records.size());
     return 1;
   }
   auto lines = std::make_unique<core::EntryLines>();
@@ -98,7 +98,7 @@ int InspectDatabase(platform::File& file, const Options& o) {
   std::string why;
   auto index = core::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
   if (!index) {
-    std::fprintf(stderr, "scvinspect: %s\n", why.c_str());
+    std::fprintf(stderr, "scvdump: %s\n", why.c_str());
     return 1;
   }
   if (o.entry) return PrintEntry(file, *index, o.entry);
@@ -115,14 +115,14 @@ int InspectExe(platform::File& file, const Options& o) {
   std::string error;
   const auto shape = core::IdentifyExeText(platform::ReadWholeFile(o.path), &error);
   if (!shape) {
-    std::fprintf(stderr, "scvinspect: %s: not an executable text file: %s\n", o.path.c_str(), error.c_str());
+    std::fprintf(stderr, "scvdump: %s: not an executable text file: %s\n", o.path.c_str(), error.c_str());
     return 1;
   }
   const uint32_t image_length = shape->own_image_length;
   const bool hyper = o.variant >= 0 ? o.variant == 1 : shape->hypertext;
   std::optional<core::ExeTextContents> contents = core::ReadExeText(file, image_length, hyper, &error);
   if (!contents) {
-    std::fprintf(stderr, "scvinspect: %s: %s\n", o.path.c_str(), error.c_str());
+    std::fprintf(stderr, "scvdump: %s: %s\n", o.path.c_str(), error.c_str());
     return 1;
   }
 
@@ -132,13 +132,13 @@ int InspectExe(platform::File& file, const Options& o) {
 
   if (o.text) {
     if (o.text < 1 || o.text > contents->doc_count) {
-      std::fprintf(stderr, "scvinspect: there is no document %d (the file holds %d)\n", o.text, contents->doc_count);
+      std::fprintf(stderr, "scvdump: there is no document %d (the file holds %d)\n", o.text, contents->doc_count);
       return 1;
     }
     const auto& doc = contents->docs[static_cast<size_t>(o.text - 1)];
     auto stream = core::ReadDocumentStream(file, doc);
     if (!stream) {
-      std::fprintf(stderr, "scvinspect: document %d lies outside the file\n", o.text);
+      std::fprintf(stderr, "scvdump: document %d lies outside the file\n", o.text);
       return 1;
     }
     auto lines = std::make_unique<core::LineBuffer>();
@@ -148,7 +148,7 @@ int InspectExe(platform::File& file, const Options& o) {
   }
   if (o.entry) {
     if (!index) {
-      std::fprintf(stderr, "scvinspect: no readable HyperText block%s%s\n", block_error.empty() ? "" : ": ",
+      std::fprintf(stderr, "scvdump: no readable HyperText block%s%s\n", block_error.empty() ? "" : ": ",
                    block_error.c_str());
       return 1;
     }
@@ -205,7 +205,7 @@ bool Number(const char* text, int& out) {
   return true;
 }
 
-constexpr char kUsage[] = "usage: scvinspect FILE [--text N | --entry K] [--plain | --hypertext]\n";
+constexpr char kUsage[] = "usage: scvdump FILE [--text N | --entry K] [--plain | --hypertext]\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     platform::File file(platform::NameFromDisk(o.path), platform::File::Mode::kRead);
     return IsDatabase(file) ? InspectDatabase(file, o) : InspectExe(file, o);
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "scvinspect: %s (error %d)\n", e.what(), e.code());
+    std::fprintf(stderr, "scvdump: %s (error %d)\n", e.what(), e.code());
     return 2;
   }
 }

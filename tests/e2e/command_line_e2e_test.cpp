@@ -91,9 +91,9 @@ TEST(CommandLineE2e, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.out, "scv (Scrivona) 1.1\n");
 
   for (const char* option : {"--help", "-h"}) {
-    const Finished inspect = Command(kBin + "/scvinspect " + option);
+    const Finished inspect = Command(kBin + "/scvdump " + option);
     EXPECT_EQ(inspect.exit_code, 0) << option;
-    EXPECT_TRUE(Has(inspect.out, "usage: scvinspect FILE")) << inspect.out;
+    EXPECT_TRUE(Has(inspect.out, "usage: scvdump FILE")) << inspect.out;
     EXPECT_TRUE(Has(inspect.out, "Exit codes:")) << inspect.out;
     EXPECT_EQ(TooWide(inspect.out), std::vector<std::string>{});
   }

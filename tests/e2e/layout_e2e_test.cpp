@@ -1,6 +1,6 @@
 // Executable text files written through the compilers' writer with the viewer images the built scv
 // really carries, found through the figures sealed into scv, and read back byte by byte and with
-// scvinspect. The unit tests use toy images; this is where a sealing or copying fault would show.
+// scvdump. The unit tests use toy images; this is where a sealing or copying fault would show.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -31,7 +31,7 @@ using Bytes = std::vector<uint8_t>;
 
 const std::string kBin = SCV_BIN_DIR;
 const std::string kScv = kBin + "/scv";
-const std::string kInspect = kBin + "/scvinspect";
+const std::string kInspect = kBin + "/scvdump";
 
 uint32_t U32At(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -157,7 +157,7 @@ TEST_F(LayoutE2eTest, SingleDocumentLayoutWithAndWithoutHyperText) {
       {"EMPTY", "", false},
       {"EMPTYH", "", true},
   };
-  std::map<std::string, std::string> texts;  // scvinspect --text 1, per case
+  std::map<std::string, std::string> texts;  // scvdump --text 1, per case
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string viewer = kBin + (c.hypertext ? "/scvview-hyper" : "/scvview-plain");

@@ -25,7 +25,7 @@ using namespace scv::platform;
 
 constexpr int kWait = 8000;
 const std::string kScv = std::string(SCV_BIN_DIR) + "/scv";
-const std::string kInspect = std::string(SCV_BIN_DIR) + "/scvinspect";
+const std::string kInspect = std::string(SCV_BIN_DIR) + "/scvdump";
 const std::string kScvc = std::string(SCV_BIN_DIR) + "/scvc";
 
 class Scratch {
@@ -331,7 +331,7 @@ TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
-// What scvinspect prints about a file, line by line.
+// What scvdump prints about a file, line by line.
 std::vector<std::string> InspectLines(const std::string& path) {
   std::vector<std::string> lines;
   FILE* pipe = ::popen(("'" + kInspect + "' '" + path + "' 2>&1").c_str(), "r");
