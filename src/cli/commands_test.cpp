@@ -135,35 +135,40 @@ class CompileCommandsTest : public testkit::CompileTest {
 
 TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
   Type({"FORM", "a.txt", "N", "15", "0", "7", "4", "help"});
+  term_.Keys({platform::kKeyEnter});
   compile::CompileOneText(con_, viewers_);
   ASSERT_EQ(Scvc({"one", "a.txt", "-o", "CLI.txt", "--no-print", "--colors", "15,0,7,4", "--hypertext", "help"}), 0)
       << err;
   EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "CLI.EXE written: 1 document, 1 HyperText entry, 1 KB\n");
   ASSERT_FALSE(ReadFile("FORM.EXE").empty());
   EXPECT_EQ(ReadFile("CLI.EXE"), ReadFile("FORM.EXE"));
 
   term_.Type("abc.lst");
   term_.Keys({platform::kKeyEnter});
   Type({"FORMS", "Three texts  ", "14", "1", "7", "0", "219", "HELP.HYP"});
+  term_.Keys({platform::kKeyEnter});
   compile::CompileFileList(con_, viewers_);
   ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "CLIS", "--title", "Three texts  ", "--menu-colors", "14,1,7,0", "--fill",
                   "219", "--hypertext", "HELP.HYP"}),
             0)
       << err;
-  ASSERT_FALSE(ReadFile("FORMS.exe").empty());
-  EXPECT_EQ(ReadFile("CLIS.exe"), ReadFile("FORMS.exe"));
+  ASSERT_FALSE(ReadFile("FORMS.EXE").empty());
+  EXPECT_EQ(ReadFile("CLIS.EXE"), ReadFile("FORMS.EXE"));
 
   // The defaults of both forms are scvc's.
   Type({"PLAIN", "b.txt"});
+  term_.Keys({'y', platform::kKeyEnter});  // compiled anyway, without the HyperText file its buttons want
   compile::CompileOneText(con_, viewers_);
   ASSERT_EQ(Scvc({"one", "b.txt", "-o", "PLAIN2"}), 0) << err;
   EXPECT_EQ(ReadFile("PLAIN2.EXE"), ReadFile("PLAIN.EXE"));
   term_.Type("abc.lst");
   term_.Keys({platform::kKeyEnter});
   Type({"MENU"});
+  term_.Keys({'y', platform::kKeyEnter});
   compile::CompileFileList(con_, viewers_);
   ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "MENU2"}), 0) << err;
-  EXPECT_EQ(ReadFile("MENU2.exe"), ReadFile("MENU.exe"));
+  EXPECT_EQ(ReadFile("MENU2.EXE"), ReadFile("MENU.EXE"));
 }
 
 TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
@@ -181,13 +186,13 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
       {{"one", "many.txt", "-o", "OUT"}, "many.txt:791: many.txt is longer than 790 lines."},
       {{"one", "none.txt", "-o", "OUT"}, "none.txt: The file none.txt was not found."},
       {{"one", "a.txt", "-o", "O*T"}, "O*T: Wild cards are not supported."},
-      {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.hyp: HyperText File none.hyp was not found"},
-      {{"one", "a.txt", "-o", "OUT", "--hypertext", "notes"}, "notes.hyp: notes.hyp is not a compiled HyperText file."},
+      {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.HYP: HyperText File none.HYP was not found"},
+      {{"one", "a.txt", "-o", "OUT", "--hypertext", "notes"}, "notes.HYP: notes.HYP is not a compiled HyperText file."},
       {{"list", "bad.lst", "-o", "OUT"}, "bad.lst:2: The  /Y or /N print switch is missing"},
       {{"list", "gone.lst", "-o", "OUT"}, "gone.lst:2: The file gone.txt was not found."},
       {{"list", "one.lst", "-o", "OUT"}, "one.lst: File List only has one filename. Please use Single option."},
       {{"list", "none.lst", "-o", "OUT"}, "none.lst: The file none.lst was not found."},
-      {{"list", "abc.lst", "-o", "OUT", "--hypertext", "none"}, "none.hyp: HyperText File none.hyp was not found"},
+      {{"list", "abc.lst", "-o", "OUT", "--hypertext", "none"}, "none.HYP: HyperText File none.HYP was not found"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Scvc(c.args), 1) << c.message;
@@ -206,12 +211,14 @@ TEST_F(CompileCommandsTest, NamesComeAndGoInUtf8) {
 }
 
 TEST_F(CompileCommandsTest, AListShowsItsProgressOnATerminalOnlyAndNotWhenQuiet) {
-  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, true), 0);
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT", "--hypertext", "help"}, true), 0);
   EXPECT_EQ(err, "\rscvc: abc.lst: 0 of 3\033[K\rscvc: abc.lst: 1 of 3\033[K\rscvc: abc.lst: 2 of 3\033[K\r\033[K");
-  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, false), 0);
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT", "--hypertext", "help"}, false), 0);
   EXPECT_EQ(err, "");
-  ASSERT_EQ(Scvc({"--quiet", "list", "abc.lst", "-o", "OUT"}, true), 0);
+  EXPECT_EQ(out, "OUT.EXE written: 3 documents, 1 HyperText entry, 2 KB\n");
+  ASSERT_EQ(Scvc({"--quiet", "list", "abc.lst", "-o", "OUT", "--hypertext", "help"}, true), 0);
   EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(CompileCommandsTest, ADamagedProgramFileWritesNothing) {

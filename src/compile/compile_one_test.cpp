@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/exe_layout.h"
@@ -202,7 +203,7 @@ TEST_F(CompileOneTest, F1InTheHyperTextFieldThenEscInThePickerCompilesWithoutIt)
   term_.Type("doc.txt");
   for (int i = 0; i < 6; ++i) term_.Keys({keys::kKeyDown});
   term_.Type("HELPDB");
-  term_.Keys({keys::kKeyF1, keys::kKeyEsc, keys::kKeyF10});
+  term_.Keys({keys::kKeyF1, keys::kKeyEsc, keys::kKeyF10, keys::kKeyEnter});
   CompileOneText(con_, viewers_);
   EXPECT_TRUE(StartsWith("REPORT.EXE", kPlainImage));
   EXPECT_EQ(term_.keys_left(), 0u);
@@ -219,9 +220,9 @@ TEST_F(CompileOneTest, APickedPathLongerThanTheFieldIsCompiledWhole) {
   term_.Keys({keys::kKeyDown, keys::kKeyEnter});  // past "..", onto guide.txt
   term_.Keys({keys::kKeyUp});
   term_.Type("GUIDE");
-  term_.Keys({keys::kKeyF10});
+  term_.Keys({keys::kKeyF10, keys::kKeyEnter});
   CompileOneText(con_, viewers_);
-  EXPECT_EQ(term_.at_reads().back().Text(36, 8, 44), deep.substr(0, 44));
+  EXPECT_EQ(term_.at_reads().at(term_.at_reads().size() - 2).Text(36, 8, 44), deep.substr(0, 44));
   EXPECT_TRUE(StartsWith("GUIDE.EXE", kPlainImage));
   EXPECT_EQ(term_.keys_left(), 0u);
 }
@@ -259,32 +260,39 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
 
   struct Case {
     std::string exe, text, hypertext, message;
+    int field_row;  // where the cursor is when the form comes back
   };
   const Case cases[] = {
-      {"RE*", "doc.txt", "", "Wild cards are not supported."},
-      {"REPORT", "do?.txt", "", "Wild cards are not supported."},
-      {"nodir/REPORT", "doc.txt", "", "Illegal file name nodir/REPORT"},
-      {"RE*", "missing.txt", "", "Wild cards are not supported."},  // the executable name comes first
-      {"REPORT", "missing.txt", "", "The file missing.txt was not found."},
-      {"REPORT", "long.txt", "", "A line in long.txt is longer than 80 characters."},
-      {"REPORT", "many.txt", "", "many.txt is longer than 790 lines."},
-      {"REPORT", "doc.txt", "help*", "Wild cards are not supported."},
-      {"REPORT", "doc.txt", "nohelp", "HyperText File nohelp.hyp was not found"},
-      {"REPORT", "doc.txt", "big", "big.hyp is too large to be appended."},
-      {"REPORT", "doc.txt", "short.hyp", "short.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "plain", "plain.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "wrong", "wrong.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "over", "over.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "cut", "cut.hyp is a damaged Hypertext file."},
+      {"RE*", "doc.txt", "", "Wild cards are not supported.", 5},
+      {"REPORT", "do?.txt", "", "Wild cards are not supported.", 8},
+      {"nodir/REPORT", "doc.txt", "", "Illegal file name nodir/REPORT", 5},
+      {"RE*", "missing.txt", "", "Wild cards are not supported.", 5},  // the executable name comes first
+      {"REPORT", "missing.txt", "", "The file missing.txt was not found.", 8},
+      {"REPORT", "long.txt", "", "A line in long.txt is longer than 80 characters.", 8},
+      {"REPORT", "many.txt", "", "many.txt is longer than 790 lines.", 8},
+      {"REPORT", "doc.txt", "help*", "Wild cards are not supported.", 21},
+      {"REPORT", "doc.txt", "nohelp", "HyperText File nohelp.HYP was not found", 21},
+      {"REPORT", "doc.txt", "big", "big.HYP is too large to be appended.", 21},
+      {"REPORT", "doc.txt", "short.hyp", "short.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "plain", "plain.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "wrong", "wrong.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "over", "over.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "cut", "cut.HYP is a damaged Hypertext file.", 21},
   };
   const std::vector<std::string> before = Entries();
   for (const Case& c : cases) {
     Fill({c.exe, c.text, "", "", "", "", "", c.hypertext});
-    term_.Keys({keys::kKeyEnter});
+    term_.Keys({keys::kKeyEnter, keys::kKeyEsc});
     CompileOneText(con_, viewers_);
-    const platform::CellBuffer& box = term_.at_reads().back();
+    const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+    const platform::CellBuffer& box = reads.at(reads.size() - 2);
     EXPECT_NE(box.RowText(19).find(c.message), std::string::npos) << box.RowText(19);
     EXPECT_EQ(box.at(1, 18).attr, Attr(platform::kYellow, platform::kRed));
+    // The form is back as typed, the cursor in the field that was refused.
+    EXPECT_EQ(reads.back().Text(36, 5, static_cast<int>(c.exe.size())), c.exe);
+    EXPECT_EQ(reads.back().Text(36, 8, static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(reads.back().Text(36, 21, static_cast<int>(c.hypertext.size())), c.hypertext);
+    EXPECT_EQ(ActiveFieldRow(), c.field_row) << c.message;
     EXPECT_EQ(term_.keys_left(), 0u);
     EXPECT_EQ(Entries(), before) << c.message;
   }
@@ -297,13 +305,14 @@ TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
     std::string typed, written;
   };
   const Case cases[] = {
-      {"REPORT.TXT", "REPORT.EXE"},
-      {"docs/GUIDE", "docs/GUIDE.EXE"},
-      {"notes.", "notes.EXE"},
-      {"manual.exe", "manual.EXE"},
+      {"REPORT.TXT", "REPORT.EXE"}, {"docs/GUIDE", "docs/GUIDE.EXE"},
+      {"notes.", "notes.EXE"},      {"manual.exe", "manual.EXE"},
+      {"old", "old.exe"},  // an existing file of the name in other capitals is the one replaced
   };
+  WriteFile("old.exe", "an older executable text file");
   for (const Case& c : cases) {
     Fill({c.typed, "doc.txt"});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     EXPECT_TRUE(StartsWith(c.written, kPlainImage)) << c.written;
     EXPECT_TRUE(core::CheckIntegrity(c.written)) << c.written;
@@ -312,12 +321,13 @@ TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
   EXPECT_FALSE(fs::exists("REPORT.TXT"));  // the name check leaves no probe file behind
 }
 
-TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHyp) {
+TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHypFoundInAnyCase) {
   const std::string database = HyperTextFile(500);
   WriteFile("HELPDB.hyp", database);
-  for (const std::string typed : {"HELPDB", "HELPDB.TXT", "HELPDB.hyp"}) {
+  for (const std::string typed : {"HELPDB", "HELPDB.TXT", "HELPDB.hyp", "helpdb.HYP"}) {
     fs::remove("REPORT.EXE");
     Fill({"REPORT", "doc.txt", "", "", "", "", "", typed});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     ASSERT_TRUE(StartsWith("REPORT.EXE", kHyperImage)) << typed;
     const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
@@ -331,6 +341,7 @@ TEST_F(CompileOneTest, AHyperTextFileOfExactly64000BytesIsAppendedWhole) {
   const std::string database = HyperTextFile(64000);
   WriteFile("limit.hyp", database);
   Fill({"REPORT", "doc.txt", "", "", "", "", "", "limit"});
+  term_.Keys({keys::kKeyEnter});
   CompileOneText(con_, viewers_);
   const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
   const core::DocEntry entry = EntryOf("REPORT.EXE", true);
@@ -347,6 +358,7 @@ TEST_F(CompileOneTest, OnlyYAllowsPrinting) {
   const Case cases[] = {{"", 1}, {"Y", 1}, {"y", 1}, {"N", 0}, {"n", 0}, {"x", 0}, {" ", 0}, {"\x7f", 0}};
   for (const Case& c : cases) {
     Fill({"REPORT", "doc.txt", c.typed});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     EXPECT_EQ(EntryOf("REPORT.EXE").print_flag, c.flag) << "typed '" << c.typed << "'";
   }
@@ -366,6 +378,7 @@ TEST_F(CompileOneTest, TheColoursGoIntoTheDocEntry) {
   };
   for (const Case& c : cases) {
     Fill({"REPORT", "doc.txt", "", c.typed[0], c.typed[1], c.typed[2], c.typed[3]});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     const core::DocEntry entry = EntryOf("REPORT.EXE");
     EXPECT_EQ(entry.text_color, c.colors[0]);
@@ -385,21 +398,36 @@ TEST_F(CompileOneTest, AColourOutOfRangeKeepsTheCursorInItsField) {
   EXPECT_EQ(ActiveFieldRow(), 12);
 }
 
-TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWritten) {
+TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWrittenAndTheResultUntilAKey) {
   Fill({"REPORT", "doc.txt"});
+  term_.Keys({keys::kKeyEnter});
+  std::vector<platform::CellBuffer> presented;
+  std::vector<bool> cursor_shown;
+  term_.set_on_present([&](const platform::CellBuffer& cells) {
+    presented.push_back(cells);
+    cursor_shown.push_back(term_.cursor().visible);
+  });
   CompileOneText(con_, viewers_);
   ASSERT_TRUE(fs::exists("REPORT.EXE"));
 
-  // The last thing presented is the progress screen, with the cursor hidden.
-  const platform::CellBuffer& shown = term_.shown();
-  EXPECT_NE(shown.RowText(2).find("* * *  COMPILING  A  FILE  * * *"), std::string::npos);
-  EXPECT_EQ(shown.at(1, 10).ch, 201);
-  EXPECT_EQ(shown.at(80, 12).ch, 188);
-  EXPECT_EQ(shown.at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
-  EXPECT_EQ(shown.Text(26, 11, 30), "Compiling File. Please wait...");
-  EXPECT_EQ(shown.at(26, 11).attr, Attr(platform::kYellow, platform::kRed));
-  EXPECT_FALSE(term_.cursor().visible);
-  EXPECT_EQ(shown.at(40, 15).ch, 178);
+  // The progress screen is presented, with the cursor hidden, before the file exists.
+  const auto progress = std::find_if(presented.begin(), presented.end(), [](const platform::CellBuffer& cells) {
+    return cells.Text(26, 11, 30) == "Compiling File. Please wait...";
+  });
+  ASSERT_NE(progress, presented.end());
+  EXPECT_NE(progress->RowText(2).find("* * *  COMPILING  A  FILE  * * *"), std::string::npos);
+  EXPECT_EQ(progress->at(1, 10).ch, 201);
+  EXPECT_EQ(progress->at(80, 12).ch, 188);
+  EXPECT_EQ(progress->at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_EQ(progress->at(26, 11).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_FALSE(cursor_shown[static_cast<size_t>(progress - presented.begin())]);
+  EXPECT_EQ(progress->at(40, 15).ch, 178);
+
+  // Then the result stands in the same window until a key.
+  const platform::CellBuffer& result = term_.at_reads().back();
+  EXPECT_NE(result.RowText(11).find("REPORT.EXE written: 1 document, 1 KB"), std::string::npos);
+  EXPECT_EQ(result.RowText(11).find("Please wait"), std::string::npos);
+  EXPECT_EQ(result.at(1, 10).ch, 201);
 
   // Afterwards the window is gone and the cursor is back.
   EXPECT_EQ(con_.screen().at(26, 11).ch, 178);
@@ -409,7 +437,7 @@ TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWritten) {
 
 TEST_F(CompileOneTest, AnUnsealedProgramIsReportedInsteadOfABrokenFile) {
   Fill({"REPORT", "doc.txt"});
-  term_.Keys({keys::kKeyEnter});
+  term_.Keys({keys::kKeyEnter});  // the program's fault, not the form's: the pick ends
   CompileOneText(con_, ViewerSource{program_, 0, 0});
   EXPECT_NE(term_.at_reads().back().RowText(19).find("The viewer program is missing from scv."), std::string::npos);
   EXPECT_FALSE(fs::exists("REPORT.EXE"));
