@@ -52,6 +52,7 @@ struct ButtonWarning {
   std::string file;
   int line = 0;
   std::string message;
+  friend bool operator==(const ButtonWarning&, const ButtonWarning&) = default;
 };
 
 // One document as the reader will see it: its lines, and where to place what is found in it. `label`
