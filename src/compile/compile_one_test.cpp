@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/compile_rig.h"
@@ -442,6 +443,83 @@ TEST_F(CompileOneTest, AnUnsealedProgramIsReportedInsteadOfABrokenFile) {
   EXPECT_NE(term_.at_reads().back().RowText(19).find("The viewer program is missing from scv."), std::string::npos);
   EXPECT_FALSE(fs::exists("REPORT.EXE"));
   EXPECT_EQ(term_.keys_left(), 0u);
+}
+
+TEST_F(CompileOneTest, TheButtonCheckAsksBeforeCompilingAndNoBringsTheFormBack) {
+  WriteFile("guide.txt", "A guide.\r\nSee the |button|.\r\nA typo: |Buton|.\r\n|Tune|\r\n|Run|\r\n");
+  WriteFile("guide.hys",
+            "BUTTON\r\n What it does.\r\n\r\nUNUSED\r\n Never asked for.\r\n\r\n"
+            "TUNE\r\n #Ptune\r\n\r\nRUN\r\n #Zno-such-program\r\n\r\n");
+  ASSERT_EQ(core::BuildDatabase("guide.hys", 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+  Fill({"GUIDE", "guide.txt", "", "", "", "", "", "guide"});
+  term_.Keys({'n', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  EXPECT_FALSE(fs::exists("GUIDE.EXE"));
+
+  const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+  const platform::CellBuffer& box = reads.at(reads.size() - 2);
+  // Each warning in its rows, a long one broken at a blank and indented.
+  const std::string found[] = {
+      "guide.txt, line 3: |Buton| has no entry",
+      "guide.HYP: no button reaches the entry |UNUSED|",
+      "guide.HYP: the entry |TUNE| plays tune.MUS, which is not beside guide.HYP",
+      "guide.HYP: the entry |RUN| starts no-such-program, which is neither on",
+      "  PATH nor beside guide.HYP",
+  };
+  int top = 1;
+  while (top < 25 && box.at(2, top).ch != 201) ++top;
+  EXPECT_EQ(top, 8);  // the box of 5 rows of warnings, centred
+  EXPECT_EQ(box.at(79, top).attr, Attr(platform::kYellow, platform::kBlue));
+  EXPECT_NE(box.RowText(top + 1).find("Before compiling: 4 things a reader would find"), std::string::npos);
+  for (size_t i = 0; i < std::size(found); ++i)
+    EXPECT_EQ(box.Text(4, top + 3 + static_cast<int>(i), static_cast<int>(found[i].size())), found[i]);
+  EXPECT_EQ(box.Text(4, top + 9, 21), "Compile anyway (Y/N)?");
+  const platform::CursorState& cursor = term_.cursors_at_reads().at(reads.size() - 2);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, top + 9);
+  EXPECT_EQ(cursor.col, 26);
+  // N: the form as typed, the cursor in the text's field.
+  EXPECT_EQ(reads.back().Text(36, 5, 5), "GUIDE");
+  EXPECT_EQ(ActiveFieldRow(), 8);
+
+  // Y compiles all the same; a clean document asks nothing.
+  Fill({"GUIDE", "guide.txt", "", "", "", "", "", "guide"});
+  term_.Keys({'Y', keys::kKeyEnter});
+  CompileOneText(con_, viewers_);
+  EXPECT_TRUE(StartsWith("GUIDE.EXE", kHyperImage));
+  EXPECT_NE(term_.at_reads().back().RowText(11).find("GUIDE.EXE written: 1 document, 4 HyperText entries, 1 KB"),
+            std::string::npos);
+  Fill({"PLAIN", "doc.txt"});
+  term_.Keys({keys::kKeyEnter});
+  CompileOneText(con_, viewers_);
+  EXPECT_TRUE(StartsWith("PLAIN.EXE", kPlainImage));
+  EXPECT_EQ(term_.keys_left(), 0u);
+
+  // A document with buttons and no HyperText file: one line, at its first button.
+  Fill({"BARE", "guide.txt"});
+  term_.Keys({'n', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  EXPECT_NE(reads.at(reads.size() - 2).RowText(12).find("guide.txt, line 2: the documents hold 4 buttons but no"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists("BARE.EXE"));
+}
+
+TEST_F(CompileOneTest, ManyWarningsShowTheFirstAndCountTheRest) {
+  WriteFile("many.txt", testkit::Lines(30, "|Nowhere|"));
+  WriteFile("one.hys", "BUTTON\r\n What it does.\r\n\r\n");
+  ASSERT_EQ(core::BuildDatabase("one.hys", 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+  Fill({"MANY", "many.txt", "", "", "", "", "", "one"});
+  term_.Keys({'n', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+  const platform::CellBuffer& box = reads.at(reads.size() - 2);
+  // 31 warnings: 13 rows of them, the count of the rest, inside the screen.
+  EXPECT_EQ(box.at(2, 3).ch, 201);
+  EXPECT_EQ(box.at(2, 22).ch, 200);
+  EXPECT_EQ(box.Text(4, 6, 40), "many.txt, line 1: |Nowhere| has no entry");
+  EXPECT_EQ(box.Text(4, 18, 41), "many.txt, line 13: |Nowhere| has no entry");
+  EXPECT_EQ(box.Text(4, 19, 44), "... and 18 more (scvc check lists them all).");
+  EXPECT_EQ(box.Text(4, 21, 21), "Compile anyway (Y/N)?");
 }
 
 TEST_F(CompileOneTest, CompileMemoryWants60000Bytes) {

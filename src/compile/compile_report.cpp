@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "core/line_buffer.h"
 #include "platform/files.h"
@@ -17,14 +18,34 @@ using platform::Attr;
 
 constexpr uint8_t kBoxAttr = Attr(platform::kYellow, platform::kBlue);
 constexpr uint8_t kHeadAttr = Attr(platform::kWhite, platform::kBlue);
-// Rows the box gives to warnings; the rest are counted on a line of their own.
-constexpr size_t kShownWarnings = 10;
-constexpr int kBoxLeft = 3, kBoxRight = 78;
+// Rows the box gives to warnings; those that do not fit are counted on a row of their own.
+constexpr size_t kWarningRows = 14;
+constexpr int kBoxLeft = 2, kBoxRight = 79;
 constexpr size_t kTextWidth = kBoxRight - kBoxLeft - 3;
+constexpr size_t kIndent = 2;  // of a warning's further rows
 constexpr char kQuestion[] = "Compile anyway (Y/N)?";
 
 std::string Counted(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// A warning's text in rows of the box's width, broken at blanks where it can be; its further rows are
+// indented.
+std::vector<std::string> Rows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::string_view rest = text;
+  size_t width = kTextWidth;
+  while (rest.size() > width) {
+    size_t cut = rest.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    rows.emplace_back(rest.substr(0, cut));
+    rest.remove_prefix(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    width = kTextWidth - kIndent;
+  }
+  rows.emplace_back(rest);
+  for (size_t i = 1; i < rows.size(); ++i) rows[i].insert(0, kIndent, ' ');
+  return rows;
 }
 
 }  // namespace
@@ -53,11 +74,16 @@ std::vector<core::ButtonWarning> ButtonWarnings(const CompileState& state) {
 bool CompileAnyway(Console& con, const std::vector<core::ButtonWarning>& warnings) {
   if (warnings.empty()) return true;
   std::vector<std::string> lines;
-  for (size_t i = 0; i < std::min(warnings.size(), kShownWarnings); ++i)
-    lines.push_back(core::WarningText(warnings[i]).substr(0, kTextWidth));
-  if (warnings.size() > kShownWarnings)
-    lines.push_back("... and " + Counted(static_cast<int64_t>(warnings.size() - kShownWarnings), "more", "more") +
-                    " (scvc check lists them all).");
+  size_t shown = 0;
+  for (; shown < warnings.size(); ++shown) {
+    const std::vector<std::string> rows = Rows(core::WarningText(warnings[shown]));
+    // The last row is kept for the count of those left out, unless this is the last warning.
+    const size_t room = kWarningRows - (shown + 1 < warnings.size() ? 1 : 0);
+    if (lines.size() + rows.size() > room) break;
+    lines.insert(lines.end(), rows.begin(), rows.end());
+  }
+  if (shown < warnings.size())
+    lines.push_back("... and " + std::to_string(warnings.size() - shown) + " more (scvc check lists them all).");
 
   // Heading, a blank row, the warnings, a blank row, the question, inside a double border.
   const int height = static_cast<int>(lines.size()) + 6;
