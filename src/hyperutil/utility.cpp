@@ -68,7 +68,7 @@ class Utility {
     const bool modify = modified != 0;
     while (counter < core::kMaxHyperTextEntries) {
       if (!modify) entry_ = {};
-      const bool abandoned = EntryForm(con_, entry_) == tui::FormEnd::kAbandoned;
+      const bool abandoned = EntryForm(con_, entry_, database_) == tui::FormEnd::kAbandoned;
       bool write = !abandoned;
       if (abandoned && modify) write = !AskYesNo(con_, "Do you want to delete this entry (Y/N) ?");
       if (write) {
