@@ -254,10 +254,13 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
         term_.Type("NOTES");
       }
       term_.Keys({platform::kKeyF10});
+      // The button check finds buttons without a database, or an entry no button reaches; then the
+      // result line.
+      term_.Keys({'y', platform::kKeyEnter});
       compile::CompileFileList(con_, source_);
       ASSERT_EQ(term_.keys_left(), 0u);
 
-      const std::string path = dir_.Path(name + ".exe");
+      const std::string path = dir_.Path(name + ".EXE");
       const Bytes file = ReadFileBytes(path);
       const Bytes image = ReadFileBytes(kBin + (hyper ? "/scvview-hyper" : "/scvview-plain"));
       const size_t s = image.size();
