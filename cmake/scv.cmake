@@ -9,7 +9,7 @@ endfunction()
 # scv_headers(TARGET FOLDER): the headers of src/FOLDER, reached as "FOLDER/x.h" through an include
 # directory of that folder's own (build/include/FOLDER, holding only a link to the folder). A target sees
 # a folder's headers only when it links the folder's library, so CMake itself refuses an include of a
-# library the target does not depend on; tests/layer_check refuses an include up or across the layers.
+# library the target does not depend on; the layer_check test (tools/layer_check.cpp) refuses an include up or across the layers.
 function(scv_headers target folder)
   set(dir ${CMAKE_BINARY_DIR}/include/${folder})
   set(link ${dir}/${folder})
