@@ -18,7 +18,8 @@ root=$PWD
 build_packages=(cmake ninja-build g++ pkg-config zlib1g-dev libcups2-dev libasound2-dev libsndfile1-dev)
 # The test build compiles the benchmarks too, so that they keep building. The scheduler (cups,
 # cups-client) is for the printing tests' private CUPS server, sox for measuring the sound tests' output.
-test_packages=(libgtest-dev libvterm-dev tmux less clang-format cups cups-client sox groff mandoc)
+test_packages=(libgtest-dev libvterm-dev tmux less clang-format cups cups-client sox groff mandoc dpkg-dev
+               lintian)
 # libncurses-dev is only for the benchmark that weighs our presenter against plain curses; the programs
 # do not use curses.
 bench_packages=(libbenchmark-dev libncurses-dev less)

@@ -59,3 +59,9 @@ function(scv_sealed_program name image)
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${SCV_BIN_DIR}/${name})
 endfunction()
+
+# scv_hardened_program(TARGET): a program as Debian links its own: relocations read-only after start
+# and every symbol bound at start (no lazy binding through a writable table).
+function(scv_hardened_program target)
+  target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+endfunction()
