@@ -121,6 +121,21 @@ void Form::Redraw(Console& con) {
   ShowMessage(con);
 }
 
+void Form::EditActive(int key) {
+  const FormField& field = fields_[static_cast<size_t>(active_)];
+  const bool is_number = field.kind == FormField::Kind::kNumber;
+  if (platform::IsCharKey(key)) {
+    const char c = static_cast<char>(platform::CharOf(key));
+    if (is_number && (c < '0' || c > '9')) return;
+    if (!is_number && field.upper_case)
+      key = platform::HighCharKey(static_cast<unsigned char>(platform::AsciiUpper(c)));
+    if (is_number && fresh_) edit_.Clear();
+  }
+  const FieldChange change = edit_.Apply(key);
+  if (change == FieldChange::kMoved || change == FieldChange::kEdited) fresh_ = false;
+  if (change == FieldChange::kEdited) edited_ = true;
+}
+
 FormEnd Form::Run(Console& con) {
   if (fields_.empty()) return FormEnd::kAbandoned;
   const platform::CursorState cursor_before = con.cursor();
@@ -151,7 +166,6 @@ FormEnd Form::Run(Console& con) {
       }
     }
 
-    bool is_number = fields_[static_cast<size_t>(active_)].kind == FormField::Kind::kNumber;
     int go_to = -1;  // the field to move to
     bool accept = false;
     switch (key) {
@@ -176,20 +190,7 @@ FormEnd Form::Run(Console& con) {
           break;
         }
         [[fallthrough]];
-      default: {
-        const FormField& field = fields_[static_cast<size_t>(active_)];
-        if (platform::IsCharKey(key)) {
-          const char c = static_cast<char>(platform::CharOf(key));
-          if (is_number && (c < '0' || c > '9')) break;
-          if (!is_number && field.upper_case)
-            key = platform::HighCharKey(static_cast<unsigned char>(platform::AsciiUpper(c)));
-          if (is_number && fresh_) edit_.Clear();
-        }
-        const FieldChange change = edit_.Apply(key);
-        if (change == FieldChange::kMoved || change == FieldChange::kEdited) fresh_ = false;
-        if (change == FieldChange::kEdited) edited_ = true;
-        break;
-      }
+      default: EditActive(key); break;
     }
     if (go_to >= 0 || accept) {
       Store();
