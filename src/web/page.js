@@ -304,13 +304,21 @@
   function nextEvent(ms) {
     present();
     if (queue.length) return Promise.resolve(queue.shift());
+    // Waiting for the reader with nothing left to do: what a test or a benchmark waits for.
+    document.documentElement.dataset.waiting = ms === undefined ? "key" : "time";
     return new Promise((resolve) => {
       let timer = 0;
       waiter = () => {
         clearTimeout(timer);
+        delete document.documentElement.dataset.waiting;
         resolve(queue.shift());
       };
-      if (ms !== undefined) timer = setTimeout(() => { waiter = null; resolve(null); }, ms);
+      if (ms !== undefined)
+        timer = setTimeout(() => {
+          waiter = null;
+          delete document.documentElement.dataset.waiting;
+          resolve(null);
+        }, ms);
     });
   }
   // A key code alone; clicks count as the left button.
@@ -663,73 +671,68 @@
     for (let i = 2; i <= 12; ++i) F.push(F[i - 1] * ratio);
     const B = [0, 32.70319566];
     for (let i = 2; i <= 8; ++i) B.push(B[i - 1] * 2);
-    let s = (input + "~~").slice(0, 255).split("");
-    let pos = 0;
-    let octave = 4, tempo = 120, style = 0.875;
-    let quarter = (60000 / tempo) * style;
-    const notes = [];
+    const text = (input.slice(0, 255) + "~~").slice(0, 255).split("");
+    const last = text.length;
+    // Places count from 1; any place past the end reads as a character that ends the piece.
+    const at = (p) => (p >= 1 && p <= last ? text[p - 1] : "\0");
     const isDigit = (c) => c >= "0" && c <= "9";
-    const readLength = () => {
-      let m = 1;
-      let base = 1, extra = 0;
-      while (pos < s.length && ((s[pos] >= "1" && s[pos] <= "9") || s[pos] === "*" || s[pos] === "@")) {
-        if (s[pos] === "*") extra += 0.5;
-        else if (s[pos] === "@") extra += 0.25;
-        else base = Number(s[pos]);
-        ++pos;
-      }
-      m = base + extra;
+    const isLength = (c) => (c >= "1" && c <= "9") || c === "*" || c === "@";
+    let pos = 1, octave = 4, tempo = 120, style = 0.875;
+    let quarter = 0;
+    const recompute = () => { quarter = (60000 / tempo) * style; };
+    recompute();
+    const length = () => {
+      if (!isLength(at(pos))) return 1;
+      let m = 0;
+      for (let c = at(pos); isLength(c); c = at(++pos)) m = c === "*" ? m + 0.5 : c === "@" ? m + 0.25 : Number(c);
       return m;
     };
-    const letters = "C D EF G A B";
+    const notes = [];
     for (;;) {
-      const c = s[pos].toUpperCase();
-      s[pos] = c;
+      const c = at(pos).toUpperCase();
+      if (pos <= last) text[pos - 1] = c;
       if (c === "~") break;
-      if ("CDEFGAB".includes(c)) {
+      if ("ABCDEFG".includes(c)) {
         ++pos;
-        let accidental = "";
-        if (s[pos] === "+" || s[pos] === "-") accidental = s[pos++];
-        const m = readLength();
-        let index = letters.indexOf(c);
-        if (accidental === "+" && c !== "E" && c !== "B") index += 1;
-        if (accidental === "-" && c !== "F" && c !== "C") index -= 1;
-        const hz = Math.round(F[index + 1] * B[octave]);
-        notes.push({ hz, sound: Math.trunc(quarter * m), silence: Math.trunc((quarter * m * (1 - style)) / style) });
+        let accidental = at(pos);
+        if (accidental === "+" || accidental === "-") ++pos;
+        else accidental = "";
+        const m = length();
+        let index = "C D EF G A B".indexOf(c);
+        if (accidental === "+" && c !== "E" && c !== "B") ++index;
+        if (accidental === "-" && c !== "F" && c !== "C") --index;
+        notes.push({ hz: Math.round(F[index] * B[octave]), sound: Math.trunc(quarter * m),
+                     silence: Math.trunc((quarter * m * (1 - style)) / style) });
       } else if (c === "O") {
-        ++pos;
-        const n = s[pos];
-        if (n === "+") { octave = Math.min(octave + 1, 8); ++pos; }
-        else if (n === "-") { octave = Math.max(octave - 1, 1); ++pos; }
+        const n = at(++pos);
+        if (n === "+") { if (octave < 8) ++octave; ++pos; }
+        else if (n === "-") { if (octave > 1) --octave; ++pos; }
         else if (n >= "1" && n <= "8") { octave = Number(n); ++pos; }
       } else if (c === "P") {
         ++pos;
-        const m = readLength();
-        notes.push({ hz: 0, sound: 0, silence: Math.trunc(quarter * m) });
+        notes.push({ hz: 0, sound: 0, silence: Math.trunc(quarter * length()) });
       } else if (c === "T") {
-        if (isDigit(s[pos + 1] || "") && isDigit(s[pos + 2] || "")) {
-          if (isDigit(s[pos + 3] || "")) {
-            tempo = Math.min(Number(s[pos + 1] + s[pos + 2] + s[pos + 3]), 255);
-            pos += 4;
-          } else {
-            tempo = Math.max(Number(s[pos + 1] + s[pos + 2]), 32);
-            pos += 3;
-          }
-          if (tempo === 0) tempo = 32;
-          quarter = (60000 / tempo) * style;
+        if (isDigit(at(pos + 1)) && isDigit(at(pos + 2)) && isDigit(at(pos + 3))) {
+          const t = Number(at(pos + 1) + at(pos + 2) + at(pos + 3));
+          // A tempo of 000 would make a quarter last for ever; it takes the two-digit form's floor.
+          tempo = t > 255 ? 255 : t === 0 ? 32 : t;
+          pos += 4;
+        } else if (isDigit(at(pos + 1)) && isDigit(at(pos + 2))) {
+          tempo = Math.max(Number(at(pos + 1) + at(pos + 2)), 32);
+          pos += 3;
         } else {
           ++pos;
         }
+        recompute();
       } else if (c === "S") {
-        ++pos;
-        const n = (s[pos] || "").toUpperCase();
+        const n = at(++pos).toUpperCase();
         if (n === "N") { style = 0.875; ++pos; }
         else if (n === "S") { style = 0.75; ++pos; }
-        quarter = (60000 / tempo) * style;
+        recompute();
       } else {
-        break;
+        break;  // a blank, a digit out of place, a sign: the rest is not played
       }
-      if (pos >= s.length - 2) break;
+      if (pos >= last - 1) break;
     }
     return notes;
   }
@@ -1077,7 +1080,7 @@
       if (!layout || !layout.docs.length) {
         await errorBox(MSG.damagedFile);
       } else if (layout.count === 1) {
-        await openDocument(layout, docPart, layout.docs[0], isHyper, config.name + ".txt");
+        await openDocument(layout, docPart, layout.docs[0], isHyper, toUnicode(config.name) + ".txt");
       } else {
         screen.cursor = null;
         const picks = layout.docs.map((d) => d.pick);
@@ -1086,7 +1089,7 @@
           drawMenuScreen(layout.menu);
           const chosen = await runPickList(picks, state);
           if (chosen < 1) break;
-          await openDocument(layout, docPart, layout.docs[chosen - 1], isHyper, config.name + "-" + chosen + ".txt");
+          await openDocument(layout, docPart, layout.docs[chosen - 1], isHyper, toUnicode(config.name) + "-" + chosen + ".txt");
         }
       }
       // The terminal viewer ends here; the page offers to begin again.
