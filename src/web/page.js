@@ -1070,6 +1070,10 @@
     }
     const isHyper = !!config.hypertext;
     const layout = readLayout(docPart, config.base, isHyper);
+    // Every document as this script expands it: what the tests hold against the compiler's codec.
+    window.scvDocumentLines = () =>
+      layout ? layout.docs.map((d) => (d.damaged ? [] : expandLines(docPart, layout.at(d.offset), d.length, d.table,
+                                                                    MAX_LINES))) : [];
     if (isHyper && layout) {
       hyper.bytes = docPart;
       hyper.start = layout.hyperOffset < 0 ? -1 : layout.at(layout.hyperOffset);

@@ -181,7 +181,14 @@ def make_fixtures(d):
         f.write(TUNE + "\n")
     run([args.scvc, "hyp", "words.hys", "-o", "words.hyp"], cwd=d)
     run([args.scvc, "one", "hyper.txt", "-o", "HYPER.EXE", "--hypertext", "words.hyp"], cwd=d)
-    for exe in ("LONG.EXE", "three.exe", "HYPER.EXE"):
+    # Every byte but the line ends, the end of file and the line end mark; "~" in many places.
+    every = bytes(b for b in range(1, 256) if b not in (9, 10, 13, 26, 234))
+    with open(f"{d}/bytes.txt", "wb") as f:
+        for n in range(40):
+            f.write(every[n * 7 % len(every):][:76] + b"~~" * (n % 3) + b"\r\n")
+        f.write(b"\r\n" * 3 + b"last")
+    run([args.scvc, "one", "bytes.txt", "-o", "BYTES.EXE"], cwd=d)
+    for exe in ("LONG.EXE", "three.exe", "HYPER.EXE", "BYTES.EXE"):
         run([args.scvc, "html", exe, "-o", exe[:-4] + ".html"], cwd=d)
 
 
@@ -208,6 +215,13 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
                 ["snap", "text:h", "snap", "key:Enter", "snap", "key:Esc", "snap", "key:Down", "key:Enter", "snap",
                  "key:Esc", "key:End", "snap", "key:Enter", "snap", "key:Enter", "snap", "key:PgDn", "snap",
                  "key:F1", "snap", "key:Esc", "text:g", "text:-5", "key:Enter", "snap"])
+
+        # The page's codec against ours, on every stream of the three files and on one that holds every
+        # character the code page has but the line end, escaped or not.
+        for exe in ("LONG.EXE", "three.exe", "HYPER.EXE", "BYTES.EXE"):
+            page.open(f"{d}/{exe[:-4]}.html")
+            check(page.driver.execute_script("return scvDocumentLines()") ==
+                  json.loads(run([args.reference, "lines", f"{d}/{exe}"])), f"{exe}: the page expands other lines")
 
         # A click on a button explains it, as H and Enter on it would.
         page.open(f"{d}/HYPER.html")

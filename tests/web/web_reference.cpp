@@ -4,13 +4,20 @@
 //
 //   web_reference screens FILE.EXE STEP...   a step is key:NAME, text:TEXT or snap
 //   web_reference music STRING
+//   web_reference lines FILE.EXE              every document's lines as our codec expands them
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/exe_layout.h"
+#include "core/file_check.h"
+#include "core/nibble_codec.h"
 #include "harness/pty_screen.h"
+#include "platform/files.h"
 #include "sound/music_player.h"
 #include "testkit/audio_fakes.h"
 
@@ -96,12 +103,44 @@ int Music(const std::string& music) {
   return 0;
 }
 
+// Each line's bytes as the characters of those values, as the page's script holds them.
+std::string JsonBytes(std::string_view bytes) {
+  std::string out = "\"";
+  for (const char c : bytes) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(c));
+    out += code;
+  }
+  return out + "\"";
+}
+
+int Lines(const std::string& exe) {
+  const std::vector<uint8_t> bytes = scv::platform::ReadWholeFile(exe);
+  const std::optional<scv::core::ExeTextShape> shape = scv::core::IdentifyExeText(bytes);
+  if (!shape) return 1;
+  scv::platform::File file(exe, scv::platform::File::Mode::kRead);
+  const auto contents = scv::core::ReadExeText(file, shape->own_image_length, shape->hypertext);
+  if (!contents) return 1;
+  auto lines = std::make_unique<scv::core::LineBuffer>();
+  std::string out = "[";
+  for (size_t d = 0; d < contents->docs.size(); ++d) {
+    const auto stream = scv::core::ReadDocumentStream(file, contents->docs[d]);
+    const int n = stream ? scv::core::ExpandLines(stream->data(), stream->size(), contents->docs[d].table, *lines) : 0;
+    out += d ? ",[" : "[";
+    for (int i = 1; i <= n; ++i) out += (i > 1 ? "," : "") + JsonBytes(lines->Line(i));
+    out += "]";
+  }
+  std::cout << out << "]\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "screens") return Screens(args[1], {args.begin() + 2, args.end()});
   if (args.size() == 2 && args[0] == "music") return Music(args[1]);
-  std::cerr << "usage: web_reference screens FILE.EXE STEP... | music STRING\n";
+  if (args.size() == 2 && args[0] == "lines") return Lines(args[1]);
+  std::cerr << "usage: web_reference screens FILE.EXE STEP... | music STRING | lines FILE.EXE\n";
   return 2;
 }
