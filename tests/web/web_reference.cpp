@@ -59,10 +59,11 @@ std::string Screen(const PtyScreen& run) {
 }
 
 int Screens(const std::string& exe, const std::vector<std::string>& steps) {
-  const std::map<std::string, PtyKey> keys = {
-      {"Enter", PtyKey::kEnter}, {"Esc", PtyKey::kEsc},   {"Up", PtyKey::kUp},     {"Down", PtyKey::kDown},
-      {"Home", PtyKey::kHome},   {"End", PtyKey::kEnd},   {"PgUp", PtyKey::kPgUp}, {"PgDn", PtyKey::kPgDn},
-      {"F1", PtyKey::kF1},       {"Backspace", PtyKey::kBackspace}};
+  const std::map<std::string, PtyKey> keys = {{"Enter", PtyKey::kEnter}, {"Esc", PtyKey::kEsc},
+                                              {"Up", PtyKey::kUp},       {"Down", PtyKey::kDown},
+                                              {"Home", PtyKey::kHome},   {"End", PtyKey::kEnd},
+                                              {"PgUp", PtyKey::kPgUp},   {"PgDn", PtyKey::kPgDn},
+                                              {"F1", PtyKey::kF1},       {"Backspace", PtyKey::kBackspace}};
   const size_t slash = exe.find_last_of('/');
   PtyScreen run({exe}, slash == std::string::npos ? "." : exe.substr(0, slash));
   // The screen is complete once the viewer has gone quiet.
