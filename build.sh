@@ -17,6 +17,8 @@ root=$PWD
 packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev
           libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
           libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
+# The web page of scvc html is tested, and benchmarked, in headless Chromium driven by Selenium.
+packages+=(chromium chromium-driver python3-selenium)
 
 deps() {
   local missing=()
