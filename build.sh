@@ -84,6 +84,7 @@ case "${1:-run}" in
     done
     [ "$ran" -gt 0 ] || { echo "no benchmark programs were built" >&2; exit 1; }
     "$root/bench/scvc_vs_gzip.sh" "$root/build-bench"
+    /usr/bin/python3 "$root/bench/web_page_bench.py" "$root/build-bench"
     ;;
   package)
     deps

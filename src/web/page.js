@@ -238,7 +238,13 @@
     for (let col = 1; col <= COLS; ++col) key += String.fromCharCode(screen.ch[idx(col, row)], screen.at[idx(col, row)]);
     return key + cur;
   }
+  let presented = false;
   function present() {
+    if (!presented) {
+      presented = true;
+      // When the first screen was ready: what the benchmark weighs beside the browser's first paint.
+      performance.mark("scv-first-screen");
+    }
     for (let row = 1; row <= ROWS; ++row) {
       const key = rowKey(row);
       if (key === shownRows[row - 1]) continue;
