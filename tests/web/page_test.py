@@ -216,6 +216,47 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
                  "key:Esc", "key:End", "snap", "key:Enter", "snap", "key:Enter", "snap", "key:PgDn", "snap",
                  "key:F1", "snap", "key:Esc", "text:g", "text:-5", "key:Enter", "snap"])
 
+        # Printing and saving: Alt-P puts the whole document into the print area, 58 lines a page, and Alt-D
+        # saves it as text; for a document the author would not let out, neither happens and the print style
+        # sheet prints nothing.
+        downloads = f"{d}/downloads"
+        os.mkdir(downloads)
+        page.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        page.open(f"{d}/three.html")
+        page.step("key:Enter")
+        page.step("alt:p")
+        glyphs = page.driver.execute_script("return JSON.parse(document.getElementById('scv-config').textContent).glyphs")
+        lines = ["".join(glyphs[ord(c)] for c in line) for line in page.driver.execute_script(
+            "return scvDocumentLines()[0]")]
+        pages = page.driver.execute_script("return Array.from(document.querySelectorAll('#scv-print .page'), "
+                                           "p => p.textContent)")
+        check(pages == ["\n".join(lines[i:i + 58]) for i in range(0, len(lines), 58)],
+              f"Alt-P prints {len(pages)} pages of the document's {len(lines)} lines")
+        page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        shown = page.driver.execute_script(
+            "return ['body', '#scv-screen', '#scv-print'].map(s => getComputedStyle(document.querySelector(s)).display)")
+        check(shown == ["block", "none", "block"], f"printing shows {shown}")
+        page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        page.step("alt:d")
+        saved = f"{downloads}/three-1.txt"
+        for _ in range(100):
+            if os.path.exists(saved):
+                break
+            time.sleep(0.05)
+        with open(saved, encoding="utf-8", newline="") as f:
+            check(f.read() == "".join(line + "\r\n" for line in lines), "Alt-D saves the document's lines")
+        page.step("text:q")
+        page.step("key:End")
+        page.step("key:Enter")
+        page.step("alt:p")
+        page.step("alt:d")
+        page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+        check(page.driver.execute_script("return getComputedStyle(document.body).display") == "none",
+              "a document that may not be printed prints nothing")
+        page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+        time.sleep(0.3)
+        check(os.listdir(downloads) == ["three-1.txt"], f"downloads: {os.listdir(downloads)}")
+
         # The page's codec against ours, on every stream of the three files and on one that holds every
         # character the code page has but the line end, escaped or not.
         for exe in ("LONG.EXE", "three.exe", "HYPER.EXE", "BYTES.EXE"):
