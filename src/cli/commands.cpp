@@ -137,7 +137,7 @@ int Html(const Invocation& inv, Diagnostics& d) {
   const std::string path = platform::ResolveName(exe);
   const std::vector<uint8_t> bytes = platform::ReadWholeFile(path);
   const size_t slash = path.find_last_of('/');
-  web::PageInput input{bytes, dialogs::ProgramBaseName(exe), {}};
+  web::PageInput input{bytes, dialogs::ProgramBaseName(path), {}};
   input.tunes = web::FindTunes(web::MusicNames(bytes), slash == std::string::npos ? "" : path.substr(0, slash));
   std::string why;
   const std::optional<std::string> page = web::MakePage(input, &why);

@@ -9,21 +9,12 @@
 #include "core/exe_layout.h"
 #include "core/hypertext_database.h"
 #include "testkit/files.h"
+#include "testkit/program_files.h"
 
 namespace scv::web {
 namespace {
 
 using testkit::ScratchDir;
-
-// A viewer image as the sealing tool leaves it: an ELF start and its own length in its slot.
-std::vector<uint8_t> Viewer(uint32_t size) {
-  std::vector<uint8_t> image(size, 0x90);
-  image[0] = 0x7f, image[1] = 'E', image[2] = 'L', image[3] = 'F';
-  const std::string marker = "#SCVSEALOWN#";
-  std::copy(marker.begin(), marker.end(), image.begin() + 40);
-  for (int i = 0; i < 4; ++i) image[52 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
-  return image;
-}
 
 class PageWriterTest : public ::testing::Test {
  protected:
@@ -37,7 +28,7 @@ class PageWriterTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> Exe(int documents, bool hypertext) {
-    const std::vector<uint8_t> viewer = Viewer(hypertext ? 3000 : 2000);
+    const std::vector<uint8_t> viewer = testkit::SealedViewerImage(hypertext ? 3000 : 2000);
     core::ExeTextInput input;
     input.viewer_image = viewer;
     for (int i = 0; i < documents; ++i) {
