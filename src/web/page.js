@@ -3,7 +3,9 @@
 // (compressed, with their code tables) and are expanded here when opened. Text from the guide reaches
 // the page only as text nodes, never as markup.
 "use strict";
-(function () {
+// The script stands in the page's head, before the documents it carries, and begins once the page has
+// been read: a page cut short on its way still runs it, and finds its damage.
+document.addEventListener("DOMContentLoaded", function () {
   const COLS = 80;
   const ROWS = 25;
   const MAX_LINES = 790;
@@ -35,8 +37,18 @@
     ended: "The guide has ended. Press a key to open it again.",
   };
 
-  const config = JSON.parse(document.getElementById("scv-config").textContent);
-  const GLYPHS = Array.from(config.glyphs);
+  // Settings that do not read back are damage too: the warning then names no file, and the glyphs of
+  // the code page it needs are these.
+  let config = null;
+  try {
+    config = JSON.parse(document.getElementById("scv-config").textContent);
+  } catch (err) {
+    config = null;
+  }
+  const FALLBACK_GLYPHS = { 186: "\u2551", 187: "\u2557", 188: "\u255d", 200: "\u255a", 201: "\u2554", 205: "\u2550" };
+  const GLYPHS = config && typeof config.glyphs === "string" && config.glyphs.length === 256
+    ? Array.from(config.glyphs)
+    : Array.from({ length: 256 }, (_, b) => FALLBACK_GLYPHS[b] || (b >= 32 && b < 127 ? String.fromCharCode(b) : " "));
   const TO_BYTE = new Map();
   GLYPHS.forEach((g, b) => { if (!TO_BYTE.has(g)) TO_BYTE.set(g, b); });
 
@@ -1056,11 +1068,16 @@
   }
 
   async function run() {
-    const bytes = decodeBase64(document.getElementById("scv-data").textContent);
+    let bytes = null;
+    try {
+      bytes = decodeBase64(document.getElementById("scv-data").textContent);
+    } catch (err) {
+      bytes = null;  // not base64 any more: damaged
+    }
     screen.textAttr = A.normal;
     clearScreen();
-    if (crc32(bytes) !== config.check >>> 0) {
-      await selfVerificationWarning(config.name);
+    if (!config || !bytes || crc32(bytes) !== config.check >>> 0 || !(config.documents <= bytes.length)) {
+      await selfVerificationWarning(config && typeof config.name === "string" ? config.name : "This page");
       document.documentElement.dataset.state = "warning";
       return;
     }
@@ -1120,4 +1137,4 @@
   };
   window.scvPresent = present;
   run();
-})();
+});

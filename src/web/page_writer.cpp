@@ -183,7 +183,9 @@ std::optional<std::string> MakePage(const PageInput& input, std::string* error) 
       "style-src 'unsafe-inline'\">\n";
   page += "<title>" + HtmlText(input.name) + "</title>\n<style>\n";
   page += kPageStyle;
-  page += "</style>\n</head>\n<body>\n";
+  page += "</style>\n<script>\n";
+  page += kPageScript;
+  page += "</script>\n</head>\n<body>\n";
   page += "<div id=\"scv-screen\" role=\"document\" aria-label=\"" + HtmlText(input.name) + "\"></div>\n";
   page += "<div id=\"scv-live\" class=\"sr\" role=\"status\" aria-live=\"polite\"></div>\n";
   page += "<div id=\"scv-print\"></div>\n";
@@ -193,8 +195,6 @@ std::optional<std::string> MakePage(const PageInput& input, std::string* error) 
           ",\"hypertext\":" + (shape->hypertext ? "true" : "false") + ",\"glyphs\":" + JsonGlyphs() + "}</script>\n";
   page += "<script type=\"application/octet-stream\" id=\"scv-data\">";
   page += Base64(carried);
-  page += "</script>\n<script>\n";
-  page += kPageScript;
   page += "</script>\n</body>\n</html>\n";
   return page;
 }

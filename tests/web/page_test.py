@@ -306,9 +306,15 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
         damaged = text[:at] + ("A" if text[at] != "A" else "B") + text[at + 1:]
         with open(f"{d}/DAMAGED.html", "w") as f:
             f.write(damaged)
-        page.open(f"{d}/DAMAGED.html")
-        check(" WARNING!!! " in page.row(8) and "DAMAGED has failed the self-verification test!!" in page.row(10)
-              .replace("LONG", "DAMAGED"), f"the damaged page shows: {page.row(8)!r} / {page.row(10)!r}")
+        # So does one cut short, and one whose carried bytes are no base64 any more.
+        with open(f"{d}/CUT.html", "w") as f:
+            f.write(text[:len(text) * 2 // 3])
+        with open(f"{d}/GARBLED.html", "w") as f:
+            f.write(text[:at] + "*" + text[at + 1:])
+        for name in ("DAMAGED", "CUT", "GARBLED"):
+            page.open(f"{d}/{name}.html")
+            check(" WARNING!!! " in page.row(8) and "LONG has failed the self-verification test!!" in page.row(10),
+                  f"the {name} page shows: {page.row(8)!r} / {page.row(10)!r}")
 
         # Nothing was asked of the network, and no script failed.
         requests = [json.loads(e["message"])["message"] for e in page.driver.get_log("performance")]
