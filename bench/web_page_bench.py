@@ -90,8 +90,10 @@ with tempfile.TemporaryDirectory(prefix="scv-web-bench-") as d:
             driver.execute_async_script(
                 "const done = arguments[0]; (function wait() { document.documentElement.dataset.waiting ? done() "
                 ": setTimeout(wait, 5); })();")
-            paint = driver.execute_script(
-                "const p = performance.getEntriesByName('first-contentful-paint')[0]; return p ? p.startTime : -1")
+            # The paint entry comes once the frame is out, which may be after the script is at rest.
+            paint = driver.execute_async_script(
+                "const done = arguments[0]; new PerformanceObserver((list) => { for (const e of list.getEntries()) "
+                "if (e.name === 'first-contentful-paint') done(e.startTime); }).observe({type: 'paint', buffered: true});")
             first = driver.execute_script("return performance.getEntriesByName('scv-first-screen')[0].startTime")
             times = [driver.execute_async_script(TIME_KEY, key, code) for key, code in KEYS]
             paints.append(paint)
