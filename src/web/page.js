@@ -440,6 +440,24 @@ document.addEventListener("DOMContentLoaded", function () {
     present();
   }
 
+  // A click on a key's name in the bottom line presses that key: on a phone or a tablet the reader may
+  // have no keyboard. Names stand as "<Q>uit", "<Alt-P>rint", "PgDn", "F1-Help" or "Esc".
+  const BAR_NAMES = { PgDn: K.pgDn, PgUp: K.pgUp, Home: K.home, End: K.end, "F1-Help": K.f1, Esc: K.esc,
+                      "Alt-P": K.altP, "Alt-D": K.altD };
+  function barKey(e) {
+    if (e.row !== ROWS) return null;
+    let line = "";
+    for (let col = 1; col <= COLS; ++col) line += String.fromCharCode(screen.ch[idx(col, ROWS)]);
+    const words = /<([^>]+)>[A-Za-z#]*|PgDn|PgUp|Home|End|F1-Help|Esc/g;
+    for (let m; (m = words.exec(line)) !== null;) {
+      if (e.col < m.index + 1 || e.col > m.index + m[0].length) continue;
+      const name = m[1] !== undefined ? m[1] : m[0];
+      if (BAR_NAMES[name] !== undefined) return BAR_NAMES[name];
+      return name.length === 1 ? name.charCodeAt(0) : null;
+    }
+    return null;
+  }
+
   // ---- the pick list of the document menu and of the buttons on a screen ----
 
   const hotIndex = (s) => s.search(/[A-Z]/);
@@ -493,7 +511,9 @@ document.addEventListener("DOMContentLoaded", function () {
             state.current = state.first + (e.row - box.top - 1);
             return state.current;
           }
-          return state.current;
+          const key = barKey(e);
+          if (key !== K.esc) continue;
+          return 0;
         }
         const key = e;
         if (key === K.up) next = state.current > 1 ? state.current - 1 : allFit ? count : 1;
@@ -997,6 +1017,9 @@ document.addEventListener("DOMContentLoaded", function () {
           await hyperTextLookup(buttons, place.word);
           restoreScreen(saved);
         }
+        const pressed = barKey(e);
+        if (pressed === null) continue;
+        queue.unshift(pressed);
         continue;
       }
       const key = e;

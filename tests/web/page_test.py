@@ -276,6 +276,23 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
               "a click on |Printing| shows its entry")
         page.step("key:Esc")
 
+        # Without a keyboard: a click on a key's name in the information bar presses it, and one on a pick
+        # of the menu opens it.
+        def click(col, row):
+            rows = page.driver.find_elements(By.CSS_SELECTOR, "#scv-screen .row")
+            width = rows[row - 1].rect["width"]
+            ActionChains(page.driver).move_to_element_with_offset(
+                rows[row - 1], int(width / 80 * (col - 0.5) - width / 2), 0).click().perform()
+            page.settle()
+        click(page.row(25).index("PgDn") + 2, 25)
+        check(page.row(25).startswith(" Top= 25/"), f"a click on PgDn: {page.row(25)!r}")
+        page.open(f"{d}/three.html")
+        click(40, 9)
+        check(page.row(25).startswith(" Top= 1/66 "), f"a click on the second pick: {page.row(25)!r}")
+        click(page.row(25).index("<Q>uit") + 2, 25)
+        check("Esc to Quit." in page.row(25), f"a click on <Q>uit: {page.row(25)!r}")
+        page.open(f"{d}/HYPER.html")
+
         # The tune of a #P entry: a square wave at the authoring program's pitches and times.
         page.step("text:h")
         page.step("text:t")
