@@ -96,8 +96,8 @@ document.addEventListener("DOMContentLoaded", function () {
     let held = -1;
     const emit = (c) => {
       if (c === LINE_END) {
+        // Lines past the last slot are dropped, as the viewer drops them.
         if (lines.length < maxLines) lines.push(String.fromCharCode.apply(null, line.slice(0, SLOT_CHARS)));
-        else lines.dropped = (lines.dropped || 0) + 1;
         line = [];
       } else if (line.length < 256) {
         line.push(c);
@@ -774,7 +774,6 @@ document.addEventListener("DOMContentLoaded", function () {
     }
     return notes;
   }
-  window.scvMusicNotes = musicNotes;
 
   let audio = null;
   async function playMusicString(tune) {
@@ -1153,11 +1152,5 @@ document.addEventListener("DOMContentLoaded", function () {
     }
   }
 
-  // For tests and for the curious: the cells as shown, row by row.
-  window.scvScreen = () => {
-    present();
-    return rowNodes.map((node) => Array.from(node.children).map((s) => [s.textContent, s.className]));
-  };
-  window.scvPresent = present;
   run();
 });
