@@ -168,7 +168,7 @@ def make_fixtures(d):
     run([args.scvc, "list", "guides.lst", "-o", "three.exe", "--title", "Three guides"], cwd=d)
 
     doc = ["The HyperText guide", "", "See |Printing| first,", "then the |Stand|; press H for a button",
-           "such as the |Program|", "or the |Tune|.", "A word |nowhere| defined.",
+           "such as the |Program|", "or the |Tune|.", "After a |Pause|,", "a word |nowhere| defined.",
            "x~|y|z stays as typed, a|b has no button."]
     doc += [f"Line {n} of the HyperText guide." for n in range(7, 61)]
     with open(f"{d}/hyper.txt", "w", newline="\r\n") as f:
@@ -176,7 +176,7 @@ def make_fixtures(d):
     with open(f"{d}/words.hys", "w", newline="\r\n") as f:
         f.write("Printing\n The printer prints the lines you see.\n\n Press Alt-P for all of them.\n\n"
                 "Stand\n The stand holds the gauge upright.\n\n"
-                "Tune\n #Ptune\n\nProgram\n #Zdemo,/a\n\n")
+                "Tune\n #Ptune\n\nProgram\n #Zdemo,/a\n\nPause\n #D0.5\n #Zdemo\n\n")
     with open(f"{d}/tune.mus", "w") as f:
         f.write(TUNE + "\n")
     run([args.scvc, "hyp", "words.hys", "-o", "words.hyp"], cwd=d)
@@ -310,11 +310,20 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
                       f"note {got} against {(hz, start, stop)} ms")
         page.settle(timeout=20)
         # An entry that starts a program says so.
-        page.step("text:p")
-        page.step("text:p")
+        starts = "This explanation starts a program in the terminal version of this guide."
+        for _ in range(3):
+            page.step("text:p")
         page.step("key:Enter")
-        check(any("This explanation starts a program in the terminal version of this guide." in r[0]
-                  for r in page.screen()), "the #Z entry shows its box")
+        check(any(starts in r[0] for r in page.screen()), "the #Z entry shows its box")
+        # A pause, then the box: the page waits on the clock first.
+        page.step("key:Esc")
+        page.step("text:p")
+        page.driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ENTER)
+        waiting = page.driver.execute_script("return document.documentElement.dataset.waiting")
+        shown_at_once = any(starts in r[0] for r in page.screen())
+        page.settle()
+        check(waiting == "time" and not shown_at_once and any(starts in r[0] for r in page.screen()),
+              f"the #D entry waits ({waiting}, box at once: {shown_at_once})")
 
         # A page damaged on its way to the reader shows the viewer's warning.
         with open(f"{d}/LONG.html") as f:
