@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <filesystem>
+
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
 #include "compile/form_parts.h"
@@ -155,6 +157,11 @@ int Html(const Invocation& inv, Diagnostics& d) {
     out = (dot != std::string::npos && dot > exe.find_last_of('/') + 1 ? exe.substr(0, dot) : exe) + ".html";
   }
   if (!dialogs::CheckOutputFile(out, core::Placed(d.Report(), out))) return 1;
+  std::error_code ignored;
+  if (std::filesystem::equivalent(platform::DiskPath(out), platform::DiskPath(path), ignored)) {
+    d.Error(out, 0, "is the executable text file itself: the page would take its place");
+    return 1;
+  }
   platform::ReplacingFile file(out);
   file.file().Write(page->data(), page->size());
   file.Commit();

@@ -125,8 +125,14 @@ TEST_F(CommandsTest, HtmlWritesThePageBesideTheFileOrToTheOutputAndRefusesADamag
   ASSERT_EQ(Scvc({"html", "guide.exe", "-o", "other.page"}), 0) << err;
   EXPECT_TRUE(ReadFile(dir.Path("other.page")) == page);
 
+  // Never in the file's own place.
+  const std::string before = ReadFile(dir.Path("GUIDE.EXE"));
+  EXPECT_EQ(Scvc({"html", "GUIDE.EXE", "-o", "guide.exe"}), 1);
+  EXPECT_EQ(err, "scvc: guide.exe: is the executable text file itself: the page would take its place\n");
+  EXPECT_TRUE(ReadFile(dir.Path("GUIDE.EXE")) == before);
+
   // A damaged file as check finds it, and the old page left in place.
-  std::string exe = ReadFile(dir.Path("GUIDE.EXE"));
+  std::string exe = before;
   exe[exe.size() - 20] ^= 0x40;
   dir.Write("GUIDE.EXE", exe);
   EXPECT_EQ(Scvc({"html", "GUIDE.EXE"}), 1);
