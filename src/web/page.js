@@ -470,7 +470,7 @@ document.addEventListener("DOMContentLoaded", function () {
     const rows = Math.max(1, Math.min(10, count, ROWS - 2));
     const width = longest + 7;
     const left = ((COLS - width) >> 1) + 1;
-    const top = Math.min(Math.max(7, 1), ROWS - rows - 1);
+    const top = Math.min(7, ROWS - rows - 1);  // the top border on row 7
     const box = { left, top, right: left + width - 1, bottom: top + rows + 1 };
     const allFit = count <= rows;
     const w = openWindow(box, false, A.listBox);
