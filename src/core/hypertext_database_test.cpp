@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -45,6 +46,13 @@ class DatabaseTest : public ::testing::Test {
     std::vector<std::string> out;
     for (int i = 1; i <= n; ++i) out.emplace_back(lines->Line(i));
     return out;
+  }
+  // Every entry of the scratch folder, hidden ones too, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   ScratchDir dir;
   std::string work, db;
@@ -123,13 +131,26 @@ TEST_F(DatabaseTest, BuildLimits) {
       {"1500 entries", many, nullptr},
       {"a 1501st entry", many + "LAST\r\n x\r\n", "Hypertext has over 1500 entries.", 4501},
       {"16 text lines", WorkText({{"A", sixteen}, {"B", {"y"}}}), nullptr},
+      // The seventeenth text line is refused where it stands, whatever follows it.
       {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}), "Entry has more than 16 lines.",
-       20},
-      {"17 text lines, then the end", WorkText({{"A", seventeen}}), nullptr},
+       18},
+      {"17 text lines, then the end", WorkText({{"A", seventeen}}), "Entry has more than 16 lines.", 18},
+      {"16 blank lines, then text", "A\r\n" + std::string(16, '\n') + " late\r\n",
+       "Entry has more than 16 lines.", 18},
+      {"16 text lines and blank lines after them", WorkText({{"A", sixteen}}) + "\r\n\r\n\r\nB\r\n y\r\n", nullptr},
+      // The byte that ends every coded line, and in UTF-8 the omega that stands for it, would split the line.
+      {"a line-end byte", "A\r\n tw\xea" "o\r\n", "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
+      {"an omega in UTF-8", "A\r\n \xe2\x80\x93 \xce\xa9\r\n",
+       "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
+      {"a character the PC set lacks", "A\r\n x\r\n\r\nB\r\n \xe6\xbc\xa2\r\n",
+       "LIM.HYS, line 5, column 2: a character the PC character set lacks", 5},
+      {"a button word of 72 after conversion", std::string(71, 'B') + "\xc3\xa9\r\n x\r\n",
+       "Line is more that 70 characters.", 1},
   };
   for (const auto& c : cases) {
     reports.clear();
     const std::string w = dir.Write("LIM.HYS", c.text);
+    const std::string shown_name = dir.Path("LIM.HYS");
     const std::string d = dir.Path("limits.hyp");
     std::filesystem::remove(d);
     int line = 0;
@@ -140,7 +161,9 @@ TEST_F(DatabaseTest, BuildLimits) {
     if (c.message) {
       EXPECT_EQ(result, BuildResult::kRefused) << c.what;
       ASSERT_EQ(reports.size(), 1u) << c.what;
-      EXPECT_EQ(reports[0], c.message) << c.what;
+      std::string message = c.message;
+      if (message.starts_with("LIM.HYS")) message.replace(0, 7, shown_name);
+      EXPECT_EQ(reports[0], message) << c.what;
       EXPECT_EQ(line, c.line) << c.what;
       EXPECT_FALSE(std::filesystem::exists(d)) << c.what;
     } else {
@@ -203,7 +226,7 @@ TEST_F(DatabaseTest, DeleteFirstMiddleLast) {
   for (int k = 1; k <= 3; ++k) {
     EntryIndex index = Build(text);
     ASSERT_TRUE(DeleteEntry(db, index, k, Recorder())) << k;
-    EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"})) << "the copy is gone";
     auto after = ReadEntryIndex(db, Recorder());
     ASSERT_TRUE(after) << k;
     EXPECT_EQ(after->header.entry_count, 2);
@@ -244,7 +267,7 @@ TEST_F(DatabaseTest, DeleteFromAShortenedFileKeepsIt) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], db + " is a damaged Hypertext file.");
   EXPECT_EQ(ReadFileBytes(db), bytes);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"})) << "the copy is gone";
 }
 
 TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {

@@ -170,6 +170,7 @@ TEST_F(UtilityTest, EscInTheModifyFormAsksWhetherToDeleteTheEntry) {
 
   // Taking out the only entry leaves no database.
   Existing(WorkText({kThree[0]}));
+  fs::remove(dir_.Path("GUIDE.HYS"));
   Open();
   Pick('m');
   s_.term.Keys({keys::kKeyEnter, keys::kKeyEsc, 'y', keys::kKeyEsc});
@@ -371,6 +372,7 @@ TEST_F(UtilityTest, ARefusedRebuildKeepsTheDatabase) {
   };
   for (const auto& [database, message] : cases) {
     dir_.Write("GUIDE.HYP", database);
+    fs::remove(dir_.Path("GUIDE.HYS"));
     testkit::ScriptedScreen s;
     s.term.Type("GUIDE");
     s.term.Keys({keys::kKeyEnter, 'a', keys::kKeyEnter, keys::kKeyEsc, keys::kKeyF10, 'x', keys::kKeyEsc});
