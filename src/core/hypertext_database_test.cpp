@@ -135,11 +135,13 @@ TEST_F(DatabaseTest, BuildLimits) {
       {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}), "Entry has more than 16 lines.",
        18},
       {"17 text lines, then the end", WorkText({{"A", seventeen}}), "Entry has more than 16 lines.", 18},
-      {"16 blank lines, then text", "A\r\n" + std::string(16, '\n') + " late\r\n",
-       "Entry has more than 16 lines.", 18},
+      {"16 blank lines, then text", "A\r\n" + std::string(16, '\n') + " late\r\n", "Entry has more than 16 lines.", 18},
       {"16 text lines and blank lines after them", WorkText({{"A", sixteen}}) + "\r\n\r\n\r\nB\r\n y\r\n", nullptr},
       // The byte that ends every coded line, and in UTF-8 the omega that stands for it, would split the line.
-      {"a line-end byte", "A\r\n tw\xea" "o\r\n", "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
+      {"a line-end byte",
+       "A\r\n tw\xea"
+       "o\r\n",
+       "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
       {"an omega in UTF-8", "A\r\n \xe2\x80\x93 \xce\xa9\r\n",
        "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
       {"a character the PC set lacks", "A\r\n x\r\n\r\nB\r\n \xe6\xbc\xa2\r\n",

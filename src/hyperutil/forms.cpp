@@ -132,14 +132,11 @@ std::optional<std::string> WorkFileEntry(const EditedEntry& entry) {
 }
 
 std::optional<std::string> EntryProblem(const EditedEntry& entry) {
-  auto splitting = [](const std::string& text) {
-    return text.find_first_of(std::string_view("\n\r\x1a\xea", 4));
-  };
+  auto splitting = [](const std::string& text) { return text.find_first_of(std::string_view("\n\r\x1a\xea", 4)); };
   auto at = [](const std::string& where, size_t column) {
     return where + ", column " + std::to_string(column + 1) + ", holds a character that cannot stand in an entry.";
   };
-  if (const size_t column = splitting(entry.button); column != std::string::npos)
-    return at("The button word", column);
+  if (const size_t column = splitting(entry.button); column != std::string::npos) return at("The button word", column);
   for (size_t i = 0; i < entry.lines.size(); ++i) {
     if (const size_t column = splitting(entry.lines[i]); column != std::string::npos)
       return at("Line " + std::to_string(i + 1), column);
