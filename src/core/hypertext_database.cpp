@@ -212,7 +212,9 @@ std::string WorkFileText(const std::string& name, const EntryIndex& index, int l
     for (int n = 1; n <= last; ++n) AppendLine(text, lines->Line(n));
     AppendLine(text, "");
   }
-  return text;
+  // Code page 437 text that happens to be valid UTF-8 would be read back as other characters: such a
+  // file is written as the UTF-8 of what it holds.
+  return IsUtf8Text(text) ? Cp437ToUtf8Text(text) : text;
 }
 
 bool ExtractWorkFile(const std::string& name, const Report& report, int leave_out) {

@@ -93,7 +93,8 @@ std::optional<EntryIndex> ReadHyperTextBlock(platform::File& file, int64_t block
 int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryLines& lines);
 
 // The work file's text for the database `name` whose index was just read, as ExtractWorkFile writes
-// it: code page 437 bytes, each line ending in CR LF; entry `leave_out` (1-based), when given, left out.
+// it: each line ending in CR LF, code page 437 bytes (or their UTF-8 where those bytes would read as
+// UTF-8); entry `leave_out` (1-based), when given, left out.
 std::string WorkFileText(const std::string& name, const EntryIndex& index, int leave_out = 0);
 
 // Writes the work file (WorkFileName(name)) from the database, in place of any earlier one; entry
@@ -109,6 +110,7 @@ std::string WorkFileEncoding(std::string_view work_bytes, std::string_view entry
 struct WorkFileEntryText {
   std::string button;
   std::vector<std::string> lines;
+  friend bool operator==(const WorkFileEntryText&, const WorkFileEntryText&) = default;
 };
 // Entry `entry` (1-based) of the database `name`, whose index was just read, in that form.
 WorkFileEntryText EntryAsStored(const std::string& name, const EntryIndex& index, int entry);

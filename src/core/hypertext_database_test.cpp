@@ -1,11 +1,20 @@
 #include "core/hypertext_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <random>
 
+#include "core/file_check.h"
+#include "platform/io_error.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/files.h"
 
 namespace scv::core {
@@ -88,6 +97,20 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
   ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
   auto again = ReadFileBytes(work);
   EXPECT_EQ(std::string(again.begin(), again.end()), text);
+}
+
+// Code page 437 text that reads as UTF-8 ("\xc3\xa9" is two box characters, or one accented letter)
+// comes back from its work file as it was.
+TEST_F(DatabaseTest, TextThatLooksLikeUtf8ComesBackFromTheWorkFile) {
+  // A byte that is no UTF-8 makes the work file code page 437; once its entry is deleted, the rest
+  // alone would read as UTF-8.
+  EntryIndex index0 = Build(WorkText({{"Box", {"\xc3\xa9 two glyphs"}}, {"Other", {"\xff"}}}));
+  ASSERT_TRUE(DeleteEntry(db, index0, 2, Recorder()));
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
+  ASSERT_EQ(BuildDatabase(work, 14, 1, Recorder()), BuildResult::kBuilt);
+  const auto index = ReadEntryIndex(db, Recorder());
+  ASSERT_TRUE(index);
+  EXPECT_EQ(EntryAsStored(db, *index, 1).lines, std::vector<std::string>{" \xc3\xa9 two glyphs"});
 }
 
 TEST_F(DatabaseTest, ExtractLeavingOneOut) {
@@ -272,12 +295,152 @@ TEST_F(DatabaseTest, DeleteFromAShortenedFileKeepsIt) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"})) << "the copy is gone";
 }
 
+// The delete's copy is a file of its own: nothing planted beside the database is written through, and
+// the copy goes however the delete ends.
+TEST_F(DatabaseTest, TheDeletesCopyIsItsOwnAndGoesOnEveryWayOut) {
+  const std::string text = WorkText({{"One", {"first"}}, {"Two", {"second"}}, {"Three", {"third"}}});
+  {
+    SCOPED_TRACE("a link planted under the old name of the copy");
+    EntryIndex index = Build(text);
+    const std::string victim = dir.Write("victim", "not to be written");
+    std::filesystem::create_symlink(victim, dir.Path("qxtemp.$$$"));
+    ASSERT_TRUE(DeleteEntry(db, index, 2, Recorder()));
+    EXPECT_EQ(testkit::ReadFile(victim), "not to be written");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("qxtemp.$$$")));
+    EXPECT_EQ(ReadEntryIndex(db, Recorder())->records.size(), 2u);
+    std::filesystem::remove(dir.Path("qxtemp.$$$"));
+    std::filesystem::remove(victim);
+  }
+  {
+    SCOPED_TRACE("a disk that fills while the copy is written");
+    EntryIndex index = Build(text);
+    const auto before = ReadFileBytes(db);
+    {
+      testkit::FileSizeLimit full(before.size() / 2);
+      EXPECT_THROW(DeleteEntry(db, index, 2, Recorder()), platform::IoError);
+    }
+    EXPECT_EQ(ReadFileBytes(db), before);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+  }
+  {
+    SCOPED_TRACE("a database the user may not write");
+    EntryIndex index = Build(text);
+    const auto before = ReadFileBytes(db);
+    std::filesystem::permissions(db, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (::geteuid() != 0) {
+      EXPECT_THROW(DeleteEntry(db, index, 2, Recorder()), platform::IoError);
+      EXPECT_EQ(ReadFileBytes(db), before);
+      EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+    }
+    std::filesystem::permissions(db, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  {
+    SCOPED_TRACE("a terminate signal while both the copy and the new database are open");
+    EntryIndex index = Build(text);
+    // The file lost its tail after its index was read: the delete stops to report it, and the signal
+    // comes while that report waits, as one would while a box waits for a key.
+    auto bytes = ReadFileBytes(db);
+    bytes.resize(static_cast<size_t>(index.records[2].offset) + 1);
+    dir.Write("NOTES.HYP", bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // What the terminal's handler does first for a signal that ends the program.
+      std::signal(SIGTERM, [](int) {
+        platform::RemoveTemporaryFiles();
+        std::_Exit(128 + SIGTERM);
+      });
+      DeleteEntry(db, index, 1, [](const std::string&) { std::raise(SIGTERM); });
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(ReadFileBytes(db), bytes);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+  }
+}
+
 TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {
   EntryIndex index = Build(WorkText({{"One", {"first"}}, {"Two", {"second"}}}));
   const auto before = ReadFileBytes(db);
   index.records[1].offset += 1;
   EXPECT_FALSE(DeleteEntry(db, index, 1, Recorder()));
   EXPECT_EQ(ReadFileBytes(db), before);
+}
+
+// Random work files, in code page 437 or UTF-8, with every kind of line: each that builds passes the
+// file check and comes back from its extracted work file as the same bytes; each refusal is reported
+// and leaves no database.
+TEST_F(DatabaseTest, RandomWorkFilesBuildIntoSoundDatabasesThatComeBackWhole) {
+  std::mt19937 random(1502);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Most files should build; now and then one holds what a build must refuse.
+  const std::string utf8_pieces[] = {"\xc3\xa9", "\xe2\x80\x93", "\xe2\x94\x82", "\t"};
+  const std::string refused_pieces[] = {"\xce\xa9", "\xe6\xbc\xa2", "\xea", std::string(71, 'x')};
+  int built = 0;
+  for (int round = 0; round < 300; ++round) {
+    const bool utf8 = pick(3) == 0;
+    std::string text;
+    if (pick(4) == 0) text += " a line before any entry\r\n";
+    const int entries = 1 + pick(6);
+    for (int e = 0; e < entries; ++e) {
+      text += "B" + std::to_string(e) + std::string(static_cast<size_t>(pick(40)), 'w') + "\r\n";
+      const int lines = pick(40) == 0 ? 17 : pick(17);
+      for (int l = 0; l < lines; ++l) {
+        if (pick(5) == 0) {
+          text += "\r\n";
+          continue;
+        }
+        std::string line = " ";
+        const int length = pick(50);
+        for (int c = 0; c < length; ++c) {
+          if (utf8 && pick(8) == 0) {
+            line += utf8_pieces[pick(static_cast<int>(std::size(utf8_pieces)))];
+          } else {
+            char ch = static_cast<char>(utf8 ? 32 + pick(95) : 1 + pick(255));
+            if (ch == '\r' || ch == '\n' || ch == '\x1a' || ch == '\xea') ch = 'z';
+            line += ch;
+          }
+        }
+        if (pick(200) == 0) line += refused_pieces[pick(static_cast<int>(std::size(refused_pieces)))];
+        text += line + (pick(3) == 0 ? "\n" : "\r\n");
+      }
+      for (int b = pick(4); b > 0; --b) text += "\r\n";
+    }
+    reports.clear();
+    work = dir.Write("RAND.HYS", text);
+    db = dir.Path("RAND.HYP");
+    std::filesystem::remove(db);
+    const BuildResult result = BuildDatabase(work, 7, 1, Recorder());
+    if (result != BuildResult::kBuilt) {
+      ASSERT_EQ(result, BuildResult::kRefused);
+      ASSERT_EQ(reports.size(), 1u);
+      ASSERT_FALSE(std::filesystem::exists(db));
+      continue;
+    }
+    ++built;
+    ASSERT_TRUE(reports.empty());
+    ASSERT_EQ(VerifyFile(db).problem, "") << testing::PrintToString(text);
+    auto stored = [this] {
+      std::vector<WorkFileEntryText> all;
+      const auto index = ReadEntryIndex(db, Recorder());
+      for (int k = 1; index && k <= static_cast<int>(index->records.size()); ++k)
+        all.push_back(EntryAsStored(db, *index, k));
+      return all;
+    };
+    const std::vector<WorkFileEntryText> first = stored();
+    // Extracted and built again, as the utility does before every addition: the same entries, and the
+    // same work file once more.
+    ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
+    const std::string extracted = testkit::ReadFile(work);
+    ASSERT_EQ(BuildDatabase(work, 7, 1, Recorder()), BuildResult::kBuilt) << reports.back();
+    ASSERT_EQ(VerifyFile(db).problem, "");
+    ASSERT_TRUE(stored() == first) << testing::PrintToString(text);
+    ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
+    ASSERT_EQ(testkit::ReadFile(work), extracted);
+  }
+  EXPECT_GT(built, 150);
 }
 
 TEST(CopyFileRange, StopsWhenTheSourceEnds) {
