@@ -16,6 +16,7 @@
 #include "platform/io_error.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/files.h"
+#include "testkit/work_file_round_trip.h"
 
 namespace scv::core {
 namespace {
@@ -369,9 +370,8 @@ TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {
   EXPECT_EQ(ReadFileBytes(db), before);
 }
 
-// Random work files, in code page 437 or UTF-8, with every kind of line: each that builds passes the
-// file check and comes back from its extracted work file as the same bytes; each refusal is reported
-// and leaves no database.
+// Random work files, in code page 437 or UTF-8, with every kind of line, through everything the
+// programs do with them.
 TEST_F(DatabaseTest, RandomWorkFilesBuildIntoSoundDatabasesThatComeBackWhole) {
   std::mt19937 random(1502);
   auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -410,35 +410,9 @@ TEST_F(DatabaseTest, RandomWorkFilesBuildIntoSoundDatabasesThatComeBackWhole) {
     }
     reports.clear();
     work = dir.Write("RAND.HYS", text);
-    db = dir.Path("RAND.HYP");
-    std::filesystem::remove(db);
-    const BuildResult result = BuildDatabase(work, 7, 1, Recorder());
-    if (result != BuildResult::kBuilt) {
-      ASSERT_EQ(result, BuildResult::kRefused);
-      ASSERT_EQ(reports.size(), 1u);
-      ASSERT_FALSE(std::filesystem::exists(db));
-      continue;
-    }
-    ++built;
-    ASSERT_TRUE(reports.empty());
-    ASSERT_EQ(VerifyFile(db).problem, "") << testing::PrintToString(text);
-    auto stored = [this] {
-      std::vector<WorkFileEntryText> all;
-      const auto index = ReadEntryIndex(db, Recorder());
-      for (int k = 1; index && k <= static_cast<int>(index->records.size()); ++k)
-        all.push_back(EntryAsStored(db, *index, k));
-      return all;
-    };
-    const std::vector<WorkFileEntryText> first = stored();
-    // Extracted and built again, as the utility does before every addition: the same entries, and the
-    // same work file once more.
-    ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
-    const std::string extracted = testkit::ReadFile(work);
-    ASSERT_EQ(BuildDatabase(work, 7, 1, Recorder()), BuildResult::kBuilt) << reports.back();
-    ASSERT_EQ(VerifyFile(db).problem, "");
-    ASSERT_TRUE(stored() == first) << testing::PrintToString(text);
-    ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
-    ASSERT_EQ(testkit::ReadFile(work), extracted);
+    if (BuildDatabase(work, 7, 1, Recorder()) == BuildResult::kBuilt) ++built;
+    testkit::ScratchDir round_trip;
+    ASSERT_EQ(testkit::WorkFileRoundTrip(round_trip.path(), text), "") << testing::PrintToString(text);
   }
   EXPECT_GT(built, 150);
 }
