@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/hypertext_database.h"
+#include "core/utf8_text.h"
 #include "dialogs/dialogs.h"
 #include "hyperutil/forms.h"
 #include "hyperutil/hypertext_list.h"
@@ -63,7 +64,10 @@ class Utility {
     const std::optional<core::EntryIndex> index = core::ReadEntryIndex(database_, [](const std::string&) {});
     if (!index) return false;
     const std::vector<uint8_t> bytes = platform::ReadWholeFile(work);
-    return std::string(bytes.begin(), bytes.end()) == core::WorkFileText(database_, *index);
+    const std::string text(bytes.begin(), bytes.end());
+    // Entries added to a work file of plain ASCII go in as UTF-8 (core::WorkFileEncoding).
+    const std::string extracted = core::WorkFileText(database_, *index);
+    return text == extracted || text == core::Cp437ToUtf8Text(extracted);
   }
 
   // The files a change writes: a refusal is told, and nothing is changed.

@@ -246,7 +246,9 @@ TEST_F(UtilityTest, ReturnRemovesTheWorkFileItMade) {
 TEST_F(UtilityTest, ADeletedEntryNeverComesBack) {
   Open();
   Pick('a');
-  Fill({"Ghost", {"boo"}});
+  Fill({"Ghost",
+        {"boo, en fran\x87"
+         "ais"}});                                    // a letter above 127: the work file takes UTF-8
   s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});  // Esc in the menu: the work file stays
   Run();
   ASSERT_TRUE(fs::exists(dir_.Path("GUIDE.HYS")));
