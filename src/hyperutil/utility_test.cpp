@@ -82,6 +82,13 @@ class UtilityTest : public ::testing::Test {
     return buttons;
   }
   bool Shown(const std::string& text) const { return testkit::EverShown(s_.term, text); }
+  // Every entry of the folder, hidden ones too, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_.path())) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
 
   testkit::ScratchDir dir_, other_;
   testkit::InDirectory in_{dir_.path()};
@@ -377,9 +384,7 @@ TEST_F(UtilityTest, AWriteProtectedDatabaseIsToldAndKept) {
   }
   fs::permissions(dir_.Path("GUIDE.HYP"), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(dir_.Read("GUIDE.HYP"), before);
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(dir_.path())) files.push_back(e.path().filename());
-  EXPECT_EQ(files, std::vector<std::string>{"GUIDE.HYP"});
+  EXPECT_EQ(Files(), std::vector<std::string>{"GUIDE.HYP"});
 }
 
 // A disk that fills while a delete copies the database ends the program with a write error; the
@@ -395,9 +400,7 @@ TEST_F(UtilityTest, ADeleteOnAFullDiskLeavesNoCopy) {
     EXPECT_THROW(Run(), platform::IoError);
   }
   EXPECT_EQ(dir_.Read("GUIDE.HYP"), before);
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(dir_.path())) files.push_back(e.path().filename());
-  EXPECT_EQ(files, std::vector<std::string>{"GUIDE.HYP"});
+  EXPECT_EQ(Files(), std::vector<std::string>{"GUIDE.HYP"});
 }
 
 TEST_F(UtilityTest, AnEntryWithoutTextIsNotWritten) {
@@ -448,10 +451,7 @@ TEST_F(UtilityTest, TheAnswerIsReducedToANameInTheCurrentDirectory) {
     Fill(kThree[1]);
     s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
     Run();
-    std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(dir_.path())) files.push_back(e.path().filename());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
   }
 
   // An existing database is found whatever the case of its name's letters, and kept under its name.
