@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <random>
 
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
@@ -35,6 +38,86 @@ class CommandsTest : public ::testing::Test {
   compile::ViewerSource viewers;
   std::string out, err;
 };
+
+// What scvc hyp builds comes out whole: lines that would split and entries past 16 lines are refused at
+// their line; a mutated work file either is refused or builds into a database that scvc check passes.
+TEST_F(CommandsTest, HypRefusesWhatWouldNotComeOutWhole) {
+  std::string seventeen = "LONG\r\n";
+  for (int i = 1; i <= 17; ++i) seventeen += " line " + std::to_string(i) + "\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"WORD\r\n before \xea after\r\n\r\n",
+       "scvc: w.hys:2: w.hys, line 2, column 9: a character that cannot stand inside a document line\n"},
+      {"WORD\r\n \xe2\x80\x93 \xce\xa9\r\n",
+       "scvc: w.hys:2: w.hys, line 2, column 4: a character that cannot stand inside a document line\n"},
+      {seventeen, "scvc: w.hys:18: Entry has more than 16 lines.\n"},
+  };
+  for (const auto& [work, message] : cases) {
+    dir.Write("w.hys", work);
+    EXPECT_EQ(Scvc({"hyp", "w.hys"}), 1) << work;
+    EXPECT_EQ(err, message);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("w.HYP")));
+  }
+  // An en dash in a UTF-8 work file is what it is in a document.
+  dir.Write("w.hys", "DASH\r\n a \xe2\x80\x93 b\r\n");
+  ASSERT_EQ(Scvc({"hyp", "w.hys"}), 0) << err;
+  dir.Write("d.txt", " a \xe2\x80\x93 b\r\n");
+  auto doc = std::make_unique<core::LineBuffer>();
+  ASSERT_EQ(core::LoadTextFile(dir.Path("d.txt"), *doc), 1);
+  const auto index = core::ReadEntryIndex(dir.Path("w.HYP"), [](const std::string& m) { ADD_FAILURE() << m; });
+  ASSERT_TRUE(index);
+  platform::File db(dir.Path("w.HYP"), platform::File::Mode::kRead);
+  auto lines = std::make_unique<core::EntryLines>();
+  core::ReadEntryText(db, *index, 1, *lines);
+  std::string expected(doc->Line(1));
+  expected.pop_back();  // the document line's end mark
+  EXPECT_EQ(lines->Line(1), expected);
+}
+
+TEST_F(CommandsTest, EveryMutatedWorkFileThatBuildsPassesTheCheck) {
+  const std::string seed =
+      "GAUGE\r\n The rain gauge holds 150 mm.\r\n\r\n Empty it each morning.\r\n\r\n"
+      "Funnel\r\n #D2\r\n #Vrain\r\n\r\n"
+      "Caf\x82\r\n Caf\x82 au lait, \x9c"
+      "2.\r\n\r\n"
+      "LAST ONE\r\n a\r\n\r\n b\r\n c\r\n d\r\n e\r\n f\r\n g\r\n h\r\n i\r\n j\r\n k\r\n l\r\n m\r\n n\r\n\r\n";
+  const std::string pieces[] = {"\xea",         "\r",         "\n",
+                                "\r\n",         "\x1a",       " ",
+                                "\r\n\r\n",     "\r\n x\r\n", "\xce\xa9",
+                                "\xe2\x80\x93", "\xc3",       std::string(80, 'y'),
+                                "\r\nNEW\r\n",  "\t",         std::string(1, '\0')};
+  std::mt19937 random(20270102);
+  int built = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string work = seed;
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = random() % (work.size() + 1);
+      switch (random() % 4) {
+        case 0: work.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 1: work.erase(at, random() % 12); break;
+        case 2:
+          if (at < work.size()) work[at] = static_cast<char>(random() % 256);
+          break;
+        default: {  // a stretch of the file again somewhere else
+          const size_t from = random() % work.size();
+          work.insert(at, work.substr(from, random() % 200));
+        }
+      }
+    }
+    dir.Write("m.hys", work);
+    std::filesystem::remove(dir.Path("m.HYP"));
+    const int status = Scvc({"hyp", "m.hys"});
+    if (status != 0) {
+      ASSERT_EQ(status, 1);
+      ASSERT_FALSE(err.empty()) << "a refusal says why";
+      ASSERT_FALSE(std::filesystem::exists(dir.Path("m.HYP")));
+      continue;
+    }
+    ++built;
+    ASSERT_EQ(Scvc({"check", "m.HYP"}), 0) << err << "\nthe work file: " << testing::PrintToString(work);
+  }
+  EXPECT_GT(built, 300) << "the mutations leave enough work files that build";
+}
 
 TEST_F(CommandsTest, UsageErrorsEndWithStatusTwoAndHelpWithZero) {
   EXPECT_EQ(Scvc({"one", "a.txt"}), 2);
