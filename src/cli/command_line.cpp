@@ -32,6 +32,7 @@ Allowed AllowedFor(Command c) {
     case Command::kList: return {true, true, false, false, false, true, true, true, true};
     case Command::kHyp: return {true, false, false, false, true, false, false, false, false};
     case Command::kCheck: return {false, false, false, false, false, false, false, false, true};
+    case Command::kHtml: return {true, false, false, false, false, false, false, false, false};
     default: return {};
   }
 }
@@ -41,6 +42,7 @@ const char* CommandName(Command c) {
     case Command::kOne: return "one";
     case Command::kList: return "list";
     case Command::kHyp: return "hyp";
+    case Command::kHtml: return "html";
     default: return "check";
   }
 }
@@ -103,7 +105,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     inv.quiet = true;
     ++i;
   }
-  if (i == args.size()) return refuse("no command given (one, list, hyp or check)");
+  if (i == args.size()) return refuse("no command given (one, list, hyp, check or html)");
   const std::string& verb = args[i++];
   if (verb == "one")
     inv.command = Command::kOne;
@@ -113,8 +115,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     inv.command = Command::kHyp;
   else if (verb == "check")
     inv.command = Command::kCheck;
+  else if (verb == "html")
+    inv.command = Command::kHtml;
   else
-    return refuse("unknown command \"" + verb + "\" (one, list, hyp or check)");
+    return refuse("unknown command \"" + verb + "\" (one, list, hyp, check or html)");
   const Allowed allowed = AllowedFor(inv.command);
   const std::string name = CommandName(inv.command);
 
@@ -216,9 +220,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return refuse(name + " takes one " +
                     (inv.command == Command::kOne    ? "text file"
                      : inv.command == Command::kList ? "FILELIST"
+                     : inv.command == Command::kHtml ? "executable text file"
                                                      : "work file") +
                     (inv.inputs.empty() ? "" : ", not " + std::to_string(inv.inputs.size())));
-    if (allowed.output && inv.command != Command::kHyp && inv.output.empty())
+    if (allowed.output && inv.command != Command::kHyp && inv.command != Command::kHtml && inv.output.empty())
       return refuse(name + " needs -o NAME, the executable text file to write");
   }
   // Names inside the programs are code page 437 text; the command line holds them as the file system
@@ -244,10 +249,14 @@ std::string UsageText() {
          "  scvc check [--strict] FILE...\n"
          "      Verify executable text files, HyperText databases and program files,\n"
          "      and check the buttons of executable text files.\n"
+         "  scvc html FILE.EXE [-o NAME.html]\n"
+         "      Make one web page that shows the executable text file in a browser\n"
+         "      (-o - writes it to the standard output).\n"
          "\n"
          "Options:\n"
          "  -o NAME            the file to write; its extension becomes .EXE (one, list)\n"
-         "                     or .HYP (hyp), as the forms name it\n"
+         "                     or .HYP (hyp), as the forms name it; for html the name\n"
+         "                     is kept (default: FILE with .html)\n"
          "  --hypertext DB     attach a compiled HyperText database (its extension\n"
          "                     becomes .HYP; found in any case)\n"
          "  --no-print         the reader may not print or copy the document\n"

@@ -23,7 +23,7 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 using testkit::SealedImage;
 std::vector<uint8_t> Viewer(size_t size) {
-  return testkit::SealedViewer(size);
+  return testkit::SealedViewerImage(static_cast<uint32_t>(size));
 }
 
 // A trailer that fits the bytes again, as after a damage by someone who knew how to hide it.

@@ -44,9 +44,9 @@ inline std::vector<uint8_t> SealedImage(size_t size, const std::vector<std::pair
   }
   return image;
 }
-// A viewer image sealed with its own length, as every executable text file begins.
-inline std::vector<uint8_t> SealedViewer(size_t size) {
-  return SealedImage(size, {{"OWN#", static_cast<uint32_t>(size)}});
+// A viewer image as the sealing tool leaves it: an ELF start and, in its slot, its own length.
+inline std::vector<uint8_t> SealedViewerImage(uint32_t size) {
+  return SealedImage(size, {{"OWN#", size}});
 }
 
 inline std::vector<uint8_t> DamagedBytes() {
