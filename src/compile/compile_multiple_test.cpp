@@ -51,6 +51,15 @@ class CompileMultipleTest : public testkit::CompileTest {
   void Answer(int key) { term_.Keys({key}); }
   // The key that the result line of a written file waits for.
   void Written() { term_.Keys({keys::kKeyEnter}); }
+  // Two documents entered, no more and no FILELIST, then the file written.
+  void TwoDocumentsWritten() {
+    Document("a.txt", "Alpha");
+    Answer('y');
+    Document("b.txt", "Beta");
+    Answer('n');
+    Answer('n');
+    Written();
+  }
 
   void Run() { CompileMultiple(con_, viewers_); }
 
@@ -456,12 +465,7 @@ TEST_F(CompileMultipleTest, ARefusedHyperTextFileBringsTheMenuFormBackBeforeTheD
   term_.Keys({keys::kKeyEnd});
   term_.Type("\x7f\x7f\x7f\x7f\x7f\x7fhelp");
   term_.Keys({keys::kKeyF10});
-  Document("a.txt", "Alpha");
-  Answer('y');
-  Document("b.txt", "Beta");
-  Answer('n');
-  Answer('n');
-  Written();
+  TwoDocumentsWritten();
   Run();
   const platform::CellBuffer& refused = testkit::ScreenWith(term_, 19, "HyperText File nohelp.HYP was not found");
   const platform::CellBuffer& again = term_.at_reads()[static_cast<size_t>(&refused - term_.at_reads().data()) + 1];
@@ -497,12 +501,7 @@ TEST_F(CompileMultipleTest, A251stDocumentIsRefusedAndThe250AreCompiled) {
 
 TEST_F(CompileMultipleTest, TheProgressScreenStandsWhileTheFileIsWrittenAndTheResultUntilAKey) {
   Menu();
-  Document("a.txt", "Alpha");
-  Answer('y');
-  Document("b.txt", "Beta");
-  Answer('n');
-  Answer('n');
-  Written();
+  TwoDocumentsWritten();
   const std::string message = "Compiling and Compressing Files. Please wait...";
   std::optional<platform::CellBuffer> progress;
   bool cursor_hidden = false;

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
+#include "compile/form_parts.h"
 #include "core/line_buffer.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/window.h"
 
@@ -98,14 +98,9 @@ bool CompileAnyway(Console& con, const std::vector<core::ButtonWarning>& warning
     tui::WriteAt(con, kBoxLeft + 2, top + 3 + static_cast<int>(i), lines[i], kBoxAttr);
   tui::WriteAt(con, kBoxLeft + 2, bottom - 1, kQuestion, kBoxAttr);
 
-  const platform::CursorState before = con.cursor();
-  con.GotoXY(kBoxLeft + 3 + static_cast<int>(sizeof kQuestion - 1), bottom - 1);
-  con.ShowCursor(true);
-  int key = con.ReadKey();
-  while (platform::IsMouseMove(key)) key = con.ReadKey();
+  const bool yes = ReadYesAt(con, kBoxLeft + 3 + static_cast<int>(sizeof kQuestion - 1), bottom - 1);
   box.Remove();
-  con.set_cursor(before);
-  return key == 'Y' || key == 'y';
+  return yes;
 }
 
 std::string ResultLine(const std::string& exe_name, const CompileState& state) {

@@ -78,12 +78,17 @@ bool AskYesNo(Console& con, int col, const std::string& question) {
   tui::Window box(con, tui::Rect{col, 20, right, 22}, tui::Border::kDouble, kQuestionAttr);
   tui::WriteAt(con, col + 1, 21, question, kQuestionAttr);
   // The answer is awaited in the box, on the blank after "(Y/N)", not in the field the form left.
+  const bool yes = ReadYesAt(con, right - 1, 21);
+  box.Remove();
+  return yes;
+}
+
+bool ReadYesAt(Console& con, int col, int row) {
   const platform::CursorState before = con.cursor();
-  con.GotoXY(right - 1, 21);
+  con.GotoXY(col, row);
   con.ShowCursor(true);
   int key = con.ReadKey();
   while (platform::IsMouseMove(key)) key = con.ReadKey();
-  box.Remove();
   con.set_cursor(before);
   return key == 'Y' || key == 'y';
 }

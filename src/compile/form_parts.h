@@ -46,6 +46,9 @@ void PickIntoField(Console& con, tui::Form& form, int field, const std::string& 
 // high and two columns wider than the question, which stands in its middle row. One key is read (mouse
 // movement is no answer); only Y or y means yes.
 bool AskYesNo(Console& con, int col, const std::string& question);
+// The key of a yes/no question, read with the cursor at (col, row), where the question's box awaits it,
+// and then given back to where it was; mouse movement is no answer. True for Y or y.
+bool ReadYesAt(Console& con, int col, int row);
 
 // The window of rows 10 to 12, double border, yellow on red, with `message` centred on row 11 and the
 // cursor hidden while exe_name is written; once it is, the result line (ResultLine) takes the message's
