@@ -312,12 +312,14 @@ TEST(EngineTest, PromptsQuestionsAndErrorsOnTheStatusRow) {
   ed.Feed(k::kKeyEnter);
   EXPECT_TRUE(ed.waiting_for_escape());
   EXPECT_EQ(ed.StatusText().substr(0, 38), " Search string not found. Press <ESC> ");
-  // Only Esc (or the right button) takes the message away; other keys are not typed.
+  // Only Esc (or the right button) takes the message away; keys that come meanwhile wait for it, an
+  // exit key among them.
   for (int key : Keys("xy", k::kKeyEnter, k::kKeyF10)) EXPECT_FALSE(ed.Feed(key).has_value());
   EXPECT_TRUE(ed.waiting_for_escape());
-  ed.Feed(k::kMouseRightButton);
-  EXPECT_FALSE(ed.waiting_for_escape());
   EXPECT_EQ(ed.Text(), "cat");
+  EXPECT_EQ(ed.Feed(k::kMouseRightButton), 9);
+  EXPECT_FALSE(ed.waiting_for_escape());
+  EXPECT_EQ(ed.Text(), "xy\ncat");
 
   for (int key : Keys(kCtrlQ, 'A', "a", k::kKeyEnter, "o", k::kKeyEnter, "g", k::kKeyEnter)) ed.Feed(key);
   EXPECT_EQ(ed.StatusText().substr(0, 17), " Replace (Y/N):  ");
@@ -329,10 +331,10 @@ TEST(EngineTest, PromptsQuestionsAndErrorsOnTheStatusRow) {
   EXPECT_EQ(cells.at(13, 2).attr, ed.config().colors.key);
   EXPECT_EQ(cells.at(12, 2).attr, ed.config().colors.status);
   // The match the question is about is marked.
-  EXPECT_EQ(cells.at(2, 3).attr, ed.config().colors.block);
-  EXPECT_EQ(cells.at(1, 3).attr, ed.config().colors.text);
+  EXPECT_EQ(cells.at(2, 4).attr, ed.config().colors.block);
+  EXPECT_EQ(cells.at(1, 4).attr, ed.config().colors.text);
   ed.Feed('y');
-  EXPECT_EQ(ed.Text(), "cot");
+  EXPECT_EQ(ed.Text(), "xy\ncot");
 }
 
 // The block files and the printer through the hooks.
@@ -347,12 +349,12 @@ struct FakeWorld {
     EditorHooks h;
     h.file_exists = [this](const std::string& name) { return files.contains(name); };
     h.read_block = [this](const std::string& name) {
-      if (read_error) return BlockRead{BlockRead::Status::kError, {}};
+      if (read_error) return BlockRead{BlockRead::Status::kError, {}, 0, 0, {}};
       auto it = files.find(name);
-      if (it == files.end()) return BlockRead{BlockRead::Status::kNotFound, {}};
-      return BlockRead{BlockRead::Status::kOk, it->second};
+      if (it == files.end()) return BlockRead{BlockRead::Status::kNotFound, {}, 0, 0, {}};
+      return BlockRead{BlockRead::Status::kOk, it->second, 0, 0, {}};
     };
-    h.write_block = [this](const std::string& name, std::string_view text) {
+    h.write_block = [this](const std::string& name, std::string_view text, const KeptList&) {
       if (write_result == BlockWrite::kOk) files[name] = std::string(text);
       return write_result;
     };
@@ -656,7 +658,8 @@ TEST(EngineTest, SizeCountsBytesAsWritten) {
   Editor ed(TestConfig(10));
   std::array<uint8_t, 256> bytes;
   bytes.fill(1);
-  bytes[130] = 2;  // é
+  bytes[130] = 2;   // é
+  bytes['\n'] = 2;  // CR LF
   ed.set_file_bytes(bytes);
   ASSERT_TRUE(ed.SetText("\x82\x82\x82\n"));
   EXPECT_EQ(ed.used(), 8u);

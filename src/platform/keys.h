@@ -67,6 +67,10 @@ constexpr int AltKey(char letter) {
 
 inline constexpr int kHighChar = 0x1000;
 
+// The terminal's bracketed paste: the keys between these two are text pasted, not typed.
+inline constexpr int kKeyPasteBegin = 0x2000;
+inline constexpr int kKeyPasteEnd = 0x2001;
+
 constexpr int HighCharKey(unsigned char byte) {
   return byte < 128 ? byte : kHighChar + byte;
 }

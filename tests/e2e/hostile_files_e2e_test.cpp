@@ -290,7 +290,7 @@ TEST_P(EditorEndingTest, KeepsTheUnsavedTextBesideTheDocument) {
   EXPECT_EQ(s.WaitExit(kWait), e.code);
   EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt")), "Crème brûlée.\n");
   EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav")), "An older rescue.\r\n");
-  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav2")), "Typed Crème brûlée.\r\n");
+  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav2")), "Typed Crème brûlée.\n");
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt.sav", "notes.txt.sav2"}));
   if (e.sig != 0) {
     EXPECT_FALSE(s.AltScreen());
