@@ -217,10 +217,20 @@ std::optional<int> Editor::FeedOne(int key) {
 
 std::optional<int> Editor::EditKey(int key) {
   if (pasting_) {
-    PasteKey(key);
-    return std::nullopt;
+    // A paste holds text alone: any other key means its end was lost (the keys were flushed).
+    const bool text = k::IsCharKey(key) || k::IsUnicodeKey(key) || (key >= 1 && key < 32 && key != k::kKeyEsc);
+    if (text) {
+      PasteKey(key);
+      return std::nullopt;
+    }
+    FeedOne(k::kKeyPasteEnd);
+    if (state_ != State::kEdit) return std::nullopt;
   }
   paste_cr_ = false;
+  if (k::IsUnicodeKey(key)) {
+    TypeUnicode(static_cast<char32_t>(key - k::kKeyUnicode));
+    return std::nullopt;
+  }
   for (size_t i = 0; i < config_.exit_keys.size(); ++i)
     if (config_.exit_keys[i] == key) return static_cast<int>(i);
   if (k::IsCharKey(key)) {
@@ -390,7 +400,10 @@ void Editor::PasteKey(int key) {
   const bool cr = paste_cr_;
   paste_cr_ = false;
   char c = 0;
-  if (k::IsCharKey(key)) {
+  if (k::IsUnicodeKey(key)) {
+    TypeUnicode(static_cast<char32_t>(key - k::kKeyUnicode));
+    return;
+  } else if (k::IsCharKey(key)) {
     c = static_cast<char>(k::CharOf(key));
   } else if (key == k::kKeyEnter || key == '\n') {
     paste_cr_ = key == k::kKeyEnter;
@@ -699,6 +712,32 @@ void Editor::TypeChar(char c, const KeptList& carried) {
   PadToCursor();
   InsertAt(line_start_ + static_cast<size_t>(col_), std::string_view(&c, 1), carried);
   ++col_;
+  size_t track = CursorPos();
+  if (LineLength() > static_cast<size_t>(kLongestLine)) {
+    BreakLongLines(line_start_, line_start_, track);
+    SetCursor(track);
+  }
+}
+
+// A character that is not one of the set's above 127: what the text's form makes of it (a glyph, a near
+// equivalent, the stand-in), kept aside where the file writes it otherwise; nothing where the form
+// has no way to hold it.
+void Editor::TypeUnicode(char32_t code_point) {
+  if (!hooks_.char_form) return;
+  const std::optional<CharForm> form = hooks_.char_form(code_point);
+  if (!form) return;
+  const KeptList carried = form->bytes ? KeptList{{0, form->shown.size(), *form->bytes}} : KeptList{};
+  if (form->shown.size() == 1) {
+    TypeChar(form->shown[0], carried);
+    return;
+  }
+  const size_t len = LineLength();
+  const size_t pad = static_cast<size_t>(col_) > len ? static_cast<size_t>(col_) - len : 0;
+  if (!Room(Counted(form->shown, carried) + pad * costs_[' '])) return;
+  PadToCursor();
+  const size_t pos = CursorPos();
+  InsertAt(pos, form->shown, carried);
+  col_ += static_cast<int>(form->shown.size());
   size_t track = CursorPos();
   if (LineLength() > static_cast<size_t>(kLongestLine)) {
     BreakLongLines(line_start_, line_start_, track);

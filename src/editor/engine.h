@@ -57,12 +57,21 @@ struct BlockRead {
 
 enum class BlockWrite { kOk, kCannotCreate, kDiskFull };
 
+// What a typed character that is not one of the set's above 127 becomes in the text: the bytes shown
+// and, where the file writes them otherwise, the bytes it writes.
+struct CharForm {
+  std::string shown;
+  std::optional<std::string> bytes;
+};
+
 // The engine's way to the world. A missing function makes its command fail gently: a file is not
 // found or cannot be created, no key ever waits; without a printer, the printer is not ready.
 struct EditorHooks {
   std::function<bool(const std::string& name)> file_exists;
   std::function<BlockRead(const std::string& name)> read_block;
   std::function<BlockWrite(const std::string& name, std::string_view text, const KeptList& kept)> write_block;
+  // Nothing: the text cannot hold that character.
+  std::function<std::optional<CharForm>(char32_t code_point)> char_form;
   platform::Printer* printer = nullptr;
   // True when a key is waiting: a long command stops ("*** INTERRUPTED").
   std::function<bool()> key_waiting;
@@ -265,6 +274,7 @@ class Editor {
 
   void TypeChar(char c, const KeptList& carried = {});
   void PasteKey(int key);
+  void TypeUnicode(char32_t code_point);
   void NewLine();
   void InsertLine();
   void DeleteChar();

@@ -311,6 +311,19 @@ void SetFileHooks(EditorHooks& hooks, const TextForm& form) {
     }
     return BlockRead{BlockRead::Status::kOk, std::move(decoded.text), 0, 0, std::move(decoded.kept)};
   };
+  hooks.char_form = [utf8 = form.utf8](char32_t code_point) -> std::optional<CharForm> {
+    // The character as a file of the text's form would have it, read the way a file is read.
+    const std::string bytes = platform::EncodeUtf8(code_point);
+    if (bytes.empty()) return std::nullopt;
+    DecodedText decoded = DecodeTextFile(bytes, true);
+    if (!utf8) {
+      // Code page 437 holds what the set has, and a near equivalent; nothing else.
+      if (decoded.no_form > 0) return std::nullopt;
+      return CharForm{std::move(decoded.text), std::nullopt};
+    }
+    if (decoded.kept.empty()) return CharForm{std::move(decoded.text), std::nullopt};
+    return CharForm{std::move(decoded.text), std::move(decoded.kept[0].bytes)};
+  };
   TextForm block_form = form;
   block_form.tail.clear();
   hooks.write_block = [block_form](const std::string& name, std::string_view text, const KeptList& kept) {
