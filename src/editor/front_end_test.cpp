@@ -135,6 +135,19 @@ TEST_F(EditTextFileTest, SaveStaysAndRedrawsTheKeyLine) {
   EXPECT_EQ(next.RowText(25), kKeyLine) << "the key line is back over \"Saving File...\"";
 }
 
+// The WordStar keys: Ctrl-K S saves and stays, Ctrl-K X saves and leaves, Ctrl-K Q leaves without
+// saving, asking first when something changed.
+TEST_F(EditTextFileTest, CtrlKSXAndQ) {
+  Type("one");
+  Edit("ks.txt", {kCtrlK, 's', 'x', kCtrlK, 'q', 'y'});
+  EXPECT_EQ(dir_.Read("ks.txt"), "one") << "what came after Ctrl-K S is not saved";
+  EXPECT_NE(Shown(2, " Abandon changes (Y/N)? "), nullptr);
+  Edit("ks.txt", {'z', kCtrlK, 'Q', 'n', kCtrlK, 'x'});
+  EXPECT_EQ(dir_.Read("ks.txt"), "zone");
+  Edit("ks.txt", {kCtrlK, 'q'});
+  EXPECT_EQ(dir_.Read("ks.txt"), "zone");
+}
+
 TEST_F(EditTextFileTest, TenAndCtrlKDSaveAndLeave) {
   Type("ten");
   Edit("ten.txt", {k::kKeyEnter, 'x', k::kKeyF10});

@@ -202,6 +202,30 @@ TEST(TextFileTest, KeptAsideUntilChanged) {
   EXPECT_EQ(kit.FileImage().substr(0, 2), "\x02>");
 }
 
+// Characters outside the PC set, typed or pasted: a UTF-8 text keeps them as they came; a code page
+// 437 text takes their PC glyph or near equivalent, and what it cannot hold does not go in.
+TEST(TextFileTest, TypedCharactersOutsideThePcSet) {
+  testkit::ScratchDir dir;
+  testkit::ScriptedScreen screen;
+  struct Case {
+    std::string file, shown, saved;
+  };
+  for (const Case& c : {Case{"x\n", "\"\x07\xFEx\n", "\xE2\x80\x9C\xE2\x80\xA2\xE4\xB8\xAD\xE2\x80\x8Bx\n"},
+                        Case{"x\xFF\r\n", "\"\x07x\xFF\n", "\"\x07x\xFF\r\n"}}) {
+    const std::string path = dir.Write("doc.txt", c.file);
+    EditorKit kit(screen.con);
+    ASSERT_EQ(kit.SetUp(kTextBufferSize, {}, {}, {}), 0);
+    kit.set_utf8_locale(true);
+    ASSERT_EQ(kit.Load(path), 0);
+    // A curly quote, a bullet (the glyph of 7), a CJK character, a zero-width space.
+    for (char32_t cp : {U'\u201C', U'\u2022', U'\u4E2D', U'\u200B'})
+      kit.editor()->Feed(k::kKeyUnicode + static_cast<int>(cp));
+    EXPECT_EQ(kit.editor()->Text(), c.shown);
+    EXPECT_EQ(kit.FileImage(), c.saved);
+    EXPECT_EQ(kit.editor()->used(), c.saved.size());
+  }
+}
+
 TEST(TextFileTest, TypedIntoAnAsciiFile) {
   testkit::ScratchDir dir;
   testkit::ScriptedScreen screen;
