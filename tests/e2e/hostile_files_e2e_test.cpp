@@ -246,7 +246,7 @@ TEST_P(EndingSignal, WhileAFileRunsEndsItToo) {
 
 // The editor holding text not yet saved when scv is ended by a hangup or a terminate, or its terminal
 // closes: the text goes to a rescue file beside the document, written as a save writes it (a UTF-8
-// document stays UTF-8, lines end in CR LF), under the first name not taken; the document stays as it
+// document stays UTF-8, its LF line ends LF), under the first name not taken; the document stays as it
 // was, and so does an older rescue file, which the editor named when the document opened.
 struct EditorEnding {
   const char* name;
