@@ -139,6 +139,7 @@ TEST(TextFileTest, OpenedAndSavedUnchanged) {
       {"CtrlZ", "one\r\n\x1A"},
       {"CtrlZAndWhatFollows", "one\r\n\x1Agarbage\r\n\x1A"},
       {"LinesLongerThanTheEditorKeeps", std::string(600, 'x') + "\n" + std::string(300, 'y')},
+      {"EmptyLfLinesThatCrLfWouldNotFit", std::string(32753, '\n')},
       {"LfFileOf65000Bytes", lf_lines, 0, true},
       {"MarkedFileOf65504Bytes", marked, 0, true},
   };
