@@ -163,7 +163,7 @@ std::optional<int> Editor::Feed(int key) {
   }
   while (state_ != State::kError && !held_.empty()) {
     const int next = held_.front();
-    held_.erase(held_.begin());
+    held_.pop_front();
     if (auto end = FeedOne(next)) return end;
   }
   return std::nullopt;
@@ -731,12 +731,7 @@ void Editor::TypeUnicode(char32_t code_point) {
     TypeChar(form->shown[0], carried);
     return;
   }
-  const size_t len = LineLength();
-  const size_t pad = static_cast<size_t>(col_) > len ? static_cast<size_t>(col_) - len : 0;
-  if (!Room(Counted(form->shown, carried) + pad * costs_[' '])) return;
-  PadToCursor();
-  const size_t pos = CursorPos();
-  InsertAt(pos, form->shown, carried);
+  if (!InsertAtCursor(form->shown, carried)) return;
   col_ += static_cast<int>(form->shown.size());
   size_t track = CursorPos();
   if (LineLength() > static_cast<size_t>(kLongestLine)) {
@@ -848,12 +843,9 @@ void Editor::Deleted(size_t pos, size_t count) {
 // Ctrl-U: the text last deleted goes back in at the cursor, which stays where it is.
 void Editor::RestoreDeleted() {
   if (deleted_.empty()) return;
-  const size_t len = LineLength();
-  const size_t pad = static_cast<size_t>(col_) > len ? static_cast<size_t>(col_) - len : 0;
-  if (!Room(Counted(deleted_, deleted_kept_) + pad * costs_[' '])) return;
-  PadToCursor();
-  const size_t pos = CursorPos();
-  InsertAt(pos, deleted_, deleted_kept_);
+  const std::optional<size_t> at = InsertAtCursor(deleted_, deleted_kept_);
+  if (!at) return;
+  const size_t pos = *at;
   size_t track = pos;
   BreakLongLines(pos, pos + deleted_.size(), track);
   SetCursor(track);
@@ -862,13 +854,20 @@ void Editor::RestoreDeleted() {
 // ---------------------------------------------------------------------------------------------------
 // Blocks
 
-void Editor::InsertAsBlock(std::string_view text, const KeptList& carried) {
+std::optional<size_t> Editor::InsertAtCursor(std::string_view text, const KeptList& carried) {
   const size_t len = LineLength();
   const size_t pad = static_cast<size_t>(col_) > len ? static_cast<size_t>(col_) - len : 0;
-  if (!Room(Counted(text, carried) + pad * costs_[' '])) return;
+  if (!Room(Counted(text, carried) + pad * costs_[' '])) return std::nullopt;
   PadToCursor();
   const size_t pos = CursorPos();
   InsertAt(pos, text, carried);
+  return pos;
+}
+
+void Editor::InsertAsBlock(std::string_view text, const KeptList& carried) {
+  const std::optional<size_t> at = InsertAtCursor(text, carried);
+  if (!at) return;
+  const size_t pos = *at;
   block_begin_ = pos;
   block_end_ = pos + text.size();
   block_hidden_ = false;

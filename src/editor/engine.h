@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -293,6 +294,9 @@ class Editor {
   std::string NoPcFormMessage(const std::string& name, int line, int column) const;
   void WriteBlock(const std::string& name);
   void PrintBlock();
+  // Puts text in at the cursor, the blanks up to it first: where it went, or nothing when it has no
+  // room.
+  std::optional<size_t> InsertAtCursor(std::string_view text, const KeptList& carried);
   void InsertAsBlock(std::string_view text, const KeptList& carried = {});
   void RestoreDeleted();
 
@@ -344,7 +348,7 @@ class Editor {
   ReplaceRun replace_;
   std::string write_name_;  // the block file an overwrite question is about
   std::string error_;       // waits for Esc
-  std::vector<int> held_;   // keys that came while it waited
+  std::deque<int> held_;    // keys that came while it waited
   bool pasting_ = false;
   bool paste_broke_ = false;  // a pasted line was too long and broken
   bool paste_full_ = false;   // the paste found the buffer full: the rest of it goes
