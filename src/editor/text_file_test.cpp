@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "core/line_buffer.h"
@@ -169,6 +171,45 @@ TEST(TextFileTest, OpenedAndSavedUnchanged) {
       EXPECT_EQ(dir.Read("doc.txt").size(), kTextBufferSize);
       EXPECT_EQ(kit.Load(path), 0);
       EXPECT_EQ(kit.editor()->used(), kTextBufferSize);
+    }
+  }
+}
+
+// Any bytes at all come back as they were: random runs over the bytes that matter (line ends, Ctrl-Z,
+// the mark, UTF-8 leads and continuations, control bytes) and over all 256.
+TEST(TextFileTest, AnyBytesComeBackAsTheyWere) {
+  std::mt19937 random(2027);
+  const std::string pieces[] = {"\r",
+                                "\n",
+                                "\r\n",
+                                "\x1A",
+                                "\xEF\xBB\xBF",
+                                "\xC3\xA9",
+                                "\xE2\x80\x9C",
+                                "\xE4\xB8\xAD",
+                                "\xF0\x9F\x98\x80",
+                                "\xE2\x80\x8B",
+                                "\x01",
+                                "\x7F",
+                                "\x80",
+                                "\xC3",
+                                "a",
+                                " ",
+                                "\t"};
+  EditorConfig config;
+  Editor editor(config);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    const int n = static_cast<int>(random() % (round % 10 < 2 ? 1500 : 40));
+    for (int i = 0; i < n; ++i)
+      bytes += round % 2 ? std::string(1, static_cast<char>(random() % 256)) : pieces[random() % std::size(pieces)];
+    for (const bool utf8_locale : {true, false}) {
+      const DecodedText decoded = DecodeTextFile(bytes, utf8_locale);
+      ASSERT_EQ(EncodeTextFile(decoded.text, decoded.kept, decoded.form), bytes) << testing::PrintToString(bytes);
+      // And through the editor, which breaks lines too long for it.
+      editor.set_file_bytes(FileBytes(decoded.form), FixedBytes(decoded.form));
+      ASSERT_TRUE(editor.SetText(decoded.text, decoded.kept));
+      ASSERT_EQ(EncodeTextFile(editor.Text(), editor.kept(), decoded.form), bytes) << testing::PrintToString(bytes);
     }
   }
 }

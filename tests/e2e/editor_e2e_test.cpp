@@ -1,8 +1,14 @@
 // The editor on a real pseudo-terminal: nothing the author typed or pasted is lost, not at the
-// too-small message, not in a paste or a burst of typing; the WordStar keys for saving and leaving.
+// too-small message, not in a paste or a burst of typing, not in a hangup where the document's
+// directory takes no file; the WordStar keys for saving and leaving; a file the author may not read.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "harness/pty_screen.h"
 #include "testkit/files.h"
@@ -114,6 +120,61 @@ TEST(EditorE2e, WordStarKeys) {
   s.SendRaw("\x0bx");  // Ctrl-K X
   LeaveScv(s);
   EXPECT_EQ(testkit::ReadFile(dir.Path("doc.txt")), "second\r\n1 first\r\n");
+}
+
+// scv as an author who is not root: root may read and write anywhere, so the program then runs as
+// nobody.
+std::vector<std::string> ScvAsAnOrdinaryUser() {
+  std::vector<std::string> argv = {kScv};
+  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  return argv;
+}
+
+// A file the author may not read says so, and is left alone.
+TEST(EditorE2e, AnUnreadableFileSaysSo) {
+  testkit::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string locked = dir.Write("locked.txt", "secret\n");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  PtyScreen s(ScvAsAnOrdinaryUser(), dir.path().string());
+  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
+    ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
+    s.SendText(" ");
+  }
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  s.SendText("e");
+  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
+  s.SendText("locked.txt");
+  s.SendKey(PtyKey::kEnter);
+  ASSERT_TRUE(s.WaitForRow(19, "Unable to read locked.txt: permission denied. Press <ESC>", kWait)) << s.ScreenText();
+  s.SendKey(PtyKey::kEsc);
+  LeaveScv(s);
+  ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
+  EXPECT_EQ(testkit::ReadFile(locked), "secret\n");
+}
+
+// A document the author may write in a directory they may not: a hangup leaves the unsaved text in the
+// state folder, named by the document's whole path, and the document as it was.
+TEST(EditorE2e, AHangupWhereTheDirectoryTakesNoFile) {
+  testkit::ScratchDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string docs = dir.MakeDirectory("docs"), state = dir.MakeDirectory("state");
+  ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
+  const std::string doc = dir.Write("docs/notes.txt", "The text.\n");
+  ASSERT_EQ(::chmod(doc.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(docs.c_str(), 0555), 0);
+  PtyScreen s(ScvAsAnOrdinaryUser(), docs, {{"XDG_STATE_HOME", state}});
+  OpenInEditor(s, "notes.txt");
+  s.SendText("Typed. ");
+  ASSERT_TRUE(s.WaitForRow(3, "Typed. The text.", kWait)) << s.ScreenText();
+  s.Hangup();
+  EXPECT_EQ(s.WaitExit(kWait), 128 + SIGHUP);
+  std::string flat = doc;
+  std::replace(flat.begin(), flat.end(), '/', '%');
+  EXPECT_EQ(testkit::ReadFile(state + "/scrivona/" + flat + ".sav"), "Typed. The text.\n");
+  EXPECT_EQ(testkit::ReadFile(doc), "The text.\n");
+  ASSERT_EQ(::chmod(docs.c_str(), 0755), 0);
 }
 
 }  // namespace
