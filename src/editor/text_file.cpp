@@ -288,7 +288,11 @@ std::optional<std::string> FindRescueFile(const std::string& document) {
 }
 
 void SetFileHooks(EditorHooks& hooks, const TextForm& form) {
-  hooks.file_exists = [](const std::string& name) { return platform::EntryExists(name); };
+  // A link that leads nowhere is there too: writing the block creates what it names, so it is asked about.
+  hooks.file_exists = [](const std::string& name) {
+    std::error_code error;
+    return platform::EntryExists(name) || std::filesystem::is_symlink(platform::DiskPath(name), error);
+  };
   hooks.read_block = [utf8 = form.utf8](const std::string& name) {
     TextFileRead read = ReadTextFile(platform::ResolveName(name), kTextBufferSize, utf8);
     switch (read.status) {

@@ -401,6 +401,9 @@ TEST(TextFileTest, BlockFilesThroughTheHooks) {
   SetFileHooks(hooks, Form(true));
   dir.Write("Part.TXT", "Caf\xC3\xA9\r\nend");
   EXPECT_TRUE(hooks.file_exists("part.txt"));
+  std::filesystem::create_symlink("nowhere.txt", dir.path() / "dangling.txt");
+  EXPECT_TRUE(hooks.file_exists("dangling.txt")) << "asked about before it is written through";
+  EXPECT_FALSE(hooks.file_exists("nowhere.txt"));
   const BlockRead read = hooks.read_block("part.txt");
   EXPECT_EQ(read.status, BlockRead::Status::kOk);
   EXPECT_EQ(read.text, "Caf\x82\nend");
