@@ -62,11 +62,8 @@ void CountKeys(benchmark::State& state, int64_t keys_per_iteration) {
       benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Typing in the middle of the text, a word and its deletion, so that the text keeps its size: each key
-// handled and the window drawn.
-void BM_TypeInTheMiddle(benchmark::State& state) {
-  Editor ed(Config());
-  ed.SetText(LongText());
+// Down in the middle of the text, a word typed and deleted again, over and over.
+void TypeAndDeleteAWord(benchmark::State& state, Editor& ed) {
   scv::platform::CellBuffer cells;
   for (int i = 0; i < 450; ++i) ed.Feed(k::kKeyDown);
   const char* word = "hello ";
@@ -74,6 +71,14 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
     for (const char* c = word; *c; ++c) Feed(ed, cells, *c);
     for (const char* c = word; *c; ++c) Feed(ed, cells, k::kKeyBackspace);
   }
+}
+
+// Typing in the middle of the text, a word and its deletion, so that the text keeps its size: each key
+// handled and the window drawn.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+  Editor ed(Config());
+  ed.SetText(LongText());
+  TypeAndDeleteAWord(state, ed);
   CountKeys(state, 12);
 }
 BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMicrosecond);
@@ -96,13 +101,7 @@ void BM_TypeInTheMiddleAmongKeptQuotes(benchmark::State& state) {
   bytes['\n'] = 1;
   ed.set_file_bytes(bytes);
   if (!ed.SetText(text, kept)) state.SkipWithError("the text does not fit");
-  scv::platform::CellBuffer cells;
-  for (int i = 0; i < 450; ++i) ed.Feed(k::kKeyDown);
-  const char* word = "hello ";
-  for (auto _ : state) {
-    for (const char* c = word; *c; ++c) Feed(ed, cells, *c);
-    for (const char* c = word; *c; ++c) Feed(ed, cells, k::kKeyBackspace);
-  }
+  TypeAndDeleteAWord(state, ed);
   state.counters["kept"] = static_cast<double>(ed.kept().size());
   CountKeys(state, 12);
 }

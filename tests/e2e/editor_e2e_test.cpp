@@ -22,8 +22,8 @@ constexpr char kMenuNotice[] = "What you compile is yours to share.";
 constexpr char kPasteBegin[] = "\x1b[200~";
 constexpr char kPasteEnd[] = "\x1b[201~";
 
-// Past the virus check and both logos, then the editor on `name`.
-void OpenInEditor(PtyScreen& s, const std::string& name) {
+// Past the virus check and both logos to "create/Edit Text File", and `name` given to it.
+void AskToEdit(PtyScreen& s, const std::string& name) {
   for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
     ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
     s.SendText(" ");
@@ -34,6 +34,10 @@ void OpenInEditor(PtyScreen& s, const std::string& name) {
   ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
   s.SendText(name);
   s.SendKey(PtyKey::kEnter);
+}
+
+void OpenInEditor(PtyScreen& s, const std::string& name) {
+  AskToEdit(s, name);
   ASSERT_TRUE(s.WaitForText("F10-Quit", kWait)) << s.ScreenText();
   s.WaitQuiet(50, kWait);
 }
@@ -137,16 +141,7 @@ TEST(EditorE2e, AnUnreadableFileSaysSo) {
   const std::string locked = dir.Write("locked.txt", "secret\n");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   PtyScreen s(ScvAsAnOrdinaryUser(), dir.path().string());
-  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
-    ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
-    s.SendText(" ");
-  }
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
-  s.SendText("e");
-  ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
-  s.SendText("locked.txt");
-  s.SendKey(PtyKey::kEnter);
+  AskToEdit(s, "locked.txt");
   ASSERT_TRUE(s.WaitForRow(19, "Unable to read locked.txt: permission denied. Press <ESC>", kWait)) << s.ScreenText();
   s.SendKey(PtyKey::kEsc);
   LeaveScv(s);
