@@ -18,9 +18,12 @@ packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-de
           libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
           libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
 
-deps() {
+# Only for ./build.sh fuzz: clang and its libFuzzer and sanitizer runtimes.
+fuzz_packages=(clang libclang-rt-14-dev)
+
+deps() {  # deps [more packages...]
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "${packages[@]}" "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -90,6 +93,6 @@ case "${1:-run}" in
     (cd "$root/build-package" && cpack -G DEB >/dev/null)
     ls "$root"/build-package/scrivona_*.deb
     ;;
-  fuzz) shift; "$root/fuzz/run.sh" "$@" ;;
+  fuzz) shift; deps "${fuzz_packages[@]}"; "$root/fuzz/run.sh" "$@" ;;
   *) echo "usage: $0 [run|test|deps|build|package|bench|fuzz [seconds]]" >&2; exit 2 ;;
 esac

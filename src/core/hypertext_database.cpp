@@ -256,6 +256,9 @@ BuildResult BuildDatabase(const std::string& work_name, const std::string& datab
       refusal = "Hypertext has over 1500 entries.";
     else if (collecting && stored.size() > static_cast<size_t>(kMaxStoredLines))
       refusal = "Entry has more than 16 lines.";
+    // A text line is coded with 234 as its end: one inside it would come back as two lines.
+    else if (collecting && line[0] == ' ' && line.find(kLineEnd) != std::string::npos)
+      refusal = kLineEndInEntryMessage;
     if (refusal) {
       report(line_number, refusal);
       return BuildResult::kRefused;

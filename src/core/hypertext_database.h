@@ -97,6 +97,9 @@ int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryL
 bool ExtractWorkFile(const std::string& name, const Report& report, int leave_out = 0);
 
 enum class BuildResult { kBuilt, kNoEntries, kRefused };
+// The refusal of an entry's text line holding the character 234 (an omega), with which the database
+// ends its lines.
+inline constexpr char kLineEndInEntryMessage[] = "Line holds the character 234, which ends lines in a Hypertext file.";
 
 // Builds DatabaseName(work_name) (or the existing file that name finds when a-z are folded) from the
 // work file with the two box colours. A line over 71 characters, a 1501st entry or an entry of more

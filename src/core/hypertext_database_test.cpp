@@ -126,6 +126,8 @@ TEST_F(DatabaseTest, BuildLimits) {
       {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}), "Entry has more than 16 lines.",
        20},
       {"17 text lines, then the end", WorkText({{"A", seventeen}}), nullptr},
+      {"a text line holding 234", WorkText({{"A", {"one", "tw\xeao"}}}), kLineEndInEntryMessage, 3},
+      {"a button word holding 234", WorkText({{"\xea", {"x"}}}), nullptr},
   };
   for (const auto& c : cases) {
     reports.clear();
