@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -308,6 +309,115 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace scv::e2e
+
+namespace scv::e2e {
+namespace {
+
+// Both standard outputs of a command, and its exit code.
+struct Finished {
+  int exit_code = -1;
+  std::string out;
+};
+Finished RunBoth(const std::string& command) {
+  Finished r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) r.out.append(chunk, got);
+  const int status = ::pclose(pipe);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The first byte that a terminal would take as a control (C0 but the line end, DEL, C1 as a byte
+// outside a UTF-8 character or as U+0080-U+009F), or npos.
+size_t RawControlAt(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+    for (size_t k = 1; k < n; ++k)
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 1;
+    if (n > 1) {
+      if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return i;
+      i += n - 1;
+    } else if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
+  testkit::InDirectory here(dir_.path());
+  // A button word that retitles the window, an entry that clears the screen.
+  const std::string work = dir_.Write("FORGED.HYS", "Bell\x1b]0;owned\x07\r\n \x1b[2J gone\r\n\r\n");
+  std::string why;
+  ASSERT_EQ(core::BuildDatabase(work, 0, 3, [&](const std::string& m) { why = m; }), core::BuildResult::kBuilt) << why;
+
+  compile::CompileState state;
+  state.menu.title = "Title \x1b]0;owned\x07";
+  state.menu.title_color = 15;
+  state.menu.title_background = 4;
+  const std::string texts[] = {"Clear \x1b[2J here\r\n",
+                               "DCS \x1bPq#0;1\x1b\\ and CSI \x9b"
+                               "2J\r\n"};
+  const std::string picks[] = {"A\ndoc.1.print_flag: 0\nintegrity: fake", "Second\r"};
+  for (int i = 0; i < 2; ++i) {
+    core::DocumentSource doc{dir_.Write("D" + std::to_string(i) + ".TXT", texts[i]), {}};
+    doc.entry.menu_pick = picks[i];
+    doc.entry.print_flag = 1;
+    doc.entry.text_color = 14;
+    doc.entry.background_color = 1;
+    doc.entry.bar_background_color = 7;
+    state.documents.push_back(doc);
+  }
+  state.hypertext_name = core::DatabaseName(work);
+  const std::string path = dir_.Path("FORGED.EXE");
+  ASSERT_TRUE(compile::WriteExecutableTextFile(con_, path, state, source_));
+
+  const Inspection dump = Inspect(path);
+  EXPECT_EQ(dump.exit_code, 0) << dump.out;
+  EXPECT_EQ(RawControlAt(dump.out), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.Field("menu.title"), "Title \\x1B]0;owned\\x07");
+  EXPECT_EQ(dump.Field("doc.1.menu_pick"), "A\\ndoc.1.print_flag: 0\\nintegrity: fake");
+  EXPECT_EQ(dump.Field("doc.1.print_flag"), "1");
+  EXPECT_EQ(dump.Field("doc.2.menu_pick"), "Second\\x0D");
+  EXPECT_EQ(dump.Field("integrity"), "ok");
+  EXPECT_EQ(dump.Field("hypertext.entry.1.button"), "Bell\\x1B]0;owned\\x07");
+  size_t lines = 0;
+  for (char c : dump.out) lines += c == '\n';
+  EXPECT_EQ(lines, dump.fields.size()) << "every line one field, none twice";
+
+  const struct {
+    const char* args;
+    const char* shown;
+  } parts[] = {
+      {"--text 1", "Clear \\x1B[2J here\n"},
+      {"--text 2", "DCS \\x1BPq#0;1\\x1B\\ and CSI \\x9B2J\n"},
+      {"--entry 1", " \\x1B[2J gone\n\n"},
+  };
+  for (const auto& p : parts) {
+    const Inspection part = Inspect(path, p.args);
+    EXPECT_EQ(part.exit_code, 0) << p.args;
+    EXPECT_EQ(part.out, p.shown) << p.args;
+  }
+
+  // scvc shows code page 437 text as its glyphs; what stays a control after that is written out.
+  const Finished check = RunBoth("'" + kBin + "/scvc' check '" + path + "'");
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(RawControlAt(check.out), std::string::npos) << check.out;
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+
+  const std::string list = dir_.Write("FORGED.LST", "/MA /FD0.TXT /Y\r\n/MB /Fno\x0c such\x1b]0;x\x07.txt /Y\r\n");
+  const Finished refused = RunBoth("'" + kBin + "/scvc' list '" + list + "' -o OUT");
+  EXPECT_EQ(refused.exit_code, 1) << refused.out;
+  EXPECT_EQ(RawControlAt(refused.out), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("no\\x0C such"), std::string::npos) << refused.out;
+  EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << refused.out;
 }
 
 }  // namespace
