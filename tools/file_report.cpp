@@ -131,7 +131,7 @@ int InspectExe(platform::File& file, const Options& o) {
   // The file does not say which viewer it carries; the header does, by where each variant puts the
   // first document or the document table.
   std::string error;
-  const auto shape = core::IdentifyExeText(platform::ReadWholeFile(o.path), &error);
+  const auto shape = core::IdentifyExeText(file, &error);
   if (!shape) {
     Complain(o.path + ": not an executable text file: " + error);
     return 1;

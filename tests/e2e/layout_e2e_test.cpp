@@ -1,8 +1,11 @@
 // Executable text files written through the compilers' writer with the viewer images the built scv
 // really carries, found through the figures sealed into scv, and read back byte by byte and with
 // scvdump. The unit tests use toy images; this is where a sealing or copying fault would show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -418,6 +421,73 @@ TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
   EXPECT_EQ(RawControlAt(refused.out), std::string::npos) << refused.out;
   EXPECT_NE(refused.out.find("no\\x0C such"), std::string::npos) << refused.out;
   EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << refused.out;
+}
+
+// scvc check FILE as a child: its exit code, what it wrote, and its peak resident memory in bytes.
+struct Peak {
+  int exit_code = -1;
+  std::string out;
+  long max_rss = -1;
+};
+Peak CheckWithPeak(const std::string& path) {
+  Peak r;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return r;
+  const std::string scvc = kBin + "/scvc";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], 1);
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[0]);
+    ::execl(scvc.c_str(), "scvc", "check", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+    r.out.append(chunk, static_cast<size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.max_rss = usage.ru_maxrss * 1024L;
+  return r;
+}
+
+TEST_F(LayoutE2eTest, CheckingAHugeFileHoldsNoMoreThanASoundFileNeeds) {
+  constexpr off_t kHuge = off_t{2} << 30;
+  constexpr long kLimit = 64L << 20;
+  const Bytes exe = ReadFileBytes(Write("SMALL", "One line.\r\n", ""));
+  struct Case {
+    const char* what;
+    Bytes head;  // the file's first bytes; the rest, to 2 GB, a hole that reads as zeros
+    const char* problem;
+  };
+  const Bytes elf = {0x7f, 'E', 'L', 'F'};
+  Bytes database(core::kHyperTextHeaderSize, 0);
+  std::copy(core::kHyperTextSignature.begin(), core::kHyperTextSignature.end(), database.begin());
+  database[4] = 1;                                                                     // one entry,
+  database[21] = 0xd9, database[22] = 0xff, database[23] = 0xff, database[24] = 0x7f;  // its index at the end
+  const Case cases[] = {
+      {"zeros", {}, "it is not an executable text file, a HyperText database or a program of this system"},
+      {"a program's first bytes, searched to the end for a viewer", elf, "it is not an executable text file"},
+      {"an executable text file with 2 GB after it", exe, "bytes follow its integrity trailer"},
+      {"a database whose index lies at its end", database, "entry 1 has no button word"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.Path("HUGE.BIN");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, c.head.data(), c.head.size()), static_cast<ssize_t>(c.head.size()));
+    ASSERT_EQ(::ftruncate(fd, kHuge), 0);
+    ::close(fd);
+    const Peak check = CheckWithPeak(path);
+    EXPECT_EQ(check.exit_code, 1) << c.what << ": " << check.out;
+    EXPECT_NE(check.out.find(c.problem), std::string::npos) << c.what << ": " << check.out;
+    EXPECT_GT(check.max_rss, 0) << c.what;
+    EXPECT_LT(check.max_rss, kLimit) << c.what << ": " << check.max_rss / 1024 << " KB at the peak";
+  }
 }
 
 }  // namespace
