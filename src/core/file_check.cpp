@@ -401,8 +401,11 @@ FileVerdict VerifyBytes(Bytes b) {
   std::optional<platform::IoError> failure;
   for (size_t done = 0; done < b.size() && !failure;) {
     const ssize_t w = ::pwrite(fd, b.data() + done, b.size() - done, static_cast<off_t>(done));
-    if (w < 0) failure = platform::ErrnoError(errno, platform::IoDirection::kWrite, "write " + path);
-    if (w > 0) done += static_cast<size_t>(w);
+    if (w <= 0) {
+      failure = platform::ErrnoError(w < 0 ? errno : ENOSPC, platform::IoDirection::kWrite, "write " + path);
+    } else {
+      done += static_cast<size_t>(w);
+    }
   }
   if (!failure) {
     platform::File file(path, platform::File::Mode::kRead, failure);
