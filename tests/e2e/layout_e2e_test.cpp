@@ -458,7 +458,14 @@ Peak CheckWithPeak(const std::string& path) {
 TEST_F(LayoutE2eTest, CheckingAHugeFileHoldsNoMoreThanASoundFileNeeds) {
   constexpr off_t kHuge = off_t{2} << 30;
   constexpr long kLimit = 64L << 20;
-  const Bytes exe = ReadFileBytes(Write("SMALL", "One line.\r\n", ""));
+  const std::string small = Write("SMALL", "One line.\r\n", "");
+  const Bytes exe = ReadFileBytes(small);
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' shadow memory comes first: what counts is what a huge file adds to a small one's check.
+  const long limit = CheckWithPeak(small).max_rss + kLimit;
+#else
+  const long limit = kLimit;
+#endif
   struct Case {
     const char* what;
     Bytes head;  // the file's first bytes; the rest, to 2 GB, a hole that reads as zeros
@@ -486,7 +493,7 @@ TEST_F(LayoutE2eTest, CheckingAHugeFileHoldsNoMoreThanASoundFileNeeds) {
     EXPECT_EQ(check.exit_code, 1) << c.what << ": " << check.out;
     EXPECT_NE(check.out.find(c.problem), std::string::npos) << c.what << ": " << check.out;
     EXPECT_GT(check.max_rss, 0) << c.what;
-    EXPECT_LT(check.max_rss, kLimit) << c.what << ": " << check.max_rss / 1024 << " KB at the peak";
+    EXPECT_LT(check.max_rss, limit) << c.what << ": " << check.max_rss / 1024 << " KB at the peak";
   }
 }
 
