@@ -7,11 +7,13 @@
 
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
+#include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
 #include "platform/keys.h"
 #include "testkit/compile_rig.h"
 #include "testkit/files.h"
+#include "testkit/program_files.h"
 
 namespace scv::cli {
 namespace {
@@ -102,6 +104,48 @@ TEST_F(CommandsTest, CheckTellsEachFileAndEndsWithOneWhenAnyIsWrong) {
             "scvc: notes.txt: it is not an executable text file, a HyperText database or a program of this "
             "system\n"
             "scvc: gone: The file gone was not found.\n");
+}
+
+TEST_F(CommandsTest, HtmlWritesThePageBesideTheFileOrToTheOutputAndRefusesADamagedFile) {
+  dir.Write("guide.txt", "A guide of one line.\r\n");
+  const std::vector<uint8_t> viewer = testkit::SealedViewerImage(2000);
+  core::ExeTextInput input;
+  input.viewer_image = viewer;
+  input.documents.push_back({dir.Path("guide.txt"), {}});
+  ASSERT_TRUE(core::WriteExeTextFile(dir.Path("GUIDE.EXE"), input, [](const std::string& m) { ADD_FAILURE() << m; }));
+
+  ASSERT_EQ(Scvc({"html", "GUIDE.EXE"}), 0) << err;
+  EXPECT_EQ(err, "");
+  const std::string page = ReadFile(dir.Path("GUIDE.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 80);
+  EXPECT_NE(page.find("<title>GUIDE</title>"), std::string::npos);
+  ASSERT_EQ(Scvc({"html", "GUIDE.EXE", "-o", "-"}), 0) << err;
+  EXPECT_TRUE(out == page);
+  // The file found as DOS finds it, and named in the page as it is on disk.
+  ASSERT_EQ(Scvc({"html", "guide.exe", "-o", "other.page"}), 0) << err;
+  EXPECT_TRUE(ReadFile(dir.Path("other.page")) == page);
+
+  // Never in the file's own place.
+  const std::string before = ReadFile(dir.Path("GUIDE.EXE"));
+  EXPECT_EQ(Scvc({"html", "GUIDE.EXE", "-o", "guide.exe"}), 1);
+  EXPECT_EQ(err, "scvc: guide.exe: is the executable text file itself: the page would take its place\n");
+  EXPECT_TRUE(ReadFile(dir.Path("GUIDE.EXE")) == before);
+
+  // A damaged file as check finds it, and the old page left in place.
+  std::string exe = before;
+  exe[exe.size() - 20] ^= 0x40;
+  dir.Write("GUIDE.EXE", exe);
+  EXPECT_EQ(Scvc({"html", "GUIDE.EXE"}), 1);
+  EXPECT_EQ(err,
+            "scvc: GUIDE.EXE: no page was made: its integrity value does not match its contents: the file was "
+            "changed after it was written\n");
+  EXPECT_TRUE(ReadFile(dir.Path("GUIDE.html")) == page);
+  EXPECT_EQ(Scvc({"html", "guide.txt"}), 1);
+  EXPECT_EQ(err,
+            "scvc: guide.txt: no page was made: it is not an executable text file, a HyperText database or a "
+            "program of this system\n");
+  EXPECT_EQ(Scvc({"html", "gone.exe"}), 1);
+  EXPECT_EQ(err, "scvc: gone.exe: The file gone.exe was not found.\n");
 }
 
 // scvc beside the forms, with the fake program of the compiler tests as its own file.
