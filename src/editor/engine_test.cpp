@@ -337,7 +337,7 @@ TEST(EngineTest, LongPastesAndBurstsLoseNothing) {
   EXPECT_EQ(small.Text(), "012345678");
 }
 
-// The WordStar ways out: Ctrl-K S saves and goes on, Ctrl-K X saves and leaves, Ctrl-K Q leaves, asking
+// The Ctrl-K ways out: Ctrl-K S saves and goes on, Ctrl-K X saves and leaves, Ctrl-K Q leaves, asking
 // first when the text has changed since it was opened or saved.
 TEST(EngineTest, SaveAndLeaveKeys) {
   Editor ed(TestConfig());

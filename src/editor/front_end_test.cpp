@@ -135,7 +135,7 @@ TEST_F(EditTextFileTest, SaveStaysAndRedrawsTheKeyLine) {
   EXPECT_EQ(next.RowText(25), kKeyLine) << "the key line is back over \"Saving File...\"";
 }
 
-// The WordStar keys: Ctrl-K S saves and stays, Ctrl-K X saves and leaves, Ctrl-K Q leaves without
+// The Ctrl-K keys: Ctrl-K S saves and stays, Ctrl-K X saves and leaves, Ctrl-K Q leaves without
 // saving, asking first when something changed.
 TEST_F(EditTextFileTest, CtrlKSXAndQ) {
   Type("one");

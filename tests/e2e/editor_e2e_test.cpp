@@ -1,6 +1,6 @@
 // The editor on a real pseudo-terminal: nothing the author typed or pasted is lost, not at the
 // too-small message, not in a paste or a burst of typing, not in a hangup where the document's
-// directory takes no file; the WordStar keys for saving and leaving; a file the author may not read.
+// directory takes no file; the Ctrl-K keys for saving and leaving; a file the author may not read.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -103,7 +103,7 @@ TEST(EditorE2e, PastesAndBurstsArriveWhole) {
 
 // Ctrl-K S saves and goes on, Ctrl-Y and Ctrl-U take a line away and bring it back, Ctrl-K Q asks
 // before it drops a change, Ctrl-K X saves and leaves.
-TEST(EditorE2e, WordStarKeys) {
+TEST(EditorE2e, CtrlKSaveLeaveAndRestore) {
   testkit::ScratchDir dir;
   dir.Write("doc.txt", "first\r\nsecond\r\n");
   PtyScreen s({kScv}, dir.path().string());
