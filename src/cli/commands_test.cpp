@@ -431,6 +431,14 @@ TEST_F(ButtonCheckCommandsTest, EachDocumentOfAListIsToldByItsNumber) {
   EXPECT_EQ(err, "scvc: MENU.EXE:3: warning: document 2 (Second ): |Buton| has no entry\n");
 }
 
+TEST_F(ButtonCheckCommandsTest, AButtonWordReachesTheTerminalWrittenOut) {
+  testkit::WriteFile("esc.txt", "A |b\x1b]0;x\x07| button.\r\n");
+  ASSERT_EQ(Scvc({"--quiet", "one", "esc.txt", "-o", "ESC", "--hypertext", "guide"}), 0) << err;
+  EXPECT_TRUE(err.starts_with("scvc: esc.txt:1: warning: |b")) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x07'), std::string::npos) << err;
+}
+
 TEST_F(ButtonCheckCommandsTest, ACleanGuideGivesNoLine) {
   testkit::WriteFile("tune.MUS", "CDE");
   testkit::WriteFile("HELLO.voi", "");

@@ -416,7 +416,10 @@ TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
   const Finished check = RunBoth("'" + kBin + "/scvc' check '" + path + "'");
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_EQ(RawControlAt(check.out), std::string::npos) << check.out;
-  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+  // The verdict, and the button check's one finding (no button of the documents reaches the entry).
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 2) << check.out;
+  EXPECT_NE(check.out.find("\nscvc: " + path + ": warning: no button reaches the entry |Bell"), std::string::npos)
+      << check.out;
 
   const std::string list = dir_.Write("FORGED.LST", "/MA /FD0.TXT /Y\r\n/MB /Fno\x0c such\x1b]0;x\x07.txt /Y\r\n");
   const Finished refused = RunBoth("'" + kBin + "/scvc' list '" + list + "' -o OUT");
