@@ -17,6 +17,8 @@ root=$PWD
 packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev
           libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
           libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
+# The viewer images' CRC-32 (linked in statically); the benchmark that weighs the viewer against less.
+packages+=(libdeflate-dev hyperfine)
 
 deps() {
   local missing=()
@@ -38,6 +40,10 @@ deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# Debian 11's C library, unpacked into build-deps/ for the test that starts executable text files
+# under it; never installed.
+old_glibc() { "$root/tools/fetch_old_glibc.sh" "$root/build-deps/glibc-2.31"; }
+
 jobs() { nproc 2>/dev/null || echo 2; }
 
 configure() {  # configure DIR [cmake options...]
@@ -55,7 +61,7 @@ run_tests() {  # run_tests DIR
 }
 
 case "${1:-run}" in
-  deps) deps ;;
+  deps) deps; old_glibc ;;
   build) deps; build "$root/build" ;;
   run)
     deps
@@ -66,6 +72,7 @@ case "${1:-run}" in
     ;;
   test)
     deps
+    old_glibc
     build "$root/build-test" -DSCV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     run_tests "$root/build-test"
     build "$root/build-sanitize" -DSCV_SANITIZE=ON -DSCV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
