@@ -6,8 +6,9 @@
 //
 // Each name defined here is hidden: the image's own calls (and the linked-in C++ runtime's) bind to it
 // when it is linked, while the dynamic symbol table shows only the old version it leads to. The
-// functions that glibc kept in libdl and libpthread before 2.34 are found there by an older C library,
-// so the images name those libraries too (they are glibc's own, and still there as stubs from 2.34 on).
+// functions that glibc kept in libdl before 2.34 are found there by an older C library, so the images
+// name that library too (it is glibc's own, and still there as a stub from 2.34 on); a function that
+// lived in libpthread would need libpthread.so.0 named the same way.
 // This file is built without link-time optimisation: a version binding only holds in its own object.
 #define _GNU_SOURCE
 #include <errno.h>
@@ -42,10 +43,6 @@ SCV_OLDEST(dlopen, "GLIBC_2.2.5")
 SCV_OLDEST(dlsym, "GLIBC_2.2.5")
 SCV_OLDEST(dlclose, "GLIBC_2.2.5")
 SCV_OLDEST(dlerror, "GLIBC_2.2.5")
-// The integrity check's helper threads.
-SCV_OLDEST(pthread_create, "GLIBC_2.2.5")
-SCV_OLDEST(pthread_join, "GLIBC_2.2.5")
-SCV_OLDEST(pthread_attr_setstacksize, "GLIBC_2.2.5")
 
 // The program's start. glibc 2.34 gave __libc_start_main a new version whose start code leaves the
 // program's constructors to the C library; an older one runs only those it is handed. So they are
