@@ -25,11 +25,6 @@ constexpr const char* kCalibrationFile = "sb.cal";
 constexpr uint8_t kCautionFrame = Attr(platform::kWhite, platform::kRed);
 constexpr uint8_t kCautionText = Attr(platform::kYellow, platform::kRed);
 
-// Linux is never Windows in enhanced mode; the cautions for it stay for the driver's own answer.
-constexpr bool WindowsEnhancedMode() {
-  return false;
-}
-
 // The whole bottom row, black on light grey, while a device is looked for or calibrated.
 class CalibratingLine {
  public:
@@ -53,16 +48,6 @@ void Caution(Console& con, tui::Rect rect, std::initializer_list<std::pair<int, 
   window.Remove();
 }
 
-void GeneralCaution(Console& con) {
-  Caution(con, {10, 7, 71, 18},
-          {{10, "The Voice files used in this program do not function"},
-           {11, "correctly in WINDOWS Enhanced Mode."},
-           {13, "To use the Voice features, please exit from WINDOWS and"},
-           {14, "reload in Standard Mode using WIN /S or exit from WINDOWS"},
-           {15, "and run the program from the DOS prompt."},
-           {17, "              Press any key to continue."}});
-}
-
 void FarPointCaution(Console& con) {
   Caution(con, {10, 7, 70, 19},
           {{10, "The FarPoint Voice files will function in WINDOWS"},
@@ -84,13 +69,27 @@ bool KeyWaiting(Console& con) {
   }
 }
 
-void WriteCalibration(int irq, int port) {
+// Keeps the card's two words in sb.cal. What cannot be written there is no reason to end the program:
+// the names of what refused it come back, and the caller plays with the words it has.
+std::optional<std::string> WriteCalibration(int irq, int port) {
+  const std::string path = platform::ResolveName(kCalibrationFile);
+  if (const auto problem = platform::CheckReplaceable(path)) {
+    if (*problem == platform::ReplaceProblem::kDirectoryNotWritable) {
+      // The folder as the author knows it: its own name, not the whole path.
+      const std::string folder = platform::CurrentDirectory();
+      return folder.substr(folder.find_last_of('/') + 1);
+    }
+    return std::string(kCalibrationFile);
+  }
   uint8_t bytes[4];
   platform::PutU16(bytes, static_cast<uint16_t>(irq));
   platform::PutU16(bytes + 2, static_cast<uint16_t>(port));
-  platform::ReplacingFile out(platform::ResolveName(kCalibrationFile));
-  out.file().Write(bytes, sizeof bytes);
-  out.Commit();
+  std::optional<platform::IoError> failure;
+  platform::ReplacingFile out(path, 0644, failure);
+  if (!failure) failure = out.file().TryWrite(bytes, sizeof bytes);
+  if (!failure) failure = out.TryCommit();
+  if (failure) return std::string(kCalibrationFile);
+  return std::nullopt;
 }
 
 std::pair<int, int> ReadCalibration() {
@@ -183,23 +182,11 @@ void VoicePlayer::VoiceSetup(Console& con) {
   devices_.setup_done = true;
   devices_.caution_shown = false;
   devices_.card = false;
-  if (AnyFileMatching("*.VOC") || AnyFileMatching("*.WAV")) {
-    SoundBlasterSetup(con);
-    if (!devices_.card && WindowsEnhancedMode()) {
-      ClearDevices();
-      GeneralCaution(con);
-      devices_.caution_shown = true;
-    }
-  }
-  if (devices_.caution_shown) return;
+  // Linux is never Windows in enhanced mode: of its cautions only the voice driver's own answer is left.
+  if (AnyFileMatching("*.VOC") || AnyFileMatching("*.WAV")) SoundBlasterSetup(con);
   if (AnyFileMatching("*.ula") || AnyFileMatching("*.unc")) FarPointCalibration(con);
   if (devices_.caution_shown) return;
-  if (WindowsEnhancedMode()) {
-    ClearDevices();
-    GeneralCaution(con);
-  } else {
-    devices_.speaker = true;
-  }
+  devices_.speaker = true;
 }
 
 void VoicePlayer::SoundBlasterSetup(Console& con) {
@@ -207,13 +194,18 @@ void VoicePlayer::SoundBlasterSetup(Console& con) {
   devices_.card = false;
   audio_.Initialise();
   const int irq = audio_.Detect();
+  std::optional<std::string> refused;
   if (irq > 0) {
     devices_.card = true;
-    WriteCalibration(irq, audio_.BasePort());
+    found_ = {irq, audio_.BasePort()};
+    refused = WriteCalibration(found_->first, found_->second);
+    calibration_saved_ = !refused;
     audio_.Stop();
   }
   audio_.Shutdown();
   line.Remove();
+  if (refused)
+    dialogs::ErrorBox(con, "The calibration could not be saved in sb.cal: " + *refused + " is write-protected.");
 }
 
 void VoicePlayer::FarPointCalibration(Console& con) {
@@ -334,7 +326,7 @@ void VoicePlayer::PlayList(Console& con, const std::string& text) {
 
 bool VoicePlayer::OpenCard() {
   audio_.Initialise();
-  const auto [irq, port] = ReadCalibration();
+  const auto [irq, port] = calibration_saved_ || !found_ ? ReadCalibration() : *found_;
   audio_.Configure(irq, port);
   if (audio_.Detect() > 0) return true;
   audio_.Shutdown();
