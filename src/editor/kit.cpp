@@ -33,6 +33,7 @@ int EditorKit::Load(const std::string& name) {
   editor_->set_name(file_name_);
   load_message_.clear();
   form_ = {};
+  opened_ = platform::IdentifyEntry(file_name_);
   const TextFileRead read = ReadTextFile(file_name_, editor_->config().capacity);
   switch (read.status) {
     case TextFileRead::Status::kCannotOpen:
@@ -60,9 +61,11 @@ int EditorKit::Edit(std::span<const int> pending) {
 
 int EditorKit::Save() {
   std::string text = editor_->Text();
+  save_message_.clear();
   try {
-    WriteTextFile(file_name_, EncodeTextFile(text, form_));
+    opened_ = WriteTextFile(file_name_, EncodeTextFile(text, form_), opened_);
   } catch (const platform::IoError&) {
+    save_message_ = platform::ChangedSinceOpened(file_name_, opened_).value_or(std::string());
     return 1;
   }
   saved_text_ = std::move(text);

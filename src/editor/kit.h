@@ -32,7 +32,8 @@ class EditorKit {
   // One editing pass, the pending keys first: the index of the exit key, or -1 for Ctrl-K D.
   int Edit(std::span<const int> pending);
   // 0 when the whole text is in the file; non-zero otherwise, and then the file is as it was. No backup
-  // copy is made.
+  // copy is made. The file written is the one loaded (or a file the save made): where a link or another
+  // file has been put under its name since, nothing is written and save_message() says why.
   int Save();
   // When the text is not what the file held when it was loaded or last saved, writes it as Save would
   // to a rescue file beside the file (never the file itself; see WriteRescueFile): the rescue file's
@@ -42,6 +43,7 @@ class EditorKit {
 
   Editor* editor() { return editor_.get(); }
   const std::string& load_message() const { return load_message_; }
+  const std::string& save_message() const { return save_message_; }
   const std::string& file_name() const { return file_name_; }
 
  private:
@@ -51,7 +53,9 @@ class EditorKit {
   TextForm form_;
   std::string file_name_;
   std::string load_message_;
-  std::string saved_text_;  // the text as the file holds it
+  std::string save_message_;
+  platform::EntryIdentity opened_;  // what the name stood for when loaded or last saved
+  std::string saved_text_;          // the text as the file holds it
 };
 
 }  // namespace scv::editor

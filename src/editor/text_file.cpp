@@ -98,9 +98,17 @@ TextFileRead ReadTextFile(const std::string& path, size_t limit) {
 }
 
 void WriteTextFile(const std::string& path, std::string_view bytes) {
-  platform::ReplacingFile out(path, platform::ReplacingFile::KeepOldFile{});
+  platform::ReplacingFile out(path, platform::KeepOldFile{});
   out.file().Write(bytes.data(), bytes.size());
   out.Commit();
+}
+
+platform::EntryIdentity WriteTextFile(const std::string& path, std::string_view bytes,
+                                      const platform::EntryIdentity& opened) {
+  platform::ReplacingFile out(path, platform::KeepOldFile{}, opened);
+  out.file().Write(bytes.data(), bytes.size());
+  out.Commit();
+  return out.identity();
 }
 
 std::string RescueFileName(const std::string& document, int n) {
@@ -137,7 +145,8 @@ std::optional<std::string> FindRescueFile(const std::string& document) {
 }
 
 void SetFileHooks(EditorHooks& hooks, const TextForm& form) {
-  hooks.file_exists = [](const std::string& name) { return platform::EntryExists(name); };
+  // A link to nowhere counts: writing to it would make its target.
+  hooks.file_exists = [](const std::string& name) { return platform::KindOf(name) != platform::EntryKind::kNone; };
   hooks.read_block = [](const std::string& name) {
     const TextFileRead read = ReadTextFile(platform::ResolveName(name), kTextBufferSize);
     switch (read.status) {

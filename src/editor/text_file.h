@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "editor/engine.h"
+#include "platform/files.h"
 
 namespace scv::editor {
 
@@ -45,9 +46,13 @@ struct TextFileRead {
 // (nothing else is opened, so a FIFO or a device never blocks), kTooLarge when it has more than `limit`
 // bytes, kError when reading fails part-way.
 TextFileRead ReadTextFile(const std::string& path, size_t limit);
-// Writes `bytes` as `path`, keeping the old file's permission bits and a link that names it; raises
-// IoError, and then the old file is there as it was.
+// Writes `bytes` as `path`, keeping what the old file is (its permission bits, owner and group, its hard
+// links, a symbolic link that names it); raises IoError, and then the old file is there as it was.
 void WriteTextFile(const std::string& path, std::string_view bytes);
+// The same for the file opened as `opened`: a link or another file put under its name since is refused
+// (IoError). What the name stands for afterwards, for the next save.
+platform::EntryIdentity WriteTextFile(const std::string& path, std::string_view bytes,
+                                      const platform::EntryIdentity& opened);
 
 // The rescue files, where text not yet saved goes when the program is ended by a hangup or terminate:
 // beside the document, NAME.sav, or where that is taken NAME.sav2 to NAME.sav99; the document itself is
