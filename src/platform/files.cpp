@@ -312,6 +312,34 @@ void RemoveTemporaryFiles() noexcept {
   }
 }
 
+namespace {
+
+void OnEndingSignal(int sig) {
+  RemoveTemporaryFiles();
+  struct sigaction deflt {};
+  deflt.sa_handler = SIG_DFL;
+  sigemptyset(&deflt.sa_mask);
+  ::sigaction(sig, &deflt, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+}
+
+}  // namespace
+
+void RemoveTemporaryFilesOnEndingSignals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigfillset(&action.sa_mask);
+    ::sigaction(sig, &action, nullptr);
+  }
+}
+
 CreateProbe ProbeCreate(const std::string& name) {
   const std::string disk = CreationDisk(name);
   const int fd = ::open(disk.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);

@@ -119,6 +119,10 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dir)
 // async-signal-safe calls only.
 // The terminal's handlers for the signals that end the program call it; so does exit().
 void RemoveTemporaryFiles() noexcept;
+// For a program that has no terminal of its own to restore (scvc): SIGINT, SIGTERM, SIGHUP and SIGPIPE
+// take the temporary files away before they end the program as they would have. A signal the program
+// was started with ignored stays ignored.
+void RemoveTemporaryFilesOnEndingSignals();
 // For tests: new files are made the named way, as on a file system that has no unnamed files.
 void UseNamedTemporaryFiles(bool named);
 

@@ -2,6 +2,7 @@
 // owner, group, mode and other names), saves where the directory takes no new file, keeps the old text
 // when the disk is full, refuses a file swapped in under the name, saves the longest names; and a kill
 // during a save or a compile leaves no half-made file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +292,92 @@ TEST(KilledWhileSaving, TheEditorLeavesNoHalfMadeFile) {
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"notes.txt"}));
     const std::string now = dir.Read("notes.txt");
     EXPECT_TRUE(now == old_text || now == "x" + old_text) << now.size() << " bytes";
+  }
+}
+
+// scvc started in `dir` with `args`, its output thrown away; its pid.
+pid_t StartScvc(const fs::path& dir, const std::vector<std::string>& args, bool named_files) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (named_files) ::setenv("LD_PRELOAD", SCV_NO_UNNAMED_FILES_SHIM, 1);
+    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    std::vector<char*> argv = {const_cast<char*>(kScvc.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(kScvc.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// A FILELIST of 250 documents of a few kilobytes each, and an old output beside it.
+struct ListFolder {
+  ListFolder() {
+    std::string list;
+    for (int n = 0; n < 250; ++n) {
+      std::string text;
+      for (int line = 0; line < 60; ++line)
+        text += "Document " + std::to_string(n) + ", line " + std::to_string(line) + ": a reading room's notes.\r\n";
+      const std::string name = "doc" + std::to_string(n) + ".txt";
+      dir.Write(name, text);
+      list += "/MDocument " + std::to_string(n) + " /F" + name + " /Y 14 1 0 7\r\n";
+    }
+    dir.Write("docs.lst", list);
+    sources = Entries(dir.path());
+  }
+  testkit::ScratchDir dir;
+  std::vector<std::string> sources;
+};
+
+// scvc ended by each signal that ends a program, at random moments of a 250-document compile, with new
+// files made without a name and (as on a file system without such files) with a short hidden one: the
+// folder holds the sources and the old output, or the new one whole, and nothing else. SIGKILL, which
+// no program can catch, leaves nothing either where the new file has no name.
+TEST(KilledWhileCompiling, ScvcLeavesNoFileButTheOutput) {
+  ListFolder folder;
+  const fs::path dir = folder.dir.path();
+  const std::vector<std::string> args = {"-q", "list", "docs.lst", "-o", "OUT"};
+  // The new output as a finished compile writes it, and how long that takes.
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(WaitFor(StartScvc(dir, args, false)), 0);
+  const int compile_us = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+  const std::string new_output = testkit::ReadFile((dir / "OUT.exe").string());
+  ASSERT_FALSE(new_output.empty());
+  std::vector<std::string> expected = folder.sources;
+  expected.push_back("OUT.exe");
+  std::sort(expected.begin(), expected.end());
+
+  std::mt19937 random(250);
+  for (bool named : {false, true}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL}) {
+      if (named && sig == SIGKILL) continue;
+      for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(std::string(named ? "named" : "unnamed") + " new files, " + strsignal(sig) + ", run " +
+                     std::to_string(run));
+        folder.dir.Write("OUT.exe", "the old output");
+        const pid_t pid = StartScvc(dir, args, named);
+        ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, compile_us)(random)));
+        ::kill(pid, sig);
+        const int status = WaitFor(pid);
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == sig) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << status;
+        EXPECT_EQ(Entries(dir), expected);
+        const std::string output = testkit::ReadFile((dir / "OUT.exe").string());
+        EXPECT_TRUE(output == "the old output" || output == new_output) << output.size() << " bytes";
+      }
+    }
   }
 }
 
