@@ -381,5 +381,22 @@ TEST(KilledWhileCompiling, ScvcLeavesNoFileButTheOutput) {
   }
 }
 
+// An output named through a symbolic link, as scvc's -o gives it: written through, as cp and the shell
+// write, the link staying where it was and the file it names becoming the new executable text file.
+TEST(ScvcOutput, ALinkIsWrittenThrough) {
+  testkit::ScratchDir dir;
+  dir.Write("guide.txt", "A short guide.\r\n");
+  dir.MakeDirectory("out");
+  dir.Write("out/GUIDE.EXE", "the old one");
+  fs::create_symlink("out/GUIDE.EXE", dir.path() / "GUIDE.EXE");
+  ASSERT_EQ(WaitFor(StartScvc(dir.path(), {"one", "guide.txt", "-o", "GUIDE"}, false)), 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "GUIDE.EXE"));
+  EXPECT_TRUE(dir.Read("out/GUIDE.EXE")
+                  .starts_with("\x7f"
+                               "ELF"));
+  EXPECT_EQ(Entries(dir.path() / "out"), (std::vector<std::string>{"GUIDE.EXE"}));
+  EXPECT_EQ(WaitFor(StartScvc(dir.path(), {"check", "GUIDE.EXE"}, false)), 0);
+}
+
 }  // namespace
 }  // namespace scv::e2e
