@@ -110,6 +110,17 @@ void TypeSaveAndQuit(PtyScreen& s, const std::string& text) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
+// F2 refused with `message` in the error box; a key takes it away, F9 leaves the editor, and scv quits.
+void SaveIsRefusedThenQuit(PtyScreen& s, const std::string& message) {
+  s.SendKey(PtyKey::kF2);
+  ASSERT_TRUE(s.WaitForRow(19, message, kWait)) << s.ScreenText();
+  s.SendText(" ");
+  s.SendKey(PtyKey::kF9);
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.SendText("q");
+  EXPECT_EQ(s.WaitExit(kWait), 0);
+}
+
 struct stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -198,13 +209,7 @@ TEST_F(SavingAsUsers, AFullDiskKeepsTheOldFile) {
   for (int waited = 0; testkit::ReadFile(doc) != text && waited < kWait; waited += 20) s.Pump(20);
   ASSERT_EQ(testkit::ReadFile(doc), text) << s.ScreenText();
   s.SendText("y");
-  s.SendKey(PtyKey::kF2);
-  ASSERT_TRUE(s.WaitForRow(19, "Error - Unable to save file.", kWait)) << s.ScreenText();
-  s.SendText(" ");
-  s.SendKey(PtyKey::kF9);
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.SendText("q");
-  EXPECT_EQ(s.WaitExit(kWait), 0);
+  SaveIsRefusedThenQuit(s, "Error - Unable to save file.");
   EXPECT_EQ(testkit::ReadFile(doc), text);
   EXPECT_EQ(Entries(disk), (std::vector<std::string>{"filler", "notes.txt"}));
 }
@@ -242,13 +247,7 @@ TEST_F(SavingAsUsers, AFileSwappedInUnderTheNameIsRefused) {
     ASSERT_TRUE(s.WaitForRow(3, "Typed Opened.", kWait)) << s.ScreenText();
     c.swap(dir);
     const std::string swapped_in = testkit::ReadFile(dir + "/notes.txt");
-    s.SendKey(PtyKey::kF2);
-    ASSERT_TRUE(s.WaitForRow(19, c.message, kWait)) << s.ScreenText();
-    s.SendText(" ");
-    s.SendKey(PtyKey::kF9);
-    ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-    s.SendText("q");
-    EXPECT_EQ(s.WaitExit(kWait), 0);
+    SaveIsRefusedThenQuit(s, c.message);
     EXPECT_EQ(testkit::ReadFile(dir + "/notes.txt"), swapped_in);
     EXPECT_EQ(fs::is_symlink(dir + "/notes.txt"), std::string(c.what) == "a link");
   }
