@@ -30,10 +30,10 @@ int EditorKit::SetUp(size_t buffer_size, KitWindow window, std::vector<int> exit
 
 int EditorKit::Load(const std::string& name) {
   file_name_ = platform::ResolveName(name);
+  opened_ = platform::IdentifyEntry(file_name_);  // the file a save must find under the name
   editor_->set_name(file_name_);
   load_message_.clear();
   form_ = {};
-  opened_ = platform::IdentifyEntry(file_name_);
   const TextFileRead read = ReadTextFile(file_name_, editor_->config().capacity);
   switch (read.status) {
     case TextFileRead::Status::kCannotOpen:
@@ -61,7 +61,6 @@ int EditorKit::Edit(std::span<const int> pending) {
 
 int EditorKit::Save() {
   std::string text = editor_->Text();
-  save_message_.clear();
   try {
     opened_ = WriteTextFile(file_name_, EncodeTextFile(text, form_), opened_);
   } catch (const platform::IoError&) {

@@ -52,10 +52,10 @@ class EditorKit {
   PassSettings pass_;
   TextForm form_;
   std::string file_name_;
-  std::string load_message_;
-  std::string save_message_;
   platform::EntryIdentity opened_;  // what the name stood for when loaded or last saved
-  std::string saved_text_;          // the text as the file holds it
+  std::string save_message_;        // why the last save failed, where it can say
+  std::string load_message_;
+  std::string saved_text_;  // the text as the file holds it
 };
 
 }  // namespace scv::editor

@@ -98,7 +98,7 @@ TextFileRead ReadTextFile(const std::string& path, size_t limit) {
 }
 
 void WriteTextFile(const std::string& path, std::string_view bytes) {
-  platform::ReplacingFile out(path, platform::KeepOldFile{});
+  platform::ReplacingFile out(path, platform::ReplacingFile::KeepOldFile{});
   out.file().Write(bytes.data(), bytes.size());
   out.Commit();
 }

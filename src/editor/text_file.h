@@ -46,11 +46,12 @@ struct TextFileRead {
 // (nothing else is opened, so a FIFO or a device never blocks), kTooLarge when it has more than `limit`
 // bytes, kError when reading fails part-way.
 TextFileRead ReadTextFile(const std::string& path, size_t limit);
-// Writes `bytes` as `path`, keeping what the old file is (its permission bits, owner and group, its hard
-// links, a symbolic link that names it); raises IoError, and then the old file is there as it was.
+// Writes `bytes` as `path`, keeping the old file's permission bits and a link that names it; raises
+// IoError, and then the old file is there as it was.
 void WriteTextFile(const std::string& path, std::string_view bytes);
-// The same for the file opened as `opened`: a link or another file put under its name since is refused
-// (IoError). What the name stands for afterwards, for the next save.
+// The same for the file opened as `opened`, keeping also its owner, group and hard links: a link or
+// another file put under its name since is refused (IoError). What the name stands for afterwards, for
+// the next save.
 platform::EntryIdentity WriteTextFile(const std::string& path, std::string_view bytes,
                                       const platform::EntryIdentity& opened);
 
