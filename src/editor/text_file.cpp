@@ -145,8 +145,7 @@ std::optional<std::string> FindRescueFile(const std::string& document) {
 }
 
 void SetFileHooks(EditorHooks& hooks, const TextForm& form) {
-  // A link to nowhere counts: writing to it would make its target.
-  hooks.file_exists = [](const std::string& name) { return platform::KindOf(name) != platform::EntryKind::kNone; };
+  hooks.file_exists = [](const std::string& name) { return platform::EntryExists(name); };
   hooks.read_block = [](const std::string& name) {
     const TextFileRead read = ReadTextFile(platform::ResolveName(name), kTextBufferSize);
     switch (read.status) {

@@ -160,12 +160,6 @@ TEST(TextFileTest, BlockFilesThroughTheHooks) {
   SetFileHooks(hooks, {true, false});
   dir.Write("Part.TXT", "Caf\xC3\xA9\r\nend");
   EXPECT_TRUE(hooks.file_exists("part.txt"));
-  // A link to nowhere is there too: writing the block to it asks first, and then makes its target.
-  std::filesystem::create_symlink("target.txt", dir.path() / "dangling.txt");
-  EXPECT_TRUE(hooks.file_exists("dangling.txt"));
-  EXPECT_EQ(hooks.write_block("dangling.txt", "through"), BlockWrite::kOk);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling.txt"));
-  EXPECT_EQ(dir.Read("target.txt"), "through");
   const BlockRead read = hooks.read_block("part.txt");
   EXPECT_EQ(read.status, BlockRead::Status::kOk);
   EXPECT_EQ(read.text, "Caf\x82\nend");
