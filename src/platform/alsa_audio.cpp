@@ -1,14 +1,12 @@
 #include "platform/alsa_audio.h"
 
 #include <alsa/asoundlib.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/io_error.h"
+#include "platform/sound_file.h"
 
 namespace scv::platform {
 namespace {
@@ -117,27 +115,10 @@ class AlsaAudioOutput final : public AudioOutput {
 
   bool Start(const std::string& path) override {
     Stop();
-    SF_INFO info{};
-    // Opened by the file layer: only a regular file, never waiting on a pipe, its name as the disk has it.
-    int fd = -1;
-    try {
-      fd = File(path, File::Mode::kRead).Release();
-    } catch (const IoError&) {
-      return false;
-    }
-    file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (file_ == nullptr) return false;
-    const bool sane = info.frames > 0 && info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1000 &&
-                      info.samplerate <= 384000;
-    // More than two channels are mixed down to one, which every output takes.
-    channels_ = info.channels;
-    out_channels_ = channels_ <= 2 ? channels_ : 1;
-    if (!sane || !pcm_.Open(static_cast<unsigned>(info.samplerate), static_cast<unsigned>(out_channels_))) {
+    if (!sound_.Open(path) || !pcm_.Open(sound_.rate(), sound_.channels())) {
       Stop();
       return false;
     }
-    block_frames_ = static_cast<size_t>(std::max(info.samplerate / 20, 64));
-    in_.resize(block_frames_ * static_cast<size_t>(channels_));
     playing_ = true;
     return true;
   }
@@ -146,24 +127,13 @@ class AlsaAudioOutput final : public AudioOutput {
 
   void Service() override {
     if (!playing_) return;
-    const sf_count_t got = sf_readf_short(file_, in_.data(), static_cast<sf_count_t>(block_frames_));
-    if (got <= 0) {
+    const std::span<const int16_t> block = sound_.Next();
+    if (block.empty()) {
       pcm_.Drain();
       Finish();
       return;
     }
-    const size_t frames = static_cast<size_t>(got);
-    const int16_t* out = in_.data();
-    if (out_channels_ != channels_) {
-      mixed_.resize(frames);
-      for (size_t f = 0; f < frames; ++f) {
-        int32_t sum = 0;
-        for (int c = 0; c < channels_; ++c) sum += in_[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)];
-        mixed_[f] = static_cast<int16_t>(sum / channels_);
-      }
-      out = mixed_.data();
-    }
-    if (!pcm_.Write(out, frames)) Finish();
+    if (!pcm_.Write(block.data(), block.size() / sound_.channels())) Finish();
   }
 
   void Stop() override {
@@ -175,16 +145,12 @@ class AlsaAudioOutput final : public AudioOutput {
   void Finish() {
     playing_ = false;
     pcm_.Close();
-    if (file_ != nullptr) sf_close(file_);
-    file_ = nullptr;
+    sound_.Close();
   }
 
   Pcm pcm_;
-  SNDFILE* file_ = nullptr;
+  SoundFileReader sound_;
   bool playing_ = false;
-  int channels_ = 1, out_channels_ = 1;
-  size_t block_frames_ = 0;
-  std::vector<int16_t> in_, mixed_;
   int card_ = -1, device_ = 0;
 };
 

@@ -1,0 +1,59 @@
+#include "platform/sound_file.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/io_error.h"
+
+namespace scv::platform {
+
+bool SoundFileReader::Open(const std::string& path) {
+  Close();
+  int fd = -1;
+  try {
+    fd = File(path, File::Mode::kRead).Release();
+  } catch (const IoError&) {
+    return false;
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  if (file == nullptr) return false;
+  file_ = file;
+  const bool sane = info.frames > 0 && info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1000 &&
+                    info.samplerate <= 384000;
+  if (!sane) {
+    Close();
+    return false;
+  }
+  rate_ = static_cast<unsigned>(info.samplerate);
+  channels_ = info.channels;
+  out_channels_ = channels_ <= 2 ? static_cast<unsigned>(channels_) : 1;
+  block_frames_ = static_cast<size_t>(std::max(info.samplerate / 20, 64));
+  in_.resize(block_frames_ * static_cast<size_t>(channels_));
+  return true;
+}
+
+void SoundFileReader::Close() {
+  if (file_ != nullptr) sf_close(static_cast<SNDFILE*>(file_));
+  file_ = nullptr;
+}
+
+std::span<const int16_t> SoundFileReader::Next() {
+  if (file_ == nullptr) return {};
+  const sf_count_t got =
+      sf_readf_short(static_cast<SNDFILE*>(file_), in_.data(), static_cast<sf_count_t>(block_frames_));
+  if (got <= 0) return {};
+  const size_t frames = std::min(static_cast<size_t>(got), block_frames_);
+  if (out_channels_ == static_cast<unsigned>(channels_)) return {in_.data(), frames * out_channels_};
+  mixed_.resize(frames);
+  for (size_t f = 0; f < frames; ++f) {
+    int32_t sum = 0;
+    for (int c = 0; c < channels_; ++c) sum += in_[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)];
+    mixed_[f] = static_cast<int16_t>(sum / channels_);
+  }
+  return {mixed_.data(), frames};
+}
+
+}  // namespace scv::platform
