@@ -710,7 +710,7 @@ ReplacingFile::ReplacingFile(std::string path, int mode_bits, std::optional<IoEr
 
 ReplacingFile::ReplacingFile(std::string path, KeepModeBits, std::optional<IoError>& failure,
                              const std::source_location& where)
-    : mode_bits_(0666), keep_bits_(true) {
+    : mode_bits_(0644), keep_bits_(true) {
   failure = Make(path, where);
 }
 

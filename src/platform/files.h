@@ -220,7 +220,7 @@ class ReplacingFile {
   ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure,
                 const std::source_location& where = std::source_location::current());
   // The same for a copy that takes an old file's place: the new file has the old one's permission bits
-  // as they are (0666 less the umask where there is none).
+  // as they are (0644 less the umask where there is none).
   ReplacingFile(std::string path, KeepModeBits, std::optional<IoError>& failure,
                 const std::source_location& where = std::source_location::current());
   // Replaces a file the way an editor saves one, keeping what the file is: the new file takes the old

@@ -218,7 +218,21 @@ TEST_F(FilesTest, ReplacingFileKeepingTheOldOneKeepsItsModeAndLinks) {
     ReplacingFile fresh(dir_.Path("fresh.txt"), ReplacingFile::KeepOldFile{});
     fresh.Commit();
   }
+  // A copy that takes an old file's place keeps its bits too; a new one is 0644 less the umask.
+  const std::string copy = dir_.Write("copy.txt", "old");
+  ASSERT_EQ(::chmod(copy.c_str(), 0664), 0);
+  for (const std::string& name : {copy, dir_.Path("new-copy.txt")}) {
+    std::optional<IoError> failure;
+    ReplacingFile out(name, ReplacingFile::KeepModeBits{}, failure);
+    ASSERT_EQ(failure, std::nullopt);
+    EXPECT_EQ(out.TryCommit(), std::nullopt);
+  }
   ::umask(old_mask);
+  struct stat bits;
+  ASSERT_EQ(::stat(copy.c_str(), &bits), 0);
+  EXPECT_EQ(bits.st_mode & 07777, 0664u);
+  ASSERT_EQ(::stat(dir_.Path("new-copy.txt").c_str(), &bits), 0);
+  EXPECT_EQ(bits.st_mode & 07777, 0600u);
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "link.txt"));
   EXPECT_EQ(dir_.Read("notes.txt"), "new");
   struct stat st;
