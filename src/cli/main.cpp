@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
   using namespace scv;
+  // A compile ended by the break key, a hangup or a closed pipe leaves no half-written file.
+  platform::RemoveTemporaryFilesOnEndingSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::Streams streams{
       // Flushed as it goes, so that what lands on both outputs together keeps the order it was said in.

@@ -153,6 +153,8 @@ void CompileMultiple(Console& con, const ViewerSource& viewers) {
     }
     state.documents = *entered;
 
+    // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+    platform::DirectoryCache folders;
     const std::string exe_name = ExecutableFileName(menu->exe_name);
     if (!CompileAnyway(con, ButtonWarnings(state))) return;
     dialogs::ShadedTitleScreen(con, "* * *  COMPILING  FILES  * * *", platform::kWhite, platform::kBlue);

@@ -198,6 +198,8 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
       dialogs::ErrorBox(con, "No Executable file named.");
       continue;
     }
+    // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+    platform::DirectoryCache folders;
     FaultReport fault(con);
     const std::optional<CompileState> state = CheckFileListCompile(list, *menu, fault.report);
     if (state) {
