@@ -1,10 +1,13 @@
 // The viewer program at the head of every executable text file. Built twice from this file: the
 // PlainViewer, and with SCV_HYPERTEXT_VIEWER=1 the HyperTextViewer.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/exe_layout.h"
@@ -20,6 +23,7 @@
 #include "viewer/hypertext_lookup.h"
 #include "viewer/printing.h"
 #include "viewer/startup.h"
+#include "viewer/text_output.h"
 
 namespace {
 
@@ -44,12 +48,25 @@ int main(int argc, char** argv) {
 #else
   constexpr viewer::Variant kVariant = viewer::Variant::kPlain;
 #endif
-  // The one option; any other argument is ignored.
+  // The options; any other argument is ignored.
+  bool as_text = !isatty(STDOUT_FILENO);
+  int only = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       const std::string usage = viewer::ViewerUsage(kVariant, argv[0]);
       std::fwrite(usage.data(), 1, usage.size(), stdout);
       return platform::kExitDone;
+    }
+    if (std::strcmp(argv[i], "--text") == 0) {
+      as_text = true;
+      if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
+        const std::optional<int> number = viewer::ParseDocumentNumber(argv[++i]);
+        if (!number) {
+          std::fprintf(stderr, "%s: --text takes a document number from 1 on, not %s\n", argv[0], argv[i]);
+          return platform::kExitAbnormal;
+        }
+        only = *number;
+      }
     }
   }
   platform::SteadyClock clock;
@@ -57,6 +74,13 @@ int main(int argc, char** argv) {
   // The check of the own file is begun before anything else: a large file's CRC is worked out on other
   // processors while the terminal is taken.
   core::IntegrityCheck integrity(services.own_path);
+  if (as_text) {
+    viewer::TextRequest request;
+    request.variant = kVariant;
+    request.own_image_length = platform::SealedRead(kOwnImageLength);
+    request.only = only;
+    return viewer::RunTextOutput(services.own_path, integrity, request);
+  }
   std::string why;
   const std::unique_ptr<platform::TtyTerminal> terminal = platform::TtyTerminal::Open(why);
   if (!terminal) {

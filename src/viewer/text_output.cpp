@@ -1,0 +1,183 @@
+#include "viewer/text_output.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/line_buffer.h"
+#include "core/nibble_codec.h"
+#include "dialogs/dialogs.h"
+#include "platform/cp437.h"
+#include "platform/exit_codes.h"
+#include "viewer/printing.h"
+#include "viewer/startup.h"
+
+namespace scv::viewer {
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // what iconv_open gives on failure
+
+bool IsUtf8OrAscii(const char* charset) {
+  // The C locale's set is ASCII, which names no form for the PC's other characters: UTF-8 is what a Linux
+  // reader's tools then take best.
+  return charset == nullptr || *charset == '\0' || std::strcmp(charset, "UTF-8") == 0 ||
+         std::strcmp(charset, "ANSI_X3.4-1968") == 0 || std::strcmp(charset, "ASCII") == 0;
+}
+
+// The file's own name, as the reader typed it to start it.
+std::string FileName(const std::string& own_path) {
+  const size_t slash = own_path.rfind('/');
+  return slash == std::string::npos ? own_path : own_path.substr(slash + 1);
+}
+
+void Say(std::FILE* err, const std::string& text) {
+  std::fprintf(err, "%s\n", text.c_str());
+}
+
+}  // namespace
+
+TextEncoder::TextEncoder() : TextEncoder(setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : nullptr) {}
+
+TextEncoder::TextEncoder(const char* charset) {
+  if (IsUtf8OrAscii(charset)) return;
+  const iconv_t converter = iconv_open((std::string(charset) + "//TRANSLIT").c_str(), "UTF-8");
+  if (converter != kNoConverter) converter_ = converter;
+}
+
+TextEncoder::~TextEncoder() {
+  if (converter_ != nullptr) iconv_close(static_cast<iconv_t>(converter_));
+}
+
+std::string TextEncoder::Encode(std::string_view cp437) const {
+  std::string utf8 = platform::Cp437ToUtf8(cp437);
+  if (converter_ == nullptr) return utf8;
+  const iconv_t converter = static_cast<iconv_t>(converter_);
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  char* in = utf8.data();
+  size_t in_left = utf8.size();
+  char buffer[256];
+  while (in_left > 0) {
+    char* to = buffer;
+    size_t to_left = sizeof buffer;
+    const size_t done = iconv(converter, &in, &in_left, &to, &to_left);
+    out.append(buffer, static_cast<size_t>(to - buffer));
+    if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // A character the set has no form for, even a near one: a "?" in its place.
+    out += '?';
+    const size_t skip = std::max<size_t>(platform::DecodeUtf8(std::string_view(in, in_left)).length, 1);
+    in += skip;
+    in_left -= std::min(skip, in_left);
+  }
+  return out;
+}
+
+std::optional<int> ParseDocumentNumber(std::string_view text) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
+int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& integrity, const TextRequest& request,
+                         const TextEncoder& encoder, std::FILE* out, std::FILE* err) {
+  const std::string file_name = FileName(own_path);
+  if (!integrity.Passed()) {
+    Say(err, ProgramBaseName(own_path) + " has failed the self-verification test!!");
+    return platform::kExitIntegrityFailed;
+  }
+  platform::File own = integrity.TakeFile();
+  if (!own.is_open()) own = platform::File(own_path, platform::File::Mode::kRead);
+  const std::optional<core::ExeTextContents> contents =
+      core::ReadExeText(own, request.own_image_length, request.variant == Variant::kHyperText);
+  if (!contents || contents->docs.empty()) {
+    Say(err, kDamagedFile);
+    return platform::kExitDamagedFile;
+  }
+  const int count = static_cast<int>(contents->docs.size());
+  if (request.only > count) {
+    Say(err,
+        file_name + " has no document " + std::to_string(request.only) + ": it holds " +
+            (count == 1 ? "one document." : std::to_string(count) + " documents, 1 to " + std::to_string(count) + "."));
+    return platform::kExitAbnormal;
+  }
+  const int first = request.only > 0 ? request.only : 1;
+  const int last = request.only > 0 ? request.only : count;
+  const bool headed = request.only == 0 && count > 1;
+  int exit_code = platform::kExitDone;
+  bool written = false;
+  auto lines = std::make_unique<core::LineBuffer>();
+  for (int d = first; d <= last; ++d) {
+    const core::DocEntry& entry = contents->docs[static_cast<size_t>(d - 1)];
+    const std::string name = count > 1 ? encoder.Encode(entry.menu_pick) : file_name;
+    if (entry.print_flag != 1) {
+      Say(err, "The author of " + name + " has not allowed copying.");
+      exit_code = platform::kExitAbnormal;
+      continue;
+    }
+    const std::optional<std::vector<uint8_t>> stream = core::ReadDocumentStream(own, entry);
+    if (!stream) {
+      Say(err, kDamagedFile);
+      return platform::kExitDamagedFile;
+    }
+    const int line_count = core::ExpandLines(stream->data(), stream->size(), entry.table, *lines);
+    std::string text;
+    if (headed) {
+      if (written) text += '\n';
+      text += name + '\n';
+    }
+    for (int n = 1; n <= line_count; ++n) text += encoder.Encode(OutputLine(request.variant, lines->Line(n))) + '\n';
+    std::fwrite(text.data(), 1, text.size(), out);
+    written = true;
+  }
+  if (std::fflush(out) != 0 || std::ferror(out)) {
+    Say(err, file_name + ": the text could not be written: " + std::strerror(errno));
+    return platform::kExitAbnormal;
+  }
+  return exit_code;
+}
+
+namespace {
+
+std::string g_program;  // the file's name, for the one line an ending writes
+
+[[maybe_unused]] int ReportEnding(const platform::Ending& ending) {
+  Say(stderr, g_program + ": " + dialogs::ErrorText(ending.code));
+  return platform::kExitAbnormal;
+}
+
+#if !__cpp_exceptions
+[[noreturn]] void EndHere(const platform::Ending& ending) {
+  std::exit(ReportEnding(ending));
+}
+#endif
+
+}  // namespace
+
+int RunTextOutput(const std::string& own_path, core::IntegrityCheck& integrity, const TextRequest& request) {
+  g_program = FileName(own_path);
+  const TextEncoder encoder;
+#if __cpp_exceptions
+  try {
+    return WriteDocumentsAsText(own_path, integrity, request, encoder, stdout, stderr);
+  } catch (const platform::IoError& e) {
+    return ReportEnding(platform::Ending(e));
+  }
+#else
+  platform::SetEndingHandler(EndHere);
+  return WriteDocumentsAsText(own_path, integrity, request, encoder, stdout, stderr);
+#endif
+}
+
+}  // namespace scv::viewer
