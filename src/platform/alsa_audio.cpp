@@ -1,10 +1,12 @@
 #include "platform/alsa_audio.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstdarg>
+#include <optional>
 #include <vector>
 
 #include "platform/files.h"
@@ -13,8 +15,82 @@
 namespace scv::platform {
 namespace {
 
+// The parts of ALSA and libsndfile that are used, found in the libraries at run time: a program must
+// start, silent, where they are not installed, so none is linked against them. The headers give the
+// types only.
+struct AlsaLibrary {
+  decltype(&::snd_lib_error_set_handler) set_error_handler;
+  decltype(&::snd_pcm_open) open;
+  decltype(&::snd_pcm_nonblock) nonblock;
+  decltype(&::snd_pcm_set_params) set_params;
+  decltype(&::snd_pcm_info_malloc) info_malloc;
+  decltype(&::snd_pcm_info) info;
+  decltype(&::snd_pcm_info_get_card) info_get_card;
+  decltype(&::snd_pcm_info_get_device) info_get_device;
+  decltype(&::snd_pcm_info_free) info_free;
+  decltype(&::snd_pcm_writei) writei;
+  decltype(&::snd_pcm_recover) recover;
+  decltype(&::snd_pcm_drain) drain;
+  decltype(&::snd_pcm_drop) drop;
+  decltype(&::snd_pcm_close) close;
+};
+struct SndfileLibrary {
+  decltype(&::sf_open_fd) open_fd;
+  decltype(&::sf_readf_short) readf_short;
+  decltype(&::sf_close) close;
+};
+
+template <typename Function>
+bool Bind(void* library, Function& function, const char* name) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
 // What ALSA would print about a missing card or a bad configuration would land on our screen.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+std::optional<AlsaLibrary> LoadAlsa() {
+  void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  AlsaLibrary a{};
+  const bool complete = Bind(library, a.set_error_handler, "snd_lib_error_set_handler") &&
+                        Bind(library, a.open, "snd_pcm_open") && Bind(library, a.nonblock, "snd_pcm_nonblock") &&
+                        Bind(library, a.set_params, "snd_pcm_set_params") &&
+                        Bind(library, a.info_malloc, "snd_pcm_info_malloc") && Bind(library, a.info, "snd_pcm_info") &&
+                        Bind(library, a.info_get_card, "snd_pcm_info_get_card") &&
+                        Bind(library, a.info_get_device, "snd_pcm_info_get_device") &&
+                        Bind(library, a.info_free, "snd_pcm_info_free") && Bind(library, a.writei, "snd_pcm_writei") &&
+                        Bind(library, a.recover, "snd_pcm_recover") && Bind(library, a.drain, "snd_pcm_drain") &&
+                        Bind(library, a.drop, "snd_pcm_drop") && Bind(library, a.close, "snd_pcm_close");
+  if (!complete) {
+    ::dlclose(library);
+    return std::nullopt;
+  }
+  a.set_error_handler(Quiet);
+  return a;
+}
+
+std::optional<SndfileLibrary> LoadSndfile() {
+  void* library = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return std::nullopt;
+  SndfileLibrary s{};
+  if (!(Bind(library, s.open_fd, "sf_open_fd") && Bind(library, s.readf_short, "sf_readf_short") &&
+        Bind(library, s.close, "sf_close"))) {
+    ::dlclose(library);
+    return std::nullopt;
+  }
+  return s;
+}
+
+// Each library is loaded when first asked for and never changed after; nullptr when it is missing.
+const AlsaLibrary* Alsa() {
+  static const std::optional<AlsaLibrary> kLoaded = LoadAlsa();
+  return kLoaded ? &*kLoaded : nullptr;
+}
+const SndfileLibrary* Sndfile() {
+  static const std::optional<SndfileLibrary> kLoaded = LoadSndfile();
+  return kLoaded ? &*kLoaded : nullptr;
+}
 
 // How far ahead of the listener the device may be: also how late a key stops what plays.
 constexpr unsigned kLatencyUs = 100'000;
@@ -30,12 +106,13 @@ class Pcm {
   // Opens without waiting for a device that another program holds, then writes block as usual.
   bool Open() {
     Close();
-    snd_lib_error_set_handler(Quiet);
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    alsa_ = Alsa();
+    if (alsa_ == nullptr) return false;
+    if (alsa_->open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       pcm_ = nullptr;
       return false;
     }
-    if (snd_pcm_nonblock(pcm_, 0) < 0) {
+    if (alsa_->nonblock(pcm_, 0) < 0) {
       Close();
       return false;
     }
@@ -43,7 +120,7 @@ class Pcm {
   }
   bool Open(unsigned rate, unsigned channels) {
     if (!Open()) return false;
-    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, kLatencyUs) <
+    if (alsa_->set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, kLatencyUs) <
         0) {
       Close();
       return false;
@@ -58,20 +135,20 @@ class Pcm {
     card = -1;
     device = 0;
     snd_pcm_info_t* info = nullptr;
-    if (snd_pcm_info_malloc(&info) < 0) return;
-    if (snd_pcm_info(pcm_, info) >= 0) {
-      card = snd_pcm_info_get_card(info);
-      device = static_cast<int>(snd_pcm_info_get_device(info));
+    if (alsa_->info_malloc(&info) < 0) return;
+    if (alsa_->info(pcm_, info) >= 0) {
+      card = alsa_->info_get_card(info);
+      device = static_cast<int>(alsa_->info_get_device(info));
     }
-    snd_pcm_info_free(info);
+    alsa_->info_free(info);
   }
 
   // Sends whole frames, getting over an underrun; false when the device no longer takes them.
   bool Write(const int16_t* samples, size_t frames) {
     while (frames > 0) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples, frames);
+      snd_pcm_sframes_t n = alsa_->writei(pcm_, samples, frames);
       if (n < 0) {
-        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+        if (alsa_->recover(pcm_, static_cast<int>(n), 1) < 0) return false;
         continue;
       }
       if (n == 0) return false;
@@ -81,17 +158,18 @@ class Pcm {
     return true;
   }
   void Drain() {
-    if (pcm_ != nullptr) snd_pcm_drain(pcm_);
+    if (pcm_ != nullptr) alsa_->drain(pcm_);
   }
   void Drop() {
-    if (pcm_ != nullptr) snd_pcm_drop(pcm_);
+    if (pcm_ != nullptr) alsa_->drop(pcm_);
   }
   void Close() {
-    if (pcm_ != nullptr) snd_pcm_close(pcm_);
+    if (pcm_ != nullptr) alsa_->close(pcm_);
     pcm_ = nullptr;
   }
 
  private:
+  const AlsaLibrary* alsa_ = nullptr;  // set by the first Open; pcm_ is open only where it is set
   snd_pcm_t* pcm_ = nullptr;
   unsigned channels_ = 1;
 };
@@ -100,7 +178,7 @@ class AlsaAudioOutput final : public AudioOutput {
  public:
   ~AlsaAudioOutput() override { Shutdown(); }
 
-  void Initialise() override { snd_lib_error_set_handler(Quiet); }
+  void Initialise() override {}
   void Shutdown() override { Stop(); }
 
   int Detect() override {
@@ -117,15 +195,14 @@ class AlsaAudioOutput final : public AudioOutput {
 
   bool Start(const std::string& path) override {
     Stop();
+    sndfile_ = Sndfile();
+    if (sndfile_ == nullptr) return false;
     SF_INFO info{};
     // Opened by the file layer: only a regular file, never waiting on a pipe, its name as the disk has it.
-    int fd = -1;
-    try {
-      fd = File(path, File::Mode::kRead).Release();
-    } catch (const IoError&) {
-      return false;
-    }
-    file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    std::optional<IoError> failure;
+    File file(path, File::Mode::kRead, failure);
+    if (failure) return false;
+    file_ = sndfile_->open_fd(file.Release(), SFM_READ, &info, SF_TRUE);
     if (file_ == nullptr) return false;
     const bool sane = info.frames > 0 && info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1000 &&
                       info.samplerate <= 384000;
@@ -146,7 +223,7 @@ class AlsaAudioOutput final : public AudioOutput {
 
   void Service() override {
     if (!playing_) return;
-    const sf_count_t got = sf_readf_short(file_, in_.data(), static_cast<sf_count_t>(block_frames_));
+    const sf_count_t got = sndfile_->readf_short(file_, in_.data(), static_cast<sf_count_t>(block_frames_));
     if (got <= 0) {
       pcm_.Drain();
       Finish();
@@ -175,11 +252,12 @@ class AlsaAudioOutput final : public AudioOutput {
   void Finish() {
     playing_ = false;
     pcm_.Close();
-    if (file_ != nullptr) sf_close(file_);
+    if (file_ != nullptr) sndfile_->close(file_);
     file_ = nullptr;
   }
 
   Pcm pcm_;
+  const SndfileLibrary* sndfile_ = nullptr;  // set where file_ was opened
   SNDFILE* file_ = nullptr;
   bool playing_ = false;
   int channels_ = 1, out_channels_ = 1;
@@ -272,6 +350,14 @@ class AlsaSpeaker final : public Speaker {
 };
 
 }  // namespace
+
+bool SoundDeviceAvailable() {
+  static const bool kAvailable = [] {
+    Pcm probe;
+    return probe.Open();
+  }();
+  return kAvailable;
+}
 
 std::unique_ptr<AudioOutput> MakeAlsaAudioOutput() {
   return std::make_unique<AlsaAudioOutput>();

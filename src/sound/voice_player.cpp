@@ -25,6 +25,14 @@ constexpr const char* kCalibrationFile = "sb.cal";
 constexpr uint8_t kCautionFrame = Attr(platform::kWhite, platform::kRed);
 constexpr uint8_t kCautionText = Attr(platform::kYellow, platform::kRed);
 
+// The external voice driver (fsspeak.exe) is the authoring program's alone: the HyperTextViewer is built
+// with SCV_VOICE_DRIVER=0 and passes the driver's kinds (.UNC, .ULA) by without a word, as it does any
+// kind whose device the reader's system lacks. It plays the card's and the speaker's kinds as scv does.
+#ifndef SCV_VOICE_DRIVER
+#define SCV_VOICE_DRIVER 1
+#endif
+constexpr bool kWithDriver = SCV_VOICE_DRIVER;
+
 // Linux is never Windows in enhanced mode; the cautions for it stay for the driver's own answer.
 constexpr bool WindowsEnhancedMode() {
   return false;
@@ -103,6 +111,7 @@ std::pair<int, int> ReadCalibration() {
 // Starts the driver of the current directory itself, never through the interpreter, so that the name
 // of a voice file is only ever a name. Its exit code; -1 when it is missing or would not start.
 int RunDriver(Console& con, const std::vector<std::string>& args) {
+  if (!kWithDriver) return -1;
   const std::string driver = FindFile("fsspeak", ".exe");
   if (driver.empty()) return -1;
   con.Present();
@@ -192,7 +201,7 @@ void VoicePlayer::VoiceSetup(Console& con) {
     }
   }
   if (devices_.caution_shown) return;
-  if (AnyFileMatching("*.ula") || AnyFileMatching("*.unc")) FarPointCalibration(con);
+  if (kWithDriver && (AnyFileMatching("*.ula") || AnyFileMatching("*.unc"))) FarPointCalibration(con);
   if (devices_.caution_shown) return;
   if (WindowsEnhancedMode()) {
     ClearDevices();

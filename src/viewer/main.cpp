@@ -12,6 +12,7 @@
 
 #include "core/exe_layout.h"
 #include "dialogs/dialogs.h"
+#include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
@@ -19,6 +20,10 @@
 #include "platform/sealed_value.h"
 #include "platform/services.h"
 #include "platform/tty_terminal.h"
+#if SCV_HYPERTEXT_VIEWER
+#include "sound/music_player.h"
+#include "sound/voice_player.h"
+#endif
 #include "viewer/help_box.h"
 #include "viewer/hypertext_lookup.h"
 #include "viewer/printing.h"
@@ -89,6 +94,22 @@ int main(int argc, char** argv) {
   }
   platform::CupsPrinter printer;
   services.printer = &printer;
+#if SCV_HYPERTEXT_VIEWER
+  // The entries' voice and music lines play as they did for the author, where this system can sound;
+  // elsewhere they pass without a word. (The hooks hold the players by reference: a shared one would
+  // bring the library's exception machinery into the image.)
+  const std::unique_ptr<platform::AudioOutput> audio = platform::MakeAlsaAudioOutput();
+  const std::unique_ptr<platform::Speaker> speaker = platform::MakeAlsaSpeaker();
+  services.audio = audio.get();
+  services.speaker = speaker.get();
+  sound::VoicePlayer voice(*audio, *speaker);
+  services.play_voice = [&voice](platform::Console& c, const std::string& parameter) {
+    if (platform::SoundDeviceAvailable()) voice.PlayVoice(c, parameter);
+  };
+  services.play_music = [&speaker](platform::Console& c, const std::string& parameter) {
+    if (platform::SoundDeviceAvailable()) sound::PlayMusicFile(c, *speaker, parameter);
+  };
+#endif
   platform::Console con(*terminal, services);
   return dialogs::RunWithExitHandler(con, [&] {
     viewer::ViewerSetup setup;

@@ -32,13 +32,13 @@ bool IsUtf8OrAscii(const char* charset) {
 }
 
 // The file's own name, as the reader typed it to start it.
-std::string FileName(const std::string& own_path) {
+const char* FileName(const std::string& own_path) {
   const size_t slash = own_path.rfind('/');
-  return slash == std::string::npos ? own_path : own_path.substr(slash + 1);
+  return own_path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
-void Say(std::FILE* err, const std::string& text) {
-  std::fprintf(err, "%s\n", text.c_str());
+void Say(std::FILE* err, const char* text) {
+  std::fprintf(err, "%s\n", text);
 }
 
 }  // namespace
@@ -92,9 +92,10 @@ std::optional<int> ParseDocumentNumber(std::string_view text) {
 
 int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& integrity, const TextRequest& request,
                          const TextEncoder& encoder, std::FILE* out, std::FILE* err) {
-  const std::string file_name = FileName(own_path);
+  // The messages are formatted by the C library: the viewer is every reader's download.
+  const char* file_name = FileName(own_path);
   if (!integrity.Passed()) {
-    Say(err, ProgramBaseName(own_path) + " has failed the self-verification test!!");
+    std::fprintf(err, "%s has failed the self-verification test!!\n", ProgramBaseName(own_path).c_str());
     return platform::kExitIntegrityFailed;
   }
   platform::File own = integrity.TakeFile();
@@ -107,9 +108,11 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
   }
   const int count = static_cast<int>(contents->docs.size());
   if (request.only > count) {
-    Say(err,
-        file_name + " has no document " + std::to_string(request.only) + ": it holds " +
-            (count == 1 ? "one document." : std::to_string(count) + " documents, 1 to " + std::to_string(count) + "."));
+    if (count == 1)
+      std::fprintf(err, "%s has no document %d: it holds one document.\n", file_name, request.only);
+    else
+      std::fprintf(err, "%s has no document %d: it holds %d documents, 1 to %d.\n", file_name, request.only, count,
+                   count);
     return platform::kExitAbnormal;
   }
   const int first = request.only > 0 ? request.only : 1;
@@ -120,9 +123,9 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
   auto lines = std::make_unique<core::LineBuffer>();
   for (int d = first; d <= last; ++d) {
     const core::DocEntry& entry = contents->docs[static_cast<size_t>(d - 1)];
-    const std::string name = count > 1 ? encoder.Encode(entry.menu_pick) : file_name;
+    const std::string pick = encoder.Encode(entry.menu_pick);
     if (entry.print_flag != 1) {
-      Say(err, "The author of " + name + " has not allowed copying.");
+      std::fprintf(err, "The author of %s has not allowed copying.\n", count > 1 ? pick.c_str() : file_name);
       exit_code = platform::kExitAbnormal;
       continue;
     }
@@ -132,17 +135,16 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
       return platform::kExitDamagedFile;
     }
     const int line_count = core::ExpandLines(stream->data(), stream->size(), entry.table, *lines);
-    std::string text;
-    if (headed) {
-      if (written) text += '\n';
-      text += name + '\n';
+    if (headed) std::fprintf(out, written ? "\n%s\n" : "%s\n", pick.c_str());
+    for (int n = 1; n <= line_count; ++n) {
+      const std::string line = encoder.Encode(OutputLine(request.variant, lines->Line(n)));
+      std::fwrite(line.data(), 1, line.size(), out);
+      std::fputc('\n', out);
     }
-    for (int n = 1; n <= line_count; ++n) text += encoder.Encode(OutputLine(request.variant, lines->Line(n))) + '\n';
-    std::fwrite(text.data(), 1, text.size(), out);
     written = true;
   }
   if (std::fflush(out) != 0 || std::ferror(out)) {
-    Say(err, file_name + ": the text could not be written: " + std::strerror(errno));
+    std::fprintf(err, "%s: the text could not be written: %s\n", file_name, std::strerror(errno));
     return platform::kExitAbnormal;
   }
   return exit_code;
@@ -150,10 +152,10 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
 
 namespace {
 
-std::string g_program;  // the file's name, for the one line an ending writes
+const char* g_program = "";  // the file's name, for the one line an ending writes
 
 [[maybe_unused]] int ReportEnding(const platform::Ending& ending) {
-  Say(stderr, g_program + ": " + dialogs::ErrorText(ending.code));
+  std::fprintf(stderr, "%s: %s\n", g_program, dialogs::ErrorText(ending.code).c_str());
   return platform::kExitAbnormal;
 }
 
