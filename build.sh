@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for newcomers and CI. Each purpose has a build folder of its own, so that one never
 # spoils another's settings:
-#   ./build.sh run      install what is missing, build scv and its information file (build/), start scv
-#                       in examples/
-#   ./build.sh build    the same build of everything, without starting anything
+#   ./build.sh run      install what building needs, build every program (build/), start scv in
+#                       examples/
+#   ./build.sh build    the same build of the programs, without starting anything
 #   ./build.sh test     every test: warnings as errors (build-test/), then the sanitizers (build-sanitize/)
 #   ./build.sh bench    the benchmarks, optimised (build-bench/)
 #   ./build.sh package  the Debian package, built as it is shipped (build-package/scrivona_*.deb)
@@ -12,15 +12,23 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
 
+# What each purpose needs, in one place. Building and running the programs needs only the compilers
+# and the headers of what the programs open; the tests, the benchmarks, the package and fuzzing bring
+# their own tools on top.
+build_packages=(cmake ninja-build g++ pkg-config zlib1g-dev libcups2-dev libasound2-dev libsndfile1-dev)
+# The test build compiles the benchmarks too, so that they keep building. The scheduler (cups,
+# cups-client) is for the printing tests' private CUPS server, sox for measuring the sound tests' output.
+test_packages=(libgtest-dev libvterm-dev tmux less clang-format cups cups-client sox groff mandoc dpkg-dev
+               lintian)
 # libncurses-dev is only for the benchmark that weighs our presenter against plain curses; the programs
 # do not use curses.
-packages=(cmake ninja-build g++ pkg-config libncurses-dev zlib1g-dev libgtest-dev
-          libbenchmark-dev libvterm-dev tmux less clang-format cups cups-client libcups2-dev
-          libasound2-dev libsndfile1-dev sox groff mandoc dpkg-dev)
+bench_packages=(libbenchmark-dev libncurses-dev less)
+package_packages=(dpkg-dev lintian)
+fuzz_packages=(clang libclang-rt-14-dev)
 
-deps() {
+deps() {  # deps PACKAGE...: installs those of them that are missing
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -55,24 +63,26 @@ run_tests() {  # run_tests DIR
 }
 
 case "${1:-run}" in
-  deps) deps ;;
-  build) deps; build "$root/build" ;;
+  deps)
+    deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" "${package_packages[@]}" \
+         "${fuzz_packages[@]}"
+    ;;
+  build) deps "${build_packages[@]}"; build "$root/build" -DSCV_TESTS=OFF -DSCV_BENCH=OFF ;;
   run)
-    deps
-    configure "$root/build"
-    cmake --build "$root/build" -j "$(jobs)" --target scv scvinfo
+    deps "${build_packages[@]}"
+    build "$root/build" -DSCV_TESTS=OFF -DSCV_BENCH=OFF
     cd "$root/examples"
     exec "$root/build/bin/scv"
     ;;
   test)
-    deps
+    deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
     build "$root/build-test" -DSCV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     run_tests "$root/build-test"
     build "$root/build-sanitize" -DSCV_SANITIZE=ON -DSCV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     run_tests "$root/build-sanitize"
     ;;
   bench)
-    deps
+    deps "${build_packages[@]}" "${bench_packages[@]}"
     build "$root/build-bench" -DCMAKE_BUILD_TYPE=Release
     ran=0
     for b in "$root"/build-bench/bench/*_bench; do
@@ -84,12 +94,12 @@ case "${1:-run}" in
     "$root/bench/scvc_vs_gzip.sh" "$root/build-bench"
     ;;
   package)
-    deps
+    deps "${build_packages[@]}" "${package_packages[@]}"
     build "$root/build-package" -DCMAKE_BUILD_TYPE=Release -DSCV_TESTS=OFF -DSCV_BENCH=OFF
     rm -f "$root"/build-package/scrivona_*.deb
     (cd "$root/build-package" && cpack -G DEB >/dev/null)
     ls "$root"/build-package/scrivona_*.deb
     ;;
-  fuzz) shift; "$root/fuzz/run.sh" "$@" ;;
+  fuzz) shift; deps "${build_packages[@]}" "${fuzz_packages[@]}"; "$root/fuzz/run.sh" "$@" ;;
   *) echo "usage: $0 [run|test|deps|build|package|bench|fuzz [seconds]]" >&2; exit 2 ;;
 esac

@@ -9,7 +9,7 @@ endfunction()
 # scv_headers(TARGET FOLDER): the headers of src/FOLDER, reached as "FOLDER/x.h" through an include
 # directory of that folder's own (build/include/FOLDER, holding only a link to the folder). A target sees
 # a folder's headers only when it links the folder's library, so CMake itself refuses an include of a
-# library the target does not depend on; tests/layer_check refuses an include up or across the layers.
+# library the target does not depend on; the layer_check test (tools/layer_check.cpp) refuses an include up or across the layers.
 function(scv_headers target folder)
   set(dir ${CMAKE_BINARY_DIR}/include/${folder})
   set(link ${dir}/${folder})
@@ -58,4 +58,10 @@ function(scv_sealed_program name image)
     COMMENT "Sealing ${name} with both viewer images"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${SCV_BIN_DIR}/${name})
+endfunction()
+
+# scv_hardened_program(TARGET): a program as Debian links its own: relocations read-only after start
+# and every symbol bound at start (no lazy binding through a writable table).
+function(scv_hardened_program target)
+  target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
 endfunction()

@@ -303,14 +303,14 @@ std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_pat
     if (input.progress) input.progress(i, n);
     const std::string& text = input.documents[static_cast<size_t>(i)].text_path;
     entries[static_cast<size_t>(i)].offset = Position(f);
-    std::string refusal;
-    int line_count = LoadTextFile(text, *lines, &refusal);
+    bool refused = false;
+    int line_count = LoadTextFile(text, *lines, [&](const std::string& message) {
+      report(message);
+      refused = true;
+    });
     // The list compilers do not hold their texts against the limits beforehand; a longer text is
     // refused rather than silently cut at line 790, and so is one that cannot be shown.
-    if (!refusal.empty()) {
-      report(refusal);
-      return std::nullopt;
-    }
+    if (refused) return std::nullopt;
     auto bytes = CompressLines(*lines, line_count, entries[static_cast<size_t>(i)].table, stream);
     if (!bytes) {
       report(TooLargeMessage(text));

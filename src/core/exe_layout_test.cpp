@@ -277,6 +277,65 @@ TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
   }
 }
 
+// The bounds themselves: a table or a stream that ends where the content ends is taken, one that ends a
+// byte later is refused for that reason (and not for some other fault further on).
+TEST_F(ExeLayoutTest, ReaderBoundsAreExact) {
+  const size_t s = 100;
+  auto image = FakeImage(s);
+  ExeTextInput in;
+  in.viewer_image = image;
+  in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
+  ASSERT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
+  const auto good = ReadFileBytes(dir.Path("GOOD.EXE"));
+  const uint32_t content_end = static_cast<uint32_t>(good.size() - 5);
+  const uint32_t table = U32(good, s + 1);
+  const uint32_t table_bytes = 2 * 67;
+  const uint32_t last_entry = table + 67;
+  const uint32_t last_offset = U32(good, last_entry + 56);
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto put16 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  // The table moved to the very end of the content: a copy of it is put there, so that only where it
+  // lies differs.
+  auto table_at = [&](std::vector<uint8_t>& b, uint32_t at) {
+    std::vector<uint8_t> copy(b.begin() + table, b.begin() + table + table_bytes);
+    for (uint32_t i = 0; i < table_bytes && at + i < content_end; ++i) b[at + i] = copy[i];
+    put32(b, s + 1, at);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* refusal;  // nullptr: the layout is taken
+  };
+  const Case cases[] = {
+      {"table ending at the content's end", [&](auto& b) { table_at(b, content_end - table_bytes); }, nullptr},
+      {"table ending a byte past it", [&](auto& b) { table_at(b, content_end - table_bytes + 1); },
+       "the document table lies outside the file"},
+      {"stream ending at the content's end", [&](auto& b) { put16(b, last_entry + 60, content_end - last_offset); },
+       nullptr},
+      {"stream ending a byte past it", [&](auto& b) { put16(b, last_entry + 60, content_end - last_offset + 1); },
+       "document 2 lies outside the file"},
+  };
+  for (const auto& c : cases) {
+    auto bytes = good;
+    c.damage(bytes);
+    const std::string path = dir.Write("EDGE.EXE", bytes);
+    platform::File f(path, platform::File::Mode::kRead);
+    std::string error;
+    const bool taken = ReadExeText(f, s, false, &error).has_value();
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(taken) << c.what << ": " << error;
+    } else {
+      EXPECT_FALSE(taken) << c.what;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+    }
+  }
+}
+
 TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   ExeTextInput in;
   in.documents = {Doc(dir.Write("a.txt", "alpha\r\n"))};

@@ -48,15 +48,14 @@ bool CheckTextFile(const std::string& name, const LineReport& report) {
   return true;
 }
 
-int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refusal) {
+int LoadTextFile(const std::string& name, LineBuffer& buffer, const Report& refusal) {
   buffer.Clear();
-  if (refusal) refusal->clear();
   DocumentReader reader(name);
   std::string line;
   int count = 0;
   while (reader.Next(line, kMaxSlotChars)) {
     if (count == kMaxLines) {
-      if (refusal) *refusal = TooManyLinesMessage(name);
+      if (refusal) refusal(TooManyLinesMessage(name));
       return count;
     }
     ++count;
@@ -64,7 +63,7 @@ int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refus
     line.push_back(static_cast<char>(kLineEndMark));
     buffer.SetLine(count, line);
   }
-  if (reader.failure() && refusal) *refusal = Utf8ConversionMessage(name, *reader.failure());
+  if (reader.failure() && refusal) refusal(Utf8ConversionMessage(name, *reader.failure()));
   return count;
 }
 

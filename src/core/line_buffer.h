@@ -49,10 +49,10 @@ bool CheckTextFile(const std::string& name, const LineReport& report);
 // it), never past slot 790; returns the line count. DOS text: CR LF or a bare LF ends a line, a last line
 // without an ending counts, Ctrl-Z ends the file.
 int LoadTextFile(const std::string& name, LineBuffer& buffer);
-// The same; *refusal says why the file cannot be compiled whole, empty when it can: more than 790 lines
+// The same, told to `refusal` when the file cannot be compiled whole: more than 790 lines
 // (TooManyLinesMessage; the rest was not read) or a character that cannot be shown (the lines before it
 // were read), so that a compiler that skipped CheckTextFile can still refuse the file.
-int LoadTextFile(const std::string& name, LineBuffer& buffer, std::string* refusal);
+int LoadTextFile(const std::string& name, LineBuffer& buffer, const Report& refusal);
 
 // The two limit messages of CheckTextFile.
 std::string LineTooLongMessage(const std::string& name);

@@ -114,12 +114,14 @@ TEST(LoadTextFile, NeverPastSlot790) {
   ScratchDir dir;
   auto buffer = std::make_unique<LineBuffer>();
   std::string refusal;
+  const Report keep = [&](const std::string& message) { refusal = message; };
   std::string path = dir.Write("t.txt", Lines(790, "a") + "b\r\nc\r\n");
-  EXPECT_EQ(LoadTextFile(path, *buffer, &refusal), 790);
+  EXPECT_EQ(LoadTextFile(path, *buffer, keep), 790);
   EXPECT_EQ(refusal, TooManyLinesMessage(path));
   EXPECT_EQ(buffer->Line(790), "a" + kMark);
+  refusal.clear();
   path = dir.Write("t.txt", Lines(790, "a"));
-  EXPECT_EQ(LoadTextFile(path, *buffer, &refusal), 790);
+  EXPECT_EQ(LoadTextFile(path, *buffer, keep), 790);
   EXPECT_EQ(refusal, "");
 }
 
@@ -176,7 +178,7 @@ TEST(LoadTextFile, Utf8DocumentsAreReadAsCodePage437) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown.back(), nihon + ", line 2, column 13: a character the PC character set lacks");
   std::string refusal;
-  LoadTextFile(nihon, *lines, &refusal);
+  LoadTextFile(nihon, *lines, [&](const std::string& message) { refusal = message; });
   EXPECT_EQ(refusal, shown.back());
 
   // An omega has a glyph, but its byte is the line-end mark: kept, it would split the line in two.

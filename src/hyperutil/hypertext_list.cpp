@@ -8,6 +8,7 @@
 #include "platform/ascii.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
+#include "tui/list_viewport.h"
 #include "tui/window.h"
 
 namespace scv::hyperutil {
@@ -132,12 +133,9 @@ bool MoveInList(ListPosition& p, int key, const std::vector<core::EntryRecord>& 
 }
 
 void CorrectListPosition(ListPosition& p, int count) {
-  const int rows = VisibleRows(count);
-  p.current = std::max(std::min(p.current, count), 1);
-  p.top = std::min(p.top, p.current);
-  p.top = std::max(p.top, 1);
-  if (p.current > p.top + rows - 1) p.top = p.current - rows + 1;
-  p.top = std::max(std::min(p.top, count - rows + 1), 1);
+  tui::ListViewport view{count, VisibleRows(count), p.top, p.current};
+  view.Clamp();
+  p = {view.first, view.current};
 }
 
 int HyperTextList(Console& con, const std::string& name, ListMode mode) {

@@ -36,9 +36,10 @@ int VisibleRows(int count);
 // A letter moves to the first entry after the current one whose button word begins with it.
 bool MoveInList(ListPosition& position, int key, const std::vector<core::EntryRecord>& records);
 
-// Brings the position back into range before a redraw, in this order: current at least 1 and at most
-// the count; top no greater than current; top at least 1; current no further down than the last visible
-// row (top follows it); top no greater than the count less the visible rows, plus 1.
+// Brings the position back into range before a redraw: current at least 1 and at most the count; top
+// no greater than current, at least 1, with current no further down than the last visible row, and no
+// greater than the count less the visible rows, plus 1 (the toolkit's list viewport, which meets them
+// all at once).
 void CorrectListPosition(ListPosition& position, int count);
 
 // Shows the list of database `name` after its own title screen; returns the entry chosen (kChoose), or 0

@@ -33,11 +33,6 @@ constexpr uint8_t kCautionText = Attr(platform::kYellow, platform::kRed);
 #endif
 constexpr bool kWithDriver = SCV_VOICE_DRIVER;
 
-// Linux is never Windows in enhanced mode; the cautions for it stay for the driver's own answer.
-constexpr bool WindowsEnhancedMode() {
-  return false;
-}
-
 // The whole bottom row, black on light grey, while a device is looked for or calibrated.
 class CalibratingLine {
  public:
@@ -59,16 +54,6 @@ void Caution(Console& con, tui::Rect rect, std::initializer_list<std::pair<int, 
   for (const auto& [row, text] : lines) tui::WriteAt(con, 13, row, text, kCautionText);
   dialogs::WaitAnyKey(con);
   window.Remove();
-}
-
-void GeneralCaution(Console& con) {
-  Caution(con, {10, 7, 71, 18},
-          {{10, "The Voice files used in this program do not function"},
-           {11, "correctly in WINDOWS Enhanced Mode."},
-           {13, "To use the Voice features, please exit from WINDOWS and"},
-           {14, "reload in Standard Mode using WIN /S or exit from WINDOWS"},
-           {15, "and run the program from the DOS prompt."},
-           {17, "              Press any key to continue."}});
 }
 
 void FarPointCaution(Console& con) {
@@ -192,23 +177,11 @@ void VoicePlayer::VoiceSetup(Console& con) {
   devices_.setup_done = true;
   devices_.caution_shown = false;
   devices_.card = false;
-  if (AnyFileMatching("*.VOC") || AnyFileMatching("*.WAV")) {
-    SoundBlasterSetup(con);
-    if (!devices_.card && WindowsEnhancedMode()) {
-      ClearDevices();
-      GeneralCaution(con);
-      devices_.caution_shown = true;
-    }
-  }
-  if (devices_.caution_shown) return;
+  // Linux is never Windows in enhanced mode: of its cautions only the voice driver's own answer is left.
+  if (AnyFileMatching("*.VOC") || AnyFileMatching("*.WAV")) SoundBlasterSetup(con);
   if (kWithDriver && (AnyFileMatching("*.ula") || AnyFileMatching("*.unc"))) FarPointCalibration(con);
   if (devices_.caution_shown) return;
-  if (WindowsEnhancedMode()) {
-    ClearDevices();
-    GeneralCaution(con);
-  } else {
-    devices_.speaker = true;
-  }
+  devices_.speaker = true;
 }
 
 void VoicePlayer::SoundBlasterSetup(Console& con) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/keys.h"
+
 namespace scv::tui {
 
 void FieldEdit::set_text(std::string text) {
@@ -55,6 +57,25 @@ void FieldEdit::End() {
 void FieldEdit::Clear() {
   text_.assign(text_.size(), ' ');
   pos_ = 0;
+}
+
+FieldChange FieldEdit::Apply(int key) {
+  namespace k = platform;
+  if (platform::IsCharKey(key)) {
+    Type(static_cast<char>(platform::CharOf(key)));
+    return FieldChange::kEdited;
+  }
+  switch (key) {
+    case k::kKeyBackspace:
+    case k::kKeyDelChar: Backspace(); return FieldChange::kEdited;
+    case k::kKeyDel: Delete(); return FieldChange::kEdited;
+    case k::kKeyLeft: Left(); return FieldChange::kMoved;
+    case k::kKeyRight: Right(); return FieldChange::kMoved;
+    case k::kKeyHome: Home(); return FieldChange::kMoved;
+    case k::kKeyEnd: End(); return FieldChange::kMoved;
+    case k::kKeyIns: ToggleInsert(); return FieldChange::kMode;
+    default: return FieldChange::kNone;
+  }
 }
 
 }  // namespace scv::tui

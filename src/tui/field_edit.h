@@ -6,6 +6,9 @@
 
 namespace scv::tui {
 
+// What a key did to a field: nothing (not an editing key), the mode or the cursor only, or the text.
+enum class FieldChange { kNone, kMode, kMoved, kEdited };
+
 class FieldEdit {
  public:
   explicit FieldEdit(std::string text = {}) : text_(std::move(text)) {}
@@ -31,6 +34,11 @@ class FieldEdit {
   void End();
   void ToggleInsert() { insert_ = !insert_; }
   void Clear();
+
+  // The editing keys as the line input and the form fields share them: a character typed, Backspace
+  // (and Ctrl-H), Del, the side arrows, Home, End and Ins. Any other key changes nothing (kNone) and is
+  // the caller's.
+  FieldChange Apply(int key);
 
  private:
   std::string text_;

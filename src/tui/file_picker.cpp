@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/process.h"
+#include "tui/list_viewport.h"
 #include "tui/window.h"
 
 namespace scv::tui {
@@ -176,41 +177,22 @@ class Picker {
       for (;;) {
         Draw(box);
         const int key = con_.ReadKey();
-        const int count = static_cast<int>(entries_.size());
-        const bool all_fit = count <= rows;
-        int next = current_;
-        int first = first_;
         switch (key) {
-          case k::kKeyUp: next = current_ > 0 ? current_ - 1 : (all_fit ? count - 1 : 0); break;
-          case k::kKeyDown: next = current_ < count - 1 ? current_ + 1 : (all_fit ? 0 : count - 1); break;
-          case k::kMouseUp: next = std::max(current_ - 1, 0); break;
-          case k::kMouseDown: next = std::min(current_ + 1, count - 1); break;
-          case k::kKeyPgUp:
-            next = std::max(current_ - rows, 0);
-            first = std::max(first_ - rows, 0);
-            break;
-          case k::kKeyPgDn:
-            next = std::min(current_ + rows, count - 1);
-            first = std::min(first_ + rows, count - rows);
-            break;
-          case k::kKeyHome: next = 0; break;
-          case k::kKeyEnd: next = count - 1; break;
           case k::kKeyEsc:
           case k::kMouseRightButton: return {};
           case k::kKeyEnter:
           case k::kMouseLeftButton: {
-            const Entry chosen = entries_[static_cast<size_t>(current_)];
+            const Entry chosen = entries_[static_cast<size_t>(view_.current - 1)];
             if (!chosen.is_dir) return Child(dir_, chosen.name);
             if (Walk(chosen.name)) goto relist;  // a new directory: the box is made again for it
             break;
           }
           default:
+            if (MoveByKey(view_, key)) break;
             if (platform::IsCharKey(key) && key != ' ')
-              next = NextStartingWith(static_cast<char>(platform::CharOf(key)));
+              view_.current = NextStartingWith(static_cast<char>(platform::CharOf(key)));
             break;
         }
-        current_ = next;
-        first_ = first;
         Clamp();
       }
     relist:;
@@ -228,32 +210,30 @@ class Picker {
     const std::string came_from = LastName(dir_);
     dir_ = target;
     entries_ = std::move(*entries);
-    current_ = first_ = 0;
+    view_.current = view_.first = 1;
     if (name == "..") {
       for (size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].is_dir && entries_[i].name == came_from) current_ = static_cast<int>(i);
+        if (entries_[i].is_dir && entries_[i].name == came_from) view_.current = static_cast<int>(i) + 1;
     }
     if (entries_.empty()) entries_.push_back({"..", true});  // never a list without a way back
     return true;
   }
 
+  // The next entry after the current one, round the end, whose name begins with c in either case.
   int NextStartingWith(char c) const {
     const int count = static_cast<int>(entries_.size());
     for (int step = 1; step <= count; ++step) {
-      int i = (current_ + step) % count;
-      const std::string& name = entries_[static_cast<size_t>(i)].name;
-      if (!name.empty() && AsciiUpper(name[0]) == AsciiUpper(c)) return i;
+      const int item = (view_.current - 1 + step) % count + 1;
+      const std::string& name = entries_[static_cast<size_t>(item - 1)].name;
+      if (!name.empty() && AsciiUpper(name[0]) == AsciiUpper(c)) return item;
     }
-    return current_;
+    return view_.current;
   }
 
   void Clamp() {
-    const int count = static_cast<int>(entries_.size());
-    const int rows = Rows();
-    current_ = std::clamp(current_, 0, count - 1);
-    first_ = std::clamp(first_, 0, std::max(count - rows, 0));
-    if (current_ < first_) first_ = current_;
-    if (current_ >= first_ + rows) first_ = current_ - rows + 1;
+    view_.count = static_cast<int>(entries_.size());
+    view_.rows = Rows();
+    view_.Clamp();
   }
 
   void Draw(const Rect& box) {
@@ -268,15 +248,14 @@ class Picker {
     WriteCentered(con_, box.left + 1, box.right - 1, box.bottom, " " + mask_ + " ", colors_.box);
     const int tag = static_cast<int>(sizeof(kDirTag)) - 1;
     for (int r = 0; r < rows; ++r) {
-      const int i = first_ + r;
-      const Entry& e = entries_[static_cast<size_t>(i)];
+      const int item = view_.first + r;
+      const Entry& e = entries_[static_cast<size_t>(item - 1)];
       std::string line = " " + PadTo(Printable(e.name), inside - tag - 3) + " " + (e.is_dir ? kDirTag : "     ") + " ";
-      const uint8_t attr = i == current_ ? colors_.current : (e.is_dir ? colors_.dir : colors_.file);
+      const uint8_t attr = item == view_.current ? colors_.current : (e.is_dir ? colors_.dir : colors_.file);
       WriteAt(con_, box.left + 1, box.top + 1 + r, line, attr);
     }
-    if (first_ > 0) WriteAt(con_, box.right, box.top + 1, "\x1e", colors_.box);
-    if (first_ + rows < static_cast<int>(entries_.size()))
-      WriteAt(con_, box.right, box.bottom - 1, "\x1f", colors_.box);
+    if (view_.more_above()) WriteAt(con_, box.right, box.top + 1, "\x1e", colors_.box);
+    if (view_.more_below()) WriteAt(con_, box.right, box.bottom - 1, "\x1f", colors_.box);
   }
 
   Console& con_;
@@ -285,8 +264,7 @@ class Picker {
   PickerColors colors_;
   std::string dir_;
   std::vector<Entry> entries_;
-  int current_ = 0;
-  int first_ = 0;
+  ListViewport view_;
 };
 
 }  // namespace

@@ -121,6 +121,21 @@ void Form::Redraw(Console& con) {
   ShowMessage(con);
 }
 
+void Form::EditActive(int key) {
+  const FormField& field = fields_[static_cast<size_t>(active_)];
+  const bool is_number = field.kind == FormField::Kind::kNumber;
+  if (platform::IsCharKey(key)) {
+    const char c = static_cast<char>(platform::CharOf(key));
+    if (is_number && (c < '0' || c > '9')) return;
+    if (!is_number && field.upper_case)
+      key = platform::HighCharKey(static_cast<unsigned char>(platform::AsciiUpper(c)));
+    if (is_number && fresh_) edit_.Clear();
+  }
+  const FieldChange change = edit_.Apply(key);
+  if (change == FieldChange::kMoved || change == FieldChange::kEdited) fresh_ = false;
+  if (change == FieldChange::kEdited) edited_ = true;
+}
+
 FormEnd Form::Run(Console& con) {
   if (fields_.empty()) return FormEnd::kAbandoned;
   const platform::CursorState cursor_before = con.cursor();
@@ -151,7 +166,6 @@ FormEnd Form::Run(Console& con) {
       }
     }
 
-    bool is_number = fields_[static_cast<size_t>(active_)].kind == FormField::Kind::kNumber;
     int go_to = -1;  // the field to move to
     bool accept = false;
     switch (key) {
@@ -170,49 +184,13 @@ FormEnd Form::Run(Console& con) {
         end = FormEnd::kAbandoned;
         continue;
       case k::kKeyLeft:
-        if (side_arrows_move_)
-          go_to = (active_ + count - 1) % count;
-        else
-          edit_.Left(), fresh_ = false;
-        break;
       case k::kKeyRight:
-        if (side_arrows_move_)
-          go_to = (active_ + 1) % count;
-        else
-          edit_.Right(), fresh_ = false;
-        break;
-      case k::kKeyHome:
-        edit_.Home();
-        fresh_ = false;
-        break;
-      case k::kKeyEnd:
-        edit_.End();
-        fresh_ = false;
-        break;
-      case k::kKeyIns: edit_.ToggleInsert(); break;
-      case k::kKeyBackspace:
-      case k::kKeyDelChar:
-        edit_.Backspace();
-        edited_ = true;
-        fresh_ = false;
-        break;
-      case k::kKeyDel:
-        edit_.Delete();
-        edited_ = true;
-        fresh_ = false;
-        break;
-      default:
-        if (platform::IsCharKey(key)) {
-          char c = static_cast<char>(platform::CharOf(key));
-          const FormField& field = fields_[static_cast<size_t>(active_)];
-          if (is_number && (c < '0' || c > '9')) break;
-          if (!is_number && field.upper_case) c = platform::AsciiUpper(c);
-          if (is_number && fresh_) edit_.Clear();
-          edit_.Type(c);
-          edited_ = true;
-          fresh_ = false;
+        if (side_arrows_move_) {
+          go_to = (active_ + (key == k::kKeyLeft ? count - 1 : 1)) % count;
+          break;
         }
-        break;
+        [[fallthrough]];
+      default: EditActive(key); break;
     }
     if (go_to >= 0 || accept) {
       Store();

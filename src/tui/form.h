@@ -73,6 +73,9 @@ class Form {
   void HideMessage(Console& con);
   bool Acceptable() const;
   void Enter(Console& con, int index);
+  // A key that is not the form's own, given to the active field: digits only in a number, where the
+  // first one typed replaces the number; letters made capitals where the field asks for them.
+  void EditActive(int key);
 
   std::vector<FormField> fields_;
   FormColors colors_;

@@ -22,19 +22,9 @@ LineInputResult LineInput(Console& con, const std::string& text, int col, int ro
   Show(con, edit, col, row);
   int end_key = 0;
   while (end_key == 0) {
-    int key = con.ReadKey();
-    if (platform::IsCharKey(key)) {
-      edit.Type(static_cast<char>(platform::CharOf(key)));
-    } else {
+    const int key = con.ReadKey();
+    if (edit.Apply(key) == FieldChange::kNone) {
       switch (key) {
-        case k::kKeyBackspace:
-        case k::kKeyDelChar: edit.Backspace(); break;
-        case k::kKeyDel: edit.Delete(); break;
-        case k::kKeyLeft: edit.Left(); break;
-        case k::kKeyRight: edit.Right(); break;
-        case k::kKeyHome: edit.Home(); break;
-        case k::kKeyEnd: edit.End(); break;
-        case k::kKeyIns: edit.ToggleInsert(); break;
         case k::kKeyEnter:
         case k::kMouseLeftButton: end_key = k::kKeyEnter; break;
         case k::kKeyEsc:

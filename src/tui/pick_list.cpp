@@ -4,6 +4,7 @@
 
 #include "platform/keys.h"
 #include "tui/hot_letter.h"
+#include "tui/list_viewport.h"
 #include "tui/window.h"
 
 namespace scv::tui {
@@ -43,22 +44,25 @@ void DrawRow(Console& con, const ListView& v, int item, int first_visible, bool 
     WriteAt(con, col + 3 + hot, row, padded.substr(static_cast<size_t>(hot), 1), v.def.colors.hot);
 }
 
-void DrawList(Console& con, const ListView& v, const PickListState& state) {
-  for (int i = 0; i < v.rows; ++i)
-    DrawRow(con, v, state.first_visible + i, state.first_visible, state.first_visible + i == state.current);
+void DrawList(Console& con, const ListView& v, const ListViewport& view) {
+  for (int i = 0; i < v.rows; ++i) DrawRow(con, v, view.first + i, view.first, view.first + i == view.current);
   // The scroll markers stand on the right border, on the first and last rows of picks.
   DrawFrame(con, v.box, Border::kSingle, v.def.colors.box);
-  if (state.first_visible > 1)
+  if (view.more_above())
     WriteAt(con, v.box.right, v.box.top + 1, std::string(1, static_cast<char>(kMoreAbove)), v.def.colors.box);
-  if (state.first_visible + v.rows - 1 < v.count)
+  if (view.more_below())
     WriteAt(con, v.box.right, v.box.bottom - 1, std::string(1, static_cast<char>(kMoreBelow)), v.def.colors.box);
 }
 
-void Normalize(PickListState& state, int count, int rows) {
-  state.current = std::clamp(state.current, 1, count);
-  state.first_visible = std::clamp(state.first_visible, 1, count - rows + 1);
-  if (state.current < state.first_visible) state.first_visible = state.current;
-  if (state.current > state.first_visible + rows - 1) state.first_visible = state.current - rows + 1;
+// The next pick after the current one, round the end, whose hot letter is `letter`; the current one
+// where there is none.
+int NextWithHotLetter(const PickListDef& def, int current, char letter) {
+  const int count = static_cast<int>(def.items.size());
+  for (int step = 1; step <= count; ++step) {
+    const int candidate = (current - 1 + step) % count + 1;
+    if (HotLetter(def.items[static_cast<size_t>(candidate - 1)]) == letter) return candidate;
+  }
+  return current;
 }
 
 }  // namespace
@@ -74,54 +78,30 @@ int RunPickList(Console& con, const PickListDef& def, PickListState& state) {
   const int left = (platform::kCols - width) / 2 + 1;
   const int top = std::clamp(def.top_row, 1, platform::kRows - rows - 1);
   const ListView v{def, count, longest, rows, {left, top, left + width - 1, top + rows + 1}};
-  const bool all_fit = count <= rows;
 
   Window window(con, v.box, Border::kSingle, def.colors.box);
-  Normalize(state, count, rows);
-  DrawList(con, v, state);
+  ListViewport view{count, rows, state.first_visible, state.current};
+  view.Clamp();
+  DrawList(con, v, view);
 
   for (;;) {
-    int key = con.ReadKey();
-    int next = state.current;
-    int first = state.first_visible;
+    const int key = con.ReadKey();
+    const ListViewport before = view;
     switch (key) {
-      case k::kKeyUp: next = state.current > 1 ? state.current - 1 : (all_fit ? count : 1); break;
-      case k::kKeyDown: next = state.current < count ? state.current + 1 : (all_fit ? 1 : count); break;
-      case k::kMouseUp: next = std::max(state.current - 1, 1); break;
-      case k::kMouseDown: next = std::min(state.current + 1, count); break;
-      case k::kKeyPgUp:
-        next = all_fit ? 1 : std::max(state.current - rows, 1);
-        first = std::max(state.first_visible - rows, 1);  // the page turns, the bar keeps its row
-        break;
-      case k::kKeyPgDn:
-        next = all_fit ? count : std::min(state.current + rows, count);
-        first = std::min(state.first_visible + rows, count - rows + 1);
-        break;
-      case k::kKeyHome: next = 1; break;
-      case k::kKeyEnd: next = count; break;
       case k::kKeyEnter:
-      case k::kMouseLeftButton: return state.current;
+      case k::kMouseLeftButton: state = {view.current, view.first}; return view.current;
       case k::kKeyEsc:
-      case k::kMouseRightButton: return 0;
+      case k::kMouseRightButton: state = {view.current, view.first}; return 0;
       default:
-        if (const char letter = HotLetterOfKey(key)) {
-          for (int step = 1; step <= count; ++step) {
-            int candidate = (state.current - 1 + step) % count + 1;
-            if (HotLetter(def.items[static_cast<size_t>(candidate - 1)]) == letter) {
-              next = candidate;
-              break;
-            }
+        if (!MoveByKey(view, key)) {
+          if (const char letter = HotLetterOfKey(key)) {
+            view.current = NextWithHotLetter(def, view.current, letter);
+            view.Clamp();
           }
         }
         break;
     }
-    if (next != state.current || first != state.first_visible) {
-      state.current = next;
-      state.first_visible = first;
-      if (state.current < state.first_visible) state.first_visible = state.current;
-      if (state.current > state.first_visible + rows - 1) state.first_visible = state.current - rows + 1;
-      DrawList(con, v, state);
-    }
+    if (view.current != before.current || view.first != before.first) DrawList(con, v, view);
   }
 }
 

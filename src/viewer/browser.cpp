@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/line_input.h"
+#include "tui/list_viewport.h"
 #include "tui/window.h"
 #include "viewer/help_box.h"
 #include "viewer/information_bar.h"
@@ -100,9 +101,10 @@ void TextBrowser::Run(const std::function<void()>& first_shown) {
 }
 
 void TextBrowser::Correct() {
-  if (top_ < 1) top_ = 1;
-  if (top_ + rows_ - 1 > doc_.line_count) top_ = doc_.line_count - rows_ + 1;
-  bottom_ = top_ + rows_ - 1;
+  tui::ListViewport page{doc_.line_count, rows_, top_};
+  page.ClampFirst();
+  top_ = page.first;
+  bottom_ = page.last();
 }
 
 void TextBrowser::Redraw() {
