@@ -119,7 +119,7 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
   const int last = request.only > 0 ? request.only : count;
   const bool headed = request.only == 0 && count > 1;
   int exit_code = platform::kExitDone;
-  bool written = false;
+  bool written = false, failed = false;
   auto lines = std::make_unique<core::LineBuffer>();
   for (int d = first; d <= last; ++d) {
     const core::DocEntry& entry = contents->docs[static_cast<size_t>(d - 1)];
@@ -137,13 +137,12 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
     const int line_count = core::ExpandLines(stream->data(), stream->size(), entry.table, *lines);
     if (headed) std::fprintf(out, written ? "\n%s\n" : "%s\n", pick.c_str());
     for (int n = 1; n <= line_count; ++n) {
-      const std::string line = encoder.Encode(OutputLine(request.variant, lines->Line(n)));
-      std::fwrite(line.data(), 1, line.size(), out);
-      std::fputc('\n', out);
+      const std::string line = encoder.Encode(OutputLine(request.variant, lines->Line(n))) + '\n';
+      if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) failed = true;
     }
     written = true;
   }
-  if (std::fflush(out) != 0 || std::ferror(out)) {
+  if (std::fflush(out) != 0 || failed) {
     std::fprintf(err, "%s: the text could not be written: %s\n", file_name, std::strerror(errno));
     return platform::kExitAbnormal;
   }

@@ -220,6 +220,12 @@ TEST(CommandLineE2e, TheDocumentsAsTextWhenTheOutputIsNoTerminal) {
   EXPECT_EQ(missing.err, "GUIDE.EXE has no document 9: it holds 3 documents, 1 to 3.\n");
   EXPECT_EQ(missing.exit_code, 1);
 
+  // A full disk is told, not taken for success.
+  const int full = std::system((quoted + " --text 1 >/dev/full 2>'" + dir.Path("full.err") + "'").c_str());
+  EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, 1);
+  EXPECT_TRUE(Has(testkit::ReadFile(dir.Path("full.err")), "GUIDE.EXE: the text could not be written: No space left"))
+      << testkit::ReadFile(dir.Path("full.err"));
+
   // --text on a terminal writes the text too, and takes no terminal over.
   PtyScreen shown({exe, "--text", "1"}, dir.path().string());
   EXPECT_EQ(shown.WaitExit(kWait), 0);
