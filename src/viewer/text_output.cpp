@@ -72,9 +72,10 @@ std::string TextEncoder::Encode(std::string_view cp437) const {
     if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
     // A character the set has no form for, even a near one: a "?" in its place.
     out += '?';
-    const size_t skip = std::max<size_t>(platform::DecodeUtf8(std::string_view(in, in_left)).length, 1);
-    in += skip;
-    in_left -= std::min(skip, in_left);
+    do {
+      ++in;
+      --in_left;
+    } while (in_left > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
   }
   return out;
 }
