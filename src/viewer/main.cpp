@@ -12,7 +12,6 @@
 
 #include "core/exe_layout.h"
 #include "dialogs/dialogs.h"
-#include "platform/alsa_audio.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
@@ -21,6 +20,7 @@
 #include "platform/services.h"
 #include "platform/tty_terminal.h"
 #if SCV_HYPERTEXT_VIEWER
+#include "platform/alsa_audio.h"
 #include "sound/music_player.h"
 #include "sound/voice_player.h"
 #endif
