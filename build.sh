@@ -25,6 +25,8 @@ test_packages=(libgtest-dev libvterm-dev tmux less clang-format cups cups-client
 bench_packages=(libbenchmark-dev libncurses-dev less)
 package_packages=(dpkg-dev lintian)
 fuzz_packages=(clang libclang-rt-14-dev)
+# The web page of scvc html is tested, and benchmarked, in headless Chromium driven by Selenium.
+web_packages=(chromium chromium-driver python3-selenium)
 
 deps() {  # deps PACKAGE...: installs those of them that are missing
   local missing=()
@@ -65,7 +67,7 @@ run_tests() {  # run_tests DIR
 case "${1:-run}" in
   deps)
     deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" "${package_packages[@]}" \
-         "${fuzz_packages[@]}"
+         "${fuzz_packages[@]}" "${web_packages[@]}"
     ;;
   build) deps "${build_packages[@]}"; build "$root/build" -DSCV_TESTS=OFF -DSCV_BENCH=OFF ;;
   run)
@@ -75,14 +77,14 @@ case "${1:-run}" in
     exec "$root/build/bin/scv"
     ;;
   test)
-    deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" "${web_packages[@]}"
     build "$root/build-test" -DSCV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     run_tests "$root/build-test"
     build "$root/build-sanitize" -DSCV_SANITIZE=ON -DSCV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     run_tests "$root/build-sanitize"
     ;;
   bench)
-    deps "${build_packages[@]}" "${bench_packages[@]}"
+    deps "${build_packages[@]}" "${bench_packages[@]}" "${web_packages[@]}"
     build "$root/build-bench" -DCMAKE_BUILD_TYPE=Release
     ran=0
     for b in "$root"/build-bench/bench/*_bench; do
@@ -92,6 +94,7 @@ case "${1:-run}" in
     done
     [ "$ran" -gt 0 ] || { echo "no benchmark programs were built" >&2; exit 1; }
     "$root/bench/scvc_vs_gzip.sh" "$root/build-bench"
+    /usr/bin/python3 "$root/bench/web_page_bench.py" "$root/build-bench"
     ;;
   package)
     deps "${build_packages[@]}" "${package_packages[@]}"

@@ -11,7 +11,7 @@ namespace {
 // Lowest first; a folder may include the folders of earlier layers only.
 const std::vector<std::vector<std::string>> kLayers = {
     {"platform"},          {"tui", "core"},
-    {"dialogs", "runner"}, {"hypertext", "compile", "editor", "sound"},
+    {"dialogs", "runner"}, {"hypertext", "compile", "editor", "sound", "web"},
     {"hyperutil"},         {"viewer", "shell", "cli"},
 };
 // Outside the layers: the slide programs stand alone, and the test support may use every folder but

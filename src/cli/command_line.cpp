@@ -31,6 +31,7 @@ Allowed AllowedFor(Command c) {
     case Command::kOne: return {true, true, true, true, false, false, false, false};
     case Command::kList: return {true, true, false, false, false, true, true, true};
     case Command::kHyp: return {true, false, false, false, true, false, false, false};
+    case Command::kHtml: return {true, false, false, false, false, false, false, false};
     default: return {};
   }
 }
@@ -40,6 +41,7 @@ const char* CommandName(Command c) {
     case Command::kOne: return "one";
     case Command::kList: return "list";
     case Command::kHyp: return "hyp";
+    case Command::kHtml: return "html";
     default: return "check";
   }
 }
@@ -102,7 +104,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     inv.quiet = true;
     ++i;
   }
-  if (i == args.size()) return refuse("no command given (one, list, hyp or check)");
+  if (i == args.size()) return refuse("no command given (one, list, hyp, check or html)");
   const std::string& verb = args[i++];
   if (verb == "one")
     inv.command = Command::kOne;
@@ -112,8 +114,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     inv.command = Command::kHyp;
   else if (verb == "check")
     inv.command = Command::kCheck;
+  else if (verb == "html")
+    inv.command = Command::kHtml;
   else
-    return refuse("unknown command \"" + verb + "\" (one, list, hyp or check)");
+    return refuse("unknown command \"" + verb + "\" (one, list, hyp, check or html)");
   const Allowed allowed = AllowedFor(inv.command);
   const std::string name = CommandName(inv.command);
 
@@ -212,9 +216,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       return refuse(name + " takes one " +
                     (inv.command == Command::kOne    ? "text file"
                      : inv.command == Command::kList ? "FILELIST"
+                     : inv.command == Command::kHtml ? "executable text file"
                                                      : "work file") +
                     (inv.inputs.empty() ? "" : ", not " + std::to_string(inv.inputs.size())));
-    if (allowed.output && inv.command != Command::kHyp && inv.output.empty())
+    if (allowed.output && inv.command != Command::kHyp && inv.command != Command::kHtml && inv.output.empty())
       return refuse(name + " needs -o NAME, the executable text file to write");
   }
   // Names inside the programs are code page 437 text; the command line holds them as the file system
@@ -239,10 +244,14 @@ std::string UsageText() {
          "      Build a HyperText database from its work file.\n"
          "  scvc check FILE...\n"
          "      Verify executable text files, HyperText databases and program files.\n"
+         "  scvc html FILE.EXE [-o NAME.html]\n"
+         "      Make one web page that shows the executable text file in a browser\n"
+         "      (-o - writes it to the standard output).\n"
          "\n"
          "Options:\n"
          "  -o NAME            the file to write; its extension becomes .EXE (one),\n"
-         "                     .exe (list) or .HYP (hyp), as the forms name it\n"
+         "                     .exe (list) or .HYP (hyp), as the forms name it; for\n"
+         "                     html the name is kept (default: FILE with .html)\n"
          "  --hypertext DB     attach a compiled HyperText database (its extension\n"
          "                     becomes .hyp)\n"
          "  --no-print         the reader may not print or copy the document\n"

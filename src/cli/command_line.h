@@ -10,7 +10,7 @@
 
 namespace scv::cli {
 
-enum class Command { kOne, kList, kHyp, kCheck, kHelp, kVersion };
+enum class Command { kOne, kList, kHyp, kCheck, kHtml, kHelp, kVersion };
 
 // What the command line asks for. The defaults are those of the forms: a document in yellow on blue
 // with a black on light grey bar, printing allowed; a menu title in white on red over a blue on light
@@ -18,7 +18,7 @@ enum class Command { kOne, kList, kHyp, kCheck, kHelp, kVersion };
 struct Invocation {
   Command command = Command::kHelp;
   std::vector<std::string> inputs;                // TEXT, FILE.LST or WORK.HYS (one of them), or the files to check
-  std::string output;                             // -o
+  std::string output;                             // -o (for html, "-" is the standard output)
   std::string hypertext;                          // --hypertext
   bool allow_printing = true;                     // --no-print clears it
   std::array<uint8_t, 4> colors = {14, 1, 0, 7};  // one: text, background, bar text, bar background

@@ -46,6 +46,11 @@ TEST(CommandLine, ReadsEachCommandWithTheFormsDefaults) {
   EXPECT_EQ(hyp.output, "");
   EXPECT_EQ(Parsed({"hyp", "HELP.HYS", "--colors", "15,1"}).box_colors, (std::array<uint8_t, 2>{15, 1}));
 
+  const Invocation html = Parsed({"html", "GUIDE.EXE"});
+  EXPECT_EQ(html.command, Command::kHtml);
+  EXPECT_EQ(html.output, "");
+  EXPECT_EQ(Parsed({"html", "GUIDE.EXE", "-o", "-"}).output, "-");
+
   EXPECT_EQ(Parsed({"check", "a", "b", "c"}).inputs.size(), 3u);
   EXPECT_EQ(Parsed({"check", "a", "--help"}).command, Command::kHelp);
   EXPECT_EQ(Parsed({"--version"}).command, Command::kVersion);
@@ -56,8 +61,8 @@ TEST(CommandLine, RefusesWhatItCannotCarryOut) {
     std::vector<std::string> args;
     const char* error;
   } cases[] = {
-      {{}, "no command given (one, list, hyp or check)"},
-      {{"compile", "x"}, "unknown command \"compile\" (one, list, hyp or check)"},
+      {{}, "no command given (one, list, hyp, check or html)"},
+      {{"compile", "x"}, "unknown command \"compile\" (one, list, hyp, check or html)"},
       {{"one", "guide.txt"}, "one needs -o NAME, the executable text file to write"},
       {{"one", "-o", "G"}, "one takes one text file"},
       {{"one", "a.txt", "b.txt", "-o", "G"}, "one takes one text file, not 2"},
@@ -84,6 +89,9 @@ TEST(CommandLine, RefusesWhatItCannotCarryOut) {
       {{"hyp", "W.HYS", "--hypertext", "X"}, "hyp takes no option --hypertext"},
       {{"check"}, "check needs at least one file"},
       {{"check", "a", "-o", "b"}, "check takes no option -o"},
+      {{"html"}, "html takes one executable text file"},
+      {{"html", "A.EXE", "B.EXE"}, "html takes one executable text file, not 2"},
+      {{"html", "A.EXE", "--no-print"}, "html takes no option --no-print"},
   };
   for (const Case& c : cases) {
     const ParseResult r = ParseCommandLine(c.args);

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <filesystem>
+
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
 #include "compile/form_parts.h"
@@ -12,6 +14,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "web/page_writer.h"
 
 namespace scv::cli {
 
@@ -128,6 +131,43 @@ int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& vie
   return compile::WriteExecutableTextFile(m.exe_name, *state, viewers, d.Report(), progress) ? 0 : 1;
 }
 
+// The web page of an executable text file. The tunes of its "#P" entries go into the page when their
+// music files lie beside the file, as the authoring program would find them when it plays them.
+int Html(const Invocation& inv, Diagnostics& d) {
+  const std::string& exe = inv.inputs[0];
+  if (!compile::CheckInputFile(exe, core::Placed(d.Report(), exe))) return 1;
+  const std::string path = platform::ResolveName(exe);
+  const std::vector<uint8_t> bytes = platform::ReadWholeFile(path);
+  const size_t slash = path.find_last_of('/');
+  web::PageInput input{bytes, dialogs::ProgramBaseName(path), {}};
+  input.tunes = web::FindTunes(web::MusicNames(bytes), slash == std::string::npos ? "" : path.substr(0, slash));
+  std::string why;
+  const std::optional<std::string> page = web::MakePage(input, &why);
+  if (!page) {
+    d.Error(exe, 0, "no page was made: " + why);
+    return 1;
+  }
+  if (inv.output == "-") {
+    d.Data(*page);
+    return 0;
+  }
+  std::string out = inv.output;
+  if (out.empty()) {
+    const size_t dot = exe.find_last_of('.');
+    out = (dot != std::string::npos && dot > exe.find_last_of('/') + 1 ? exe.substr(0, dot) : exe) + ".html";
+  }
+  if (!dialogs::CheckOutputFile(out, core::Placed(d.Report(), out))) return 1;
+  std::error_code ignored;
+  if (std::filesystem::equivalent(platform::DiskPath(out), platform::DiskPath(path), ignored)) {
+    d.Error(out, 0, "is the executable text file itself: the page would take its place");
+    return 1;
+  }
+  platform::ReplacingFile file(out);
+  file.file().Write(page->data(), page->size());
+  file.Commit();
+  return 0;
+}
+
 }  // namespace
 
 int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
@@ -136,6 +176,7 @@ int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSourc
     case Command::kList: return List(inv, d, viewers);
     case Command::kHyp: return Hyp(inv, d);
     case Command::kCheck: return Check(inv, d);
+    case Command::kHtml: return Html(inv, d);
     default: return 2;
   }
 }

@@ -31,6 +31,8 @@ class Diagnostics {
   // "scvc: FILE: done of total" on one line that the next one overwrites; gone again at total.
   void Progress(const std::string& file, int done, int total);
   void Out(const std::string& line);
+  // Bytes for the standard output as they are (a page written to it).
+  void Data(std::string_view bytes) { streams_.out(bytes); }
 
   int errors() const { return errors_; }
 

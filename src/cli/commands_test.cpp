@@ -4,14 +4,19 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <random>
 
 #include "compile/compile_one.h"
 #include "compile/file_list.h"
+#include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
 #include "platform/keys.h"
 #include "testkit/compile_rig.h"
 #include "testkit/files.h"
+#include "testkit/program_files.h"
 
 namespace scv::cli {
 namespace {
@@ -33,6 +38,86 @@ class CommandsTest : public ::testing::Test {
   compile::ViewerSource viewers;
   std::string out, err;
 };
+
+// What scvc hyp builds comes out whole: lines that would split and entries past 16 lines are refused at
+// their line; a mutated work file either is refused or builds into a database that scvc check passes.
+TEST_F(CommandsTest, HypRefusesWhatWouldNotComeOutWhole) {
+  std::string seventeen = "LONG\r\n";
+  for (int i = 1; i <= 17; ++i) seventeen += " line " + std::to_string(i) + "\r\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"WORD\r\n before \xea after\r\n\r\n",
+       "scvc: w.hys:2: w.hys, line 2, column 9: a character that cannot stand inside a document line\n"},
+      {"WORD\r\n \xe2\x80\x93 \xce\xa9\r\n",
+       "scvc: w.hys:2: w.hys, line 2, column 4: a character that cannot stand inside a document line\n"},
+      {seventeen, "scvc: w.hys:18: Entry has more than 16 lines.\n"},
+  };
+  for (const auto& [work, message] : cases) {
+    dir.Write("w.hys", work);
+    EXPECT_EQ(Scvc({"hyp", "w.hys"}), 1) << work;
+    EXPECT_EQ(err, message);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("w.HYP")));
+  }
+  // An en dash in a UTF-8 work file is what it is in a document.
+  dir.Write("w.hys", "DASH\r\n a \xe2\x80\x93 b\r\n");
+  ASSERT_EQ(Scvc({"hyp", "w.hys"}), 0) << err;
+  dir.Write("d.txt", " a \xe2\x80\x93 b\r\n");
+  auto doc = std::make_unique<core::LineBuffer>();
+  ASSERT_EQ(core::LoadTextFile(dir.Path("d.txt"), *doc), 1);
+  const auto index = core::ReadEntryIndex(dir.Path("w.HYP"), [](const std::string& m) { ADD_FAILURE() << m; });
+  ASSERT_TRUE(index);
+  platform::File db(dir.Path("w.HYP"), platform::File::Mode::kRead);
+  auto lines = std::make_unique<core::EntryLines>();
+  core::ReadEntryText(db, *index, 1, *lines);
+  std::string expected(doc->Line(1));
+  expected.pop_back();  // the document line's end mark
+  EXPECT_EQ(lines->Line(1), expected);
+}
+
+TEST_F(CommandsTest, EveryMutatedWorkFileThatBuildsPassesTheCheck) {
+  const std::string seed =
+      "GAUGE\r\n The rain gauge holds 150 mm.\r\n\r\n Empty it each morning.\r\n\r\n"
+      "Funnel\r\n #D2\r\n #Vrain\r\n\r\n"
+      "Caf\x82\r\n Caf\x82 au lait, \x9c"
+      "2.\r\n\r\n"
+      "LAST ONE\r\n a\r\n\r\n b\r\n c\r\n d\r\n e\r\n f\r\n g\r\n h\r\n i\r\n j\r\n k\r\n l\r\n m\r\n n\r\n\r\n";
+  const std::string pieces[] = {"\xea",         "\r",         "\n",
+                                "\r\n",         "\x1a",       " ",
+                                "\r\n\r\n",     "\r\n x\r\n", "\xce\xa9",
+                                "\xe2\x80\x93", "\xc3",       std::string(80, 'y'),
+                                "\r\nNEW\r\n",  "\t",         std::string(1, '\0')};
+  std::mt19937 random(20270102);
+  int built = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string work = seed;
+    const int edits = 1 + static_cast<int>(random() % 6);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = random() % (work.size() + 1);
+      switch (random() % 4) {
+        case 0: work.insert(at, pieces[random() % std::size(pieces)]); break;
+        case 1: work.erase(at, random() % 12); break;
+        case 2:
+          if (at < work.size()) work[at] = static_cast<char>(random() % 256);
+          break;
+        default: {  // a stretch of the file again somewhere else
+          const size_t from = random() % work.size();
+          work.insert(at, work.substr(from, random() % 200));
+        }
+      }
+    }
+    dir.Write("m.hys", work);
+    std::filesystem::remove(dir.Path("m.HYP"));
+    const int status = Scvc({"hyp", "m.hys"});
+    if (status != 0) {
+      ASSERT_EQ(status, 1);
+      ASSERT_FALSE(err.empty()) << "a refusal says why";
+      ASSERT_FALSE(std::filesystem::exists(dir.Path("m.HYP")));
+      continue;
+    }
+    ++built;
+    ASSERT_EQ(Scvc({"check", "m.HYP"}), 0) << err << "\nthe work file: " << testing::PrintToString(work);
+  }
+  EXPECT_GT(built, 300) << "the mutations leave enough work files that build";
+}
 
 TEST_F(CommandsTest, UsageErrorsEndWithStatusTwoAndHelpWithZero) {
   EXPECT_EQ(Scvc({"one", "a.txt"}), 2);
@@ -102,6 +187,48 @@ TEST_F(CommandsTest, CheckTellsEachFileAndEndsWithOneWhenAnyIsWrong) {
             "scvc: notes.txt: it is not an executable text file, a HyperText database or a program of this "
             "system\n"
             "scvc: gone: The file gone was not found.\n");
+}
+
+TEST_F(CommandsTest, HtmlWritesThePageBesideTheFileOrToTheOutputAndRefusesADamagedFile) {
+  dir.Write("guide.txt", "A guide of one line.\r\n");
+  const std::vector<uint8_t> viewer = testkit::SealedViewerImage(2000);
+  core::ExeTextInput input;
+  input.viewer_image = viewer;
+  input.documents.push_back({dir.Path("guide.txt"), {}});
+  ASSERT_TRUE(core::WriteExeTextFile(dir.Path("GUIDE.EXE"), input, [](const std::string& m) { ADD_FAILURE() << m; }));
+
+  ASSERT_EQ(Scvc({"html", "GUIDE.EXE"}), 0) << err;
+  EXPECT_EQ(err, "");
+  const std::string page = ReadFile(dir.Path("GUIDE.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 80);
+  EXPECT_NE(page.find("<title>GUIDE</title>"), std::string::npos);
+  ASSERT_EQ(Scvc({"html", "GUIDE.EXE", "-o", "-"}), 0) << err;
+  EXPECT_TRUE(out == page);
+  // The file found as DOS finds it, and named in the page as it is on disk.
+  ASSERT_EQ(Scvc({"html", "guide.exe", "-o", "other.page"}), 0) << err;
+  EXPECT_TRUE(ReadFile(dir.Path("other.page")) == page);
+
+  // Never in the file's own place.
+  const std::string before = ReadFile(dir.Path("GUIDE.EXE"));
+  EXPECT_EQ(Scvc({"html", "GUIDE.EXE", "-o", "guide.exe"}), 1);
+  EXPECT_EQ(err, "scvc: guide.exe: is the executable text file itself: the page would take its place\n");
+  EXPECT_TRUE(ReadFile(dir.Path("GUIDE.EXE")) == before);
+
+  // A damaged file as check finds it, and the old page left in place.
+  std::string exe = before;
+  exe[exe.size() - 20] ^= 0x40;
+  dir.Write("GUIDE.EXE", exe);
+  EXPECT_EQ(Scvc({"html", "GUIDE.EXE"}), 1);
+  EXPECT_EQ(err,
+            "scvc: GUIDE.EXE: no page was made: its integrity value does not match its contents: the file was "
+            "changed after it was written\n");
+  EXPECT_TRUE(ReadFile(dir.Path("GUIDE.html")) == page);
+  EXPECT_EQ(Scvc({"html", "guide.txt"}), 1);
+  EXPECT_EQ(err,
+            "scvc: guide.txt: no page was made: it is not an executable text file, a HyperText database or a "
+            "program of this system\n");
+  EXPECT_EQ(Scvc({"html", "gone.exe"}), 1);
+  EXPECT_EQ(err, "scvc: gone.exe: The file gone.exe was not found.\n");
 }
 
 // scvc beside the forms, with the fake program of the compiler tests as its own file.

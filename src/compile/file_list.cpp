@@ -114,7 +114,8 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
                                                               const core::LineReport& report) {
   // A list written in UTF-8, as Linux editors write, is read as the code page 437 text it stands for:
   // its menu texts show as typed and its names reach the files that the file layer converts them back to.
-  core::DocumentReader reader(path);
+  // No list line holds a CR: one alone ends a line, as in lists from systems that end lines so.
+  core::DocumentReader reader(path, true);
   std::vector<core::DocumentSource> docs;
   std::string line;
   for (int n = 1; reader.Next(line, kMaxListLine); ++n) {
@@ -164,9 +165,15 @@ void WriteFileList(Console& con, const std::vector<core::DocumentSource>& docume
 
   std::string text;
   for (const core::DocumentSource& doc : documents) text += FileListLine(doc) + "\r\n";
-  platform::ReplacingFile out(name);
-  out.file().Write(text.data(), text.size());
-  out.Commit();
+  // The list is a convenience beside the compile: a full disk or a refusal is told, and the compile
+  // goes on with every document entered.
+  std::optional<platform::IoError> failure;
+  platform::ReplacingFile out(name, 0644, failure);
+  if (!failure) failure = out.file().TryWrite(text.data(), text.size());
+  if (!failure) failure = out.TryCommit();
+  if (failure)
+    dialogs::ErrorBox(con,
+                      "The FILELIST " + name + " could not be written: " + dialogs::ErrorText(failure->code()) + ".");
 }
 
 void CompileFileList(Console& con, const ViewerSource& viewers) {

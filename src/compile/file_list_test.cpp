@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -12,6 +13,7 @@
 #include "platform/io_error.h"
 #include "platform/keys.h"
 #include "testkit/compile_rig.h"
+#include "testkit/file_size_limit.h"
 #include "tui/draw.h"
 
 namespace scv::compile {
@@ -185,7 +187,9 @@ TEST_F(FileListTest, LinesAreReadAsDosTextUpTo250) {
       // Only the first 255 characters of a line are looked at: the switches must lie within them.
       {"100,000 characters after the switches", line + std::string(100000, ' ') + "x\r\n" + line + "\r\n", 2, ""},
       {"100,000 characters before them", "/MPick" + std::string(100000, ' ') + " /Fa.txt /Y\r\n", 0, kNoFileSwitch},
-      {"CR alone ends no line: one line of switches", line + "\r" + line + "\r" + line + "\r", 1, ""},
+      // Lists from systems that end lines with a CR alone.
+      {"CR alone", line + "\r" + line + "\r" + line + "\r", 3, ""},
+      {"CR alone beside CR LF", line + "\r" + line + "\r\n" + line, 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -273,7 +277,7 @@ TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
        {},
        "File List only has one filename. Please use Single option."},
       {"no lines", "", "LIST.LST", "NAME", {}, kOnlyOneFile},
-      {"CR alone: one long line", "/MA /Fa.txt /Y\r/MB /Fb.txt /Y\r", "LIST.LST", "NAME", {}, kOnlyOneFile},
+      {"one line ended by a CR alone", "/MA /Fa.txt /Y\r", "LIST.LST", "NAME", {}, kOnlyOneFile},
       {"a binary file", binary, "LIST.LST", "NAME", {}, ""},
       {"a text of 791 lines is refused by the writer",
        two + "/MC /Flong.txt /Y\r\n",
@@ -448,6 +452,35 @@ TEST_F(FileListTest, TheWriterAddsLstAndReplacesWholeFiles) {
     }
   }
   EXPECT_TRUE(fs::is_directory("folder.LST"));
+}
+
+// The list is written beside the compile: a disk that fills is told in a box, and the writer returns for
+// the compile to go on, with no part of a list left behind.
+TEST_F(FileListTest, AListThatCannotBeWrittenIsToldAndTheWriterReturns) {
+  std::vector<core::DocumentSource> docs(2);
+  docs[0].text_path = "a.txt";
+  docs[0].entry = {.menu_pick = "One", .print_flag = 1};
+  docs[1].text_path = "b.txt";
+  docs[1].entry = {.menu_pick = "Two", .print_flag = 0};
+  WriteFile("OLD.LST", "the old list");
+  for (const char* typed : {"FULL", "OLD.LST"}) {
+    SCOPED_TRACE(typed);
+    term_.Type(typed);
+    term_.Keys({keys::kKeyEnter, 'x'});
+    {
+      testkit::FileSizeLimit full(8);
+      WriteFileList(con_, docs);
+    }
+    EXPECT_EQ(term_.keys_left(), 0u);
+    const std::string name = std::string(typed) == "FULL" ? "FULL.LST" : typed;
+    EXPECT_NE(term_.at_reads().back().RowText(19).find("The FILELIST " + name + " could not be written: "),
+              std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists("FULL.LST"));
+  EXPECT_EQ(ReadFile("OLD.LST"), "the old list");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(".")) left.push_back(e.path().filename());
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("."); }), 0);
 }
 
 TEST_F(FileListTest, ATextThatVanishesBeforeTheWriteEndsThroughTheErrorReportAndKeepsTheOldFile) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/text_lines.h"
+#include "core/utf8_text.h"
 #include "platform/ascii.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"
@@ -27,6 +28,16 @@ using platform::PutU32;
   if (!error) return;
   *error = why;
   if (rest) *error += std::to_string(number) + rest;
+}
+
+// A work-file line holding the byte that ends every coded line would come out of the database as two.
+std::string LineSplitMessage(const std::string& name, int line, int column) {
+  Utf8Conversion at;
+  at.ok = false;
+  at.refused_byte = true;
+  at.line = line;
+  at.column = column;
+  return Utf8ConversionMessage(name, at);
 }
 
 std::string Damaged(const std::string& name) {
@@ -88,15 +99,9 @@ std::string WithExtension(const std::string& name, const char* extension) {
   return (has_extension ? name.substr(0, dot) : name) + extension;
 }
 
-std::string Directory(const std::string& name) {
-  const auto slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-void WriteLine(platform::File& f, std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
-  f.Write(line.data(), line.size());
+void AppendLine(std::string& text, std::string_view line) {
+  text += line;
+  text += "\r\n";
 }
 
 }  // namespace
@@ -193,24 +198,170 @@ int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryL
   return ExpandLines(block, length, index.header.table, lines, kEntrySlots);
 }
 
+std::string WorkFileText(const std::string& name, const EntryIndex& index, int leave_out) {
+  platform::File db(name, platform::File::Mode::kRead);
+  auto lines = std::make_unique<EntryLines>();
+  std::string text;
+  for (int k = 1; k <= static_cast<int>(index.records.size()); ++k) {
+    if (k == leave_out) continue;
+    const EntryRecord& r = index.records[static_cast<size_t>(k - 1)];
+    const int decoded = ReadEntryText(db, index, k, *lines);
+    AppendLine(text, r.button);
+    // A damaged record may claim more lines than its block holds; only decoded lines are written.
+    const int last = std::min<int>(r.line_count, decoded);
+    for (int n = 1; n <= last; ++n) AppendLine(text, lines->Line(n));
+    AppendLine(text, "");
+  }
+  // Code page 437 text that happens to be valid UTF-8 would be read back as other characters: such a
+  // file is written as the UTF-8 of what it holds.
+  return IsUtf8Text(text) ? Cp437ToUtf8Text(text) : text;
+}
+
 bool ExtractWorkFile(const std::string& name, const Report& report, int leave_out) {
   auto index = ReadEntryIndex(name, report);
   if (!index) return false;
-  platform::File db(name, platform::File::Mode::kRead);
+  const std::string text = WorkFileText(name, *index, leave_out);
   platform::ReplacingFile work(platform::ResolveName(WorkFileName(name)));
-  auto lines = std::make_unique<EntryLines>();
-  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
-    if (k == leave_out) continue;
-    const EntryRecord& r = index->records[static_cast<size_t>(k - 1)];
-    const int decoded = ReadEntryText(db, *index, k, *lines);
-    WriteLine(work.file(), r.button);
-    // A damaged record may claim more lines than its block holds; only decoded lines are written.
-    const int last = std::min<int>(r.line_count, decoded);
-    for (int n = 1; n <= last; ++n) WriteLine(work.file(), lines->Line(n));
-    WriteLine(work.file(), "");
-  }
+  work.file().Write(text.data(), text.size());
   work.Commit();
   return true;
+}
+
+namespace {
+
+// A work file's lines as its readers count them, each as the bytes it takes with its ending, so that
+// an entry can be taken out with every other byte kept; `tail` is where a Ctrl-Z ends the text.
+struct RawLine {
+  size_t start = 0, end = 0;
+};
+std::vector<RawLine> RawLines(std::string_view bytes, size_t& tail) {
+  tail = bytes.find(static_cast<char>(kCtrlZ));
+  if (tail == std::string_view::npos) tail = bytes.size();
+  std::vector<RawLine> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < tail; ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && i + 1 == tail)) {
+      lines.push_back({start, i + 1});
+      start = i + 1;
+    }
+  }
+  if (start < tail) lines.push_back({start, tail});
+  return lines;
+}
+
+bool HasByteAbove127(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
+}  // namespace
+
+std::string WorkFileEncoding(std::string_view work_bytes, std::string_view entry) {
+  // A file read as UTF-8 takes UTF-8; so does one of plain ASCII, where code page 437 bytes could
+  // happen to read as UTF-8 and come back as other characters. Any other file is code page 437.
+  const bool utf8 = IsUtf8Text(work_bytes) || (!HasByteAbove127(work_bytes) && HasByteAbove127(entry));
+  return utf8 ? Cp437ToUtf8Text(entry) : std::string(entry);
+}
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  if (!platform::FileExists(path)) return {};
+  const std::vector<uint8_t> raw = platform::ReadWholeFile(path);
+  return std::string(raw.begin(), raw.end());
+}
+
+// The bytes of the work file at `path` without the last entry that `entry` describes; nothing when
+// none is so.
+std::optional<std::string> WithoutEntry(const std::string& path, const std::string& bytes,
+                                        const WorkFileEntryText& entry) {
+  size_t tail = 0;
+  const std::vector<RawLine> spans = RawLines(bytes, tail);
+  // The entries as a build reads them: each from its button word to the line before the next one.
+  struct Found {
+    int first = 0, last = 0;  // 1-based lines: the button word's and the entry's last
+    std::string button;
+    std::vector<std::string> lines;  // up to the last text line
+  };
+  std::vector<Found> entries;
+  DocumentReader reader(path);
+  std::string line;
+  for (int n = 1; reader.Next(line); ++n) {
+    if (!line.empty() && line[0] != ' ') {
+      entries.push_back({n, n, line.substr(0, kMaxButtonChars), {}});
+      continue;
+    }
+    if (entries.empty()) continue;
+    Found& e = entries.back();
+    e.last = n;
+    if (line.empty() || n - e.first > kMaxStoredLines) continue;
+    e.lines.resize(static_cast<size_t>(n - e.first - 1));  // the blank lines before it
+    e.lines.push_back(line);
+  }
+  for (size_t i = entries.size(); i-- > 0;) {
+    const Found& e = entries[i];
+    if (e.button != entry.button || e.lines != entry.lines || static_cast<size_t>(e.last) > spans.size()) continue;
+    const size_t from = spans[static_cast<size_t>(e.first - 1)].start;
+    const size_t to = spans[static_cast<size_t>(e.last - 1)].end;
+    return bytes.substr(0, from) + bytes.substr(to);
+  }
+  return std::nullopt;
+}
+
+void Replace(const std::string& path, std::string_view head, std::string_view rest = {}) {
+  platform::ReplacingFile out(path);
+  out.file().Write(head.data(), head.size());
+  out.file().Write(rest.data(), rest.size());
+  out.Commit();
+}
+
+}  // namespace
+
+void AppendWorkFileEntry(const std::string& work, const std::string& entry, const WorkFileEntryText* replaced) {
+  const std::string path = platform::ResolveName(work);
+  std::string bytes = ReadText(path);
+  if (replaced) {
+    if (std::optional<std::string> kept = WithoutEntry(path, bytes, *replaced)) bytes = std::move(*kept);
+  }
+  size_t tail = 0;
+  RawLines(bytes, tail);
+  // The entry goes before a Ctrl-Z, where the readers still see it, and never onto a last line that
+  // has no ending.
+  std::string head = bytes.substr(0, tail);
+  if (!head.empty() && head.back() != '\n' && head.back() != '\r') head += "\r\n";
+  head += WorkFileEncoding(head, entry);
+  Replace(path, head, std::string_view(bytes).substr(tail));
+}
+
+bool RemoveWorkFileEntry(const std::string& work, const WorkFileEntryText& entry) {
+  const std::string path = platform::ResolveName(work);
+  if (!platform::FileExists(path)) return false;
+  const std::optional<std::string> kept = WithoutEntry(path, ReadText(path), entry);
+  if (!kept) return false;
+  Replace(path, *kept);
+  return true;
+}
+
+int WorkFileEntryCount(const std::string& work) {
+  const std::string path = platform::ResolveName(work);
+  if (!platform::FileExists(path)) return 0;
+  DocumentReader reader(path);
+  std::string line;
+  int count = 0;
+  while (reader.Next(line))
+    if (!line.empty() && line[0] != ' ') ++count;
+  return count;
+}
+
+WorkFileEntryText EntryAsStored(const std::string& name, const EntryIndex& index, int entry) {
+  WorkFileEntryText text;
+  if (entry < 1 || entry > static_cast<int>(index.records.size())) return text;
+  const EntryRecord& r = index.records[static_cast<size_t>(entry - 1)];
+  platform::File db(name, platform::File::Mode::kRead);
+  auto lines = std::make_unique<EntryLines>();
+  const int decoded = ReadEntryText(db, index, entry, *lines);
+  text.button = r.button;
+  for (int n = 1; n <= std::min<int>(r.line_count, decoded); ++n) text.lines.emplace_back(lines->Line(n));
+  return text;
 }
 
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
@@ -238,31 +389,37 @@ BuildResult BuildDatabase(const std::string& work_name, const std::string& datab
   auto finish = [&]() {
     coded->Clear();
     for (size_t i = 0; i < stored.size(); ++i) coded->SetLine(static_cast<int>(i + 1), stored[i] + kLineEnd);
-    // Lines of at most 71 characters, at most 18 of them: the block always fits.
+    // Lines of at most 71 characters, at most 17 of them: the block always fits.
     CompressLines(*coded, static_cast<int>(stored.size()), header.table, block);
     db.Write(block);
     EntryRecord& r = records.back();
     r.length = static_cast<uint16_t>(db.Tell() - r.offset);
   };
 
-  TextLineReader reader(work_name);
+  // Read as a document is, so that a UTF-8 work file gives the characters its author sees.
+  DocumentReader reader(work_name);
   std::string line;
-  for (int line_number = 1; reader.Next(line); ++line_number) {
+  int line_number = 1;
+  for (; reader.Next(line); ++line_number) {
     const bool starts_entry = !line.empty() && line[0] != ' ';
-    const char* refusal = nullptr;
-    if (line.size() > static_cast<size_t>(kMaxWorkLine))
+    const bool text_line = !line.empty() && line[0] == ' ';
+    std::string refusal;
+    if (const size_t mark = line.find(kLineEnd); mark != std::string::npos)
+      refusal = LineSplitMessage(work_name, line_number, static_cast<int>(mark) + 1);
+    else if (line.size() > static_cast<size_t>(kMaxWorkLine))
       refusal = "Line is more that 70 characters.";
     else if (starts_entry && records.size() == static_cast<size_t>(kMaxHyperTextEntries))
       refusal = "Hypertext has over 1500 entries.";
-    else if (collecting && stored.size() > static_cast<size_t>(kMaxStoredLines))
+    else if (text_line && collecting && stored.size() >= static_cast<size_t>(kMaxEntryTextLines))
       refusal = "Entry has more than 16 lines.";
-    if (refusal) {
+    if (!refusal.empty()) {
       report(line_number, refusal);
       return BuildResult::kRefused;
     }
     if (line.empty()) {
-      if (collecting) stored.emplace_back();
-    } else if (line[0] == ' ') {
+      // Blank lines after the sixteenth carry nothing: the entry shows no line past its last text line.
+      if (collecting && stored.size() < static_cast<size_t>(kMaxStoredLines)) stored.emplace_back();
+    } else if (text_line) {
       if (!collecting) continue;
       stored.push_back(line);
       EntryRecord& r = records.back();
@@ -277,6 +434,10 @@ BuildResult BuildDatabase(const std::string& work_name, const std::string& datab
       stored.clear();
       collecting = true;
     }
+  }
+  if (reader.failure()) {
+    report(reader.failure()->line, Utf8ConversionMessage(work_name, *reader.failure()));
+    return BuildResult::kRefused;
   }
   if (!collecting) return BuildResult::kNoEntries;
   finish();
@@ -325,14 +486,15 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
     return true;
   }
 
-  const std::string copy_name = Directory(name) + kTempCopyName;
+  // The copy is made beside the database under a name nothing else holds (made exclusively, so never
+  // through a link planted there) and is never put in place: however the delete ends, a failure, an
+  // ending signal or an exit, it goes.
+  platform::ReplacingFile copy_holder(platform::ResolveName(name));
+  platform::File& copy = copy_holder.file();
   {
     platform::File source(name, platform::File::Mode::kRead);
-    platform::File copy(copy_name, platform::File::Mode::kCreate);
     CopyFileRange(source, copy, 0, source.Size());
-    copy.Close();
   }
-  platform::File copy(copy_name, platform::File::Mode::kRead);
   platform::ReplacingFile out(platform::ResolveName(name));
   platform::File& db = out.file();
   HyperTextHeader header = index.header;
@@ -344,8 +506,6 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
   complete = complete && CopyFileRange(copy, db, removed_end, index.header.index_offset - removed_end);
   if (!complete) {
     report(Damaged(name));
-    copy = platform::File();
-    platform::RemoveFile(copy_name);
     return false;
   }
 
@@ -360,8 +520,6 @@ bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, co
   db.Seek(0);
   db.Write(EncodeHyperTextHeader(header));
   out.Commit();
-  copy = platform::File();
-  platform::RemoveFile(copy_name);
   return true;
 }
 

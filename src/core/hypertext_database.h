@@ -25,10 +25,10 @@ inline constexpr int kMaxButtonChars = 30;
 inline constexpr int kEntrySlots = 19;
 inline constexpr int kMaxEntryBlock = 2000;  // bytes of one coded entry
 inline constexpr int kMaxWorkLine = 71;      // a space and 70 characters of text
-inline constexpr int kMaxStoredLines = 17;   // 16 text lines and the blank line that ends an entry
+inline constexpr int kMaxEntryTextLines = 16;
+inline constexpr int kMaxStoredLines = 17;  // 16 text lines and the blank line that ends an entry
 inline constexpr size_t kCopyBufferBytes = 30000;
 inline constexpr std::array<uint8_t, 4> kHyperTextSignature = {3, 'H', 4, 'P'};
-inline constexpr const char* kTempCopyName = "qxtemp.$$$";
 
 struct HyperTextHeader {
   int16_t entry_count = 0;
@@ -92,17 +92,51 @@ std::optional<EntryIndex> ReadHyperTextBlock(platform::File& file, int64_t block
 // number of stored lines decoded (at most 19). The record was checked when the index was read.
 int ReadEntryText(platform::File& db, const EntryIndex& index, int entry, EntryLines& lines);
 
+// The work file's text for the database `name` whose index was just read, as ExtractWorkFile writes
+// it: each line ending in CR LF, code page 437 bytes (or their UTF-8 where those bytes would read as
+// UTF-8); entry `leave_out` (1-based), when given, left out.
+std::string WorkFileText(const std::string& name, const EntryIndex& index, int leave_out = 0);
+
 // Writes the work file (WorkFileName(name)) from the database, in place of any earlier one; entry
 // `leave_out` (1-based), when given, is not written. False when ReadEntryIndex failed (it reported why).
 bool ExtractWorkFile(const std::string& name, const Report& report, int leave_out = 0);
 
+// `entry` (code page 437 text) in the encoding of a work file that holds `work_bytes`: UTF-8 for a
+// UTF-8 file, and for a plain ASCII one when the entry has a character above 127; as it is otherwise.
+std::string WorkFileEncoding(std::string_view work_bytes, std::string_view entry);
+
+// One entry as a build stores it: the button word (cut to 30 characters) and the lines up to its last
+// text line, text lines with their leading space, blank lines empty.
+struct WorkFileEntryText {
+  std::string button;
+  std::vector<std::string> lines;
+  friend bool operator==(const WorkFileEntryText&, const WorkFileEntryText&) = default;
+};
+// Entry `entry` (1-based) of the database `name`, whose index was just read, in that form.
+WorkFileEntryText EntryAsStored(const std::string& name, const EntryIndex& index, int entry);
+
+// Adds `entry` (code page 437 text, whole lines) at the end of the work file, in its encoding, before a
+// Ctrl-Z that ends it and never onto a last line without an ending; a missing file is made. With
+// `replaced`, the last entry that is so is taken out in the same step. The file is replaced only once
+// complete.
+void AppendWorkFileEntry(const std::string& work, const std::string& entry,
+                         const WorkFileEntryText* replaced = nullptr);
+// Takes the last entry that is `entry` out of the work file; every other byte stays. False when no
+// entry is so (or there is no work file).
+bool RemoveWorkFileEntry(const std::string& work, const WorkFileEntryText& entry);
+// How many entries a build of the work file would begin (its button-word lines); 0 without a file.
+int WorkFileEntryCount(const std::string& work);
+
 enum class BuildResult { kBuilt, kNoEntries, kRefused };
 
 // Builds DatabaseName(work_name) (or the existing file that name finds when a-z are folded) from the
-// work file with the two box colours. A line over 71 characters, a 1501st entry or an entry of more
-// than 17 stored lines is reported and stops the build; a work file without any button word gives no
-// database (kNoEntries, no message). The new database replaces the old one only once complete: a
-// refused build leaves the previous database as it was.
+// work file with the two box colours. The work file is read as a document is (a UTF-8 file as the code
+// page 437 text it stands for). A line holding the coded text's line-end byte (or, in UTF-8, a
+// character the PC set lacks), a line over 71 characters, a 1501st entry or a text line that would be
+// an entry's seventeenth is reported and stops the build; blank lines past an entry's seventeenth
+// stored line are not stored. A work file without any button word gives no database (kNoEntries, no
+// message). The new database replaces the old one only once complete: a refused build leaves the
+// previous database as it was.
 BuildResult BuildDatabase(const std::string& work_name, uint8_t text_color, uint8_t background_color,
                           const Report& report);
 // The same into `database_name`, each refusal reported with the number of the work file's line that
@@ -111,9 +145,9 @@ BuildResult BuildDatabase(const std::string& work_name, const std::string& datab
                           uint8_t background_color, const LineReport& report);
 
 // Removes entry `entry` (1-based) of the database `name`, whose index was just read. The only entry:
-// the database file goes. Otherwise the database is copied to "qxtemp.$$$" beside it, the new database
-// is written from the copy and put in place, and only then is the copy removed; an index whose blocks do
-// not lie back to back is refused (reported as damaged) without a change.
+// the database file goes. Otherwise the database is copied to a temporary file of its own beside it,
+// the new database is written from the copy and put in place; the copy goes however the delete ends.
+// An index whose blocks do not lie back to back is refused (reported as damaged) without a change.
 bool DeleteEntry(const std::string& name, const EntryIndex& index, int entry, const Report& report);
 
 // Copies `length` bytes from `start` of the source to the current position of the destination, in

@@ -1,11 +1,22 @@
 #include "core/hypertext_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <random>
 
+#include "core/file_check.h"
+#include "platform/io_error.h"
+#include "testkit/file_size_limit.h"
 #include "testkit/files.h"
+#include "testkit/work_file_round_trip.h"
 
 namespace scv::core {
 namespace {
@@ -46,6 +57,13 @@ class DatabaseTest : public ::testing::Test {
     for (int i = 1; i <= n; ++i) out.emplace_back(lines->Line(i));
     return out;
   }
+  // Every entry of the scratch folder, hidden ones too, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   ScratchDir dir;
   std::string work, db;
   std::vector<std::string> reports;
@@ -80,6 +98,20 @@ TEST_F(DatabaseTest, BuildReadAndExtract) {
   ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
   auto again = ReadFileBytes(work);
   EXPECT_EQ(std::string(again.begin(), again.end()), text);
+}
+
+// Code page 437 text that reads as UTF-8 ("\xc3\xa9" is two box characters, or one accented letter)
+// comes back from its work file as it was.
+TEST_F(DatabaseTest, TextThatLooksLikeUtf8ComesBackFromTheWorkFile) {
+  // A byte that is no UTF-8 makes the work file code page 437; once its entry is deleted, the rest
+  // alone would read as UTF-8.
+  EntryIndex index0 = Build(WorkText({{"Box", {"\xc3\xa9 two glyphs"}}, {"Other", {"\xff"}}}));
+  ASSERT_TRUE(DeleteEntry(db, index0, 2, Recorder()));
+  ASSERT_TRUE(ExtractWorkFile(db, Recorder()));
+  ASSERT_EQ(BuildDatabase(work, 14, 1, Recorder()), BuildResult::kBuilt);
+  const auto index = ReadEntryIndex(db, Recorder());
+  ASSERT_TRUE(index);
+  EXPECT_EQ(EntryAsStored(db, *index, 1).lines, std::vector<std::string>{" \xc3\xa9 two glyphs"});
 }
 
 TEST_F(DatabaseTest, ExtractLeavingOneOut) {
@@ -123,13 +155,28 @@ TEST_F(DatabaseTest, BuildLimits) {
       {"1500 entries", many, nullptr},
       {"a 1501st entry", many + "LAST\r\n x\r\n", "Hypertext has over 1500 entries.", 4501},
       {"16 text lines", WorkText({{"A", sixteen}, {"B", {"y"}}}), nullptr},
+      // The seventeenth text line is refused where it stands, whatever follows it.
       {"17 text lines, then another entry", WorkText({{"A", seventeen}, {"B", {"y"}}}), "Entry has more than 16 lines.",
-       20},
-      {"17 text lines, then the end", WorkText({{"A", seventeen}}), nullptr},
+       18},
+      {"17 text lines, then the end", WorkText({{"A", seventeen}}), "Entry has more than 16 lines.", 18},
+      {"16 blank lines, then text", "A\r\n" + std::string(16, '\n') + " late\r\n", "Entry has more than 16 lines.", 18},
+      {"16 text lines and blank lines after them", WorkText({{"A", sixteen}}) + "\r\n\r\n\r\nB\r\n y\r\n", nullptr},
+      // The byte that ends every coded line, and in UTF-8 the omega that stands for it, would split the line.
+      {"a line-end byte",
+       "A\r\n tw\xea"
+       "o\r\n",
+       "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
+      {"an omega in UTF-8", "A\r\n \xe2\x80\x93 \xce\xa9\r\n",
+       "LIM.HYS, line 2, column 4: a character that cannot stand inside a document line", 2},
+      {"a character the PC set lacks", "A\r\n x\r\n\r\nB\r\n \xe6\xbc\xa2\r\n",
+       "LIM.HYS, line 5, column 2: a character the PC character set lacks", 5},
+      {"a button word of 72 after conversion", std::string(71, 'B') + "\xc3\xa9\r\n x\r\n",
+       "Line is more that 70 characters.", 1},
   };
   for (const auto& c : cases) {
     reports.clear();
     const std::string w = dir.Write("LIM.HYS", c.text);
+    const std::string shown_name = dir.Path("LIM.HYS");
     const std::string d = dir.Path("limits.hyp");
     std::filesystem::remove(d);
     int line = 0;
@@ -140,7 +187,9 @@ TEST_F(DatabaseTest, BuildLimits) {
     if (c.message) {
       EXPECT_EQ(result, BuildResult::kRefused) << c.what;
       ASSERT_EQ(reports.size(), 1u) << c.what;
-      EXPECT_EQ(reports[0], c.message) << c.what;
+      std::string message = c.message;
+      if (message.starts_with("LIM.HYS")) message.replace(0, 7, shown_name);
+      EXPECT_EQ(reports[0], message) << c.what;
       EXPECT_EQ(line, c.line) << c.what;
       EXPECT_FALSE(std::filesystem::exists(d)) << c.what;
     } else {
@@ -203,7 +252,7 @@ TEST_F(DatabaseTest, DeleteFirstMiddleLast) {
   for (int k = 1; k <= 3; ++k) {
     EntryIndex index = Build(text);
     ASSERT_TRUE(DeleteEntry(db, index, k, Recorder())) << k;
-    EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"})) << "the copy is gone";
     auto after = ReadEntryIndex(db, Recorder());
     ASSERT_TRUE(after) << k;
     EXPECT_EQ(after->header.entry_count, 2);
@@ -244,7 +293,73 @@ TEST_F(DatabaseTest, DeleteFromAShortenedFileKeepsIt) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], db + " is a damaged Hypertext file.");
   EXPECT_EQ(ReadFileBytes(db), bytes);
-  EXPECT_FALSE(std::filesystem::exists(dir.Path(kTempCopyName)));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"})) << "the copy is gone";
+}
+
+// The delete's copy is a file of its own: nothing planted beside the database is written through, and
+// the copy goes however the delete ends.
+TEST_F(DatabaseTest, TheDeletesCopyIsItsOwnAndGoesOnEveryWayOut) {
+  const std::string text = WorkText({{"One", {"first"}}, {"Two", {"second"}}, {"Three", {"third"}}});
+  {
+    SCOPED_TRACE("a link planted under the old name of the copy");
+    EntryIndex index = Build(text);
+    const std::string victim = dir.Write("victim", "not to be written");
+    std::filesystem::create_symlink(victim, dir.Path("qxtemp.$$$"));
+    ASSERT_TRUE(DeleteEntry(db, index, 2, Recorder()));
+    EXPECT_EQ(testkit::ReadFile(victim), "not to be written");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("qxtemp.$$$")));
+    EXPECT_EQ(ReadEntryIndex(db, Recorder())->records.size(), 2u);
+    std::filesystem::remove(dir.Path("qxtemp.$$$"));
+    std::filesystem::remove(victim);
+  }
+  {
+    SCOPED_TRACE("a disk that fills while the copy is written");
+    EntryIndex index = Build(text);
+    const auto before = ReadFileBytes(db);
+    {
+      testkit::FileSizeLimit full(before.size() / 2);
+      EXPECT_THROW(DeleteEntry(db, index, 2, Recorder()), platform::IoError);
+    }
+    EXPECT_EQ(ReadFileBytes(db), before);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+  }
+  {
+    SCOPED_TRACE("a database the user may not write");
+    EntryIndex index = Build(text);
+    const auto before = ReadFileBytes(db);
+    std::filesystem::permissions(db, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    if (::geteuid() != 0) {
+      EXPECT_THROW(DeleteEntry(db, index, 2, Recorder()), platform::IoError);
+      EXPECT_EQ(ReadFileBytes(db), before);
+      EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+    }
+    std::filesystem::permissions(db, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  {
+    SCOPED_TRACE("a terminate signal while both the copy and the new database are open");
+    EntryIndex index = Build(text);
+    // The file lost its tail after its index was read: the delete stops to report it, and the signal
+    // comes while that report waits, as one would while a box waits for a key.
+    auto bytes = ReadFileBytes(db);
+    bytes.resize(static_cast<size_t>(index.records[2].offset) + 1);
+    dir.Write("NOTES.HYP", bytes);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // What the terminal's handler does first for a signal that ends the program.
+      std::signal(SIGTERM, [](int) {
+        platform::RemoveTemporaryFiles();
+        std::_Exit(128 + SIGTERM);
+      });
+      DeleteEntry(db, index, 1, [](const std::string&) { std::raise(SIGTERM); });
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+    EXPECT_EQ(ReadFileBytes(db), bytes);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+  }
 }
 
 TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {
@@ -253,6 +368,53 @@ TEST_F(DatabaseTest, DeleteRefusesBlocksNotBackToBack) {
   index.records[1].offset += 1;
   EXPECT_FALSE(DeleteEntry(db, index, 1, Recorder()));
   EXPECT_EQ(ReadFileBytes(db), before);
+}
+
+// Random work files, in code page 437 or UTF-8, with every kind of line, through everything the
+// programs do with them.
+TEST_F(DatabaseTest, RandomWorkFilesBuildIntoSoundDatabasesThatComeBackWhole) {
+  std::mt19937 random(1502);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  // Most files should build; now and then one holds what a build must refuse.
+  const std::string utf8_pieces[] = {"\xc3\xa9", "\xe2\x80\x93", "\xe2\x94\x82", "\t"};
+  const std::string refused_pieces[] = {"\xce\xa9", "\xe6\xbc\xa2", "\xea", std::string(71, 'x')};
+  int built = 0;
+  for (int round = 0; round < 300; ++round) {
+    const bool utf8 = pick(3) == 0;
+    std::string text;
+    if (pick(4) == 0) text += " a line before any entry\r\n";
+    const int entries = 1 + pick(6);
+    for (int e = 0; e < entries; ++e) {
+      text += "B" + std::to_string(e) + std::string(static_cast<size_t>(pick(40)), 'w') + "\r\n";
+      const int lines = pick(40) == 0 ? 17 : pick(17);
+      for (int l = 0; l < lines; ++l) {
+        if (pick(5) == 0) {
+          text += "\r\n";
+          continue;
+        }
+        std::string line = " ";
+        const int length = pick(50);
+        for (int c = 0; c < length; ++c) {
+          if (utf8 && pick(8) == 0) {
+            line += utf8_pieces[pick(static_cast<int>(std::size(utf8_pieces)))];
+          } else {
+            char ch = static_cast<char>(utf8 ? 32 + pick(95) : 1 + pick(255));
+            if (ch == '\r' || ch == '\n' || ch == '\x1a' || ch == '\xea') ch = 'z';
+            line += ch;
+          }
+        }
+        if (pick(200) == 0) line += refused_pieces[pick(static_cast<int>(std::size(refused_pieces)))];
+        text += line + (pick(3) == 0 ? "\n" : "\r\n");
+      }
+      for (int b = pick(4); b > 0; --b) text += "\r\n";
+    }
+    reports.clear();
+    work = dir.Write("RAND.HYS", text);
+    if (BuildDatabase(work, 7, 1, Recorder()) == BuildResult::kBuilt) ++built;
+    testkit::ScratchDir round_trip;
+    ASSERT_EQ(testkit::WorkFileRoundTrip(round_trip.path(), text), "") << testing::PrintToString(text);
+  }
+  EXPECT_GT(built, 150);
 }
 
 TEST(CopyFileRange, StopsWhenTheSourceEnds) {

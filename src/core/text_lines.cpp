@@ -10,7 +10,8 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 }
 
-TextLineReader::TextLineReader(const std::string& path) : file_(path, platform::File::Mode::kRead), buffer_(kChunk) {}
+TextLineReader::TextLineReader(const std::string& path, bool lone_cr_ends_line)
+    : file_(path, platform::File::Mode::kRead), buffer_(kChunk), lone_cr_ends_line_(lone_cr_ends_line) {}
 
 bool TextLineReader::Fill() {
   if (at_end_) return false;
@@ -59,6 +60,7 @@ bool TextLineReader::Next(std::string& line, size_t keep) {
       ++pos_;
       return true;
     }
+    if (lone_cr_ends_line_) return true;
     if (line.size() < keep) line.push_back('\r');
   }
 }
@@ -92,7 +94,8 @@ std::string ExpandTabs(const std::string& line) {
 
 }  // namespace
 
-DocumentReader::DocumentReader(const std::string& path) : utf8_(IsUtf8TextFile(path)), lines_(path) {}
+DocumentReader::DocumentReader(const std::string& path, bool lone_cr_ends_line)
+    : utf8_(IsUtf8TextFile(path)), lines_(path, lone_cr_ends_line) {}
 
 bool DocumentReader::Next(std::string& line, size_t keep) {
   if (failure_) return false;

@@ -21,8 +21,9 @@ inline constexpr size_t kReadLineChars = 255;
 
 class TextLineReader {
  public:
-  // Opens the file for reading; a missing or unreadable file raises IoError.
-  explicit TextLineReader(const std::string& path);
+  // Opens the file for reading; a missing or unreadable file raises IoError. With `lone_cr_ends_line`
+  // a CR that no LF follows ends its line too, for lists written where a CR alone ends lines.
+  explicit TextLineReader(const std::string& path, bool lone_cr_ends_line = false);
 
   // The next line into `line` (without its ending, at most `keep` characters). False at the end of the
   // file; a file that ends with a line ending has no empty line after it.
@@ -36,6 +37,7 @@ class TextLineReader {
   std::vector<uint8_t> buffer_;
   size_t pos_ = 0, end_ = 0;
   bool at_end_ = false;
+  bool lone_cr_ends_line_;
 };
 
 // True when the file, up to its Ctrl-Z, its end or its first megabyte, is UTF-8 holding characters above
@@ -48,7 +50,8 @@ bool IsUtf8TextFile(const std::string& path);
 class DocumentReader {
  public:
   // Opens the file and tells its encoding (one look through it); a missing file raises IoError.
-  explicit DocumentReader(const std::string& path);
+  // `lone_cr_ends_line` as for TextLineReader.
+  explicit DocumentReader(const std::string& path, bool lone_cr_ends_line = false);
 
   // The next line, at most `keep` characters after conversion. False at the end of the file, and at a
   // line holding a character that code page 437 cannot show; then failure() says where it stands.

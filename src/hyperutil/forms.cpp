@@ -1,6 +1,7 @@
 #include "hyperutil/forms.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "dialogs/dialogs.h"
@@ -128,6 +129,19 @@ std::optional<std::string> WorkFileEntry(const EditedEntry& entry) {
   for (int i = 0; i < last; ++i) text += " " + entry.lines[static_cast<size_t>(i)] + "\r\n";
   text += "\r\n";
   return text;
+}
+
+std::optional<std::string> EntryProblem(const EditedEntry& entry) {
+  auto splitting = [](const std::string& text) { return text.find_first_of(std::string_view("\n\r\x1a\xea", 4)); };
+  auto at = [](const std::string& where, size_t column) {
+    return where + ", column " + std::to_string(column + 1) + ", holds a character that cannot stand in an entry.";
+  };
+  if (const size_t column = splitting(entry.button); column != std::string::npos) return at("The button word", column);
+  for (size_t i = 0; i < entry.lines.size(); ++i) {
+    if (const size_t column = splitting(entry.lines[i]); column != std::string::npos)
+      return at("Line " + std::to_string(i + 1), column);
+  }
+  return std::nullopt;
 }
 
 BoxColors ColorsForm(Console& con) {

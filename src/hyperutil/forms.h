@@ -35,6 +35,11 @@ tui::FormEnd EntryForm(Console& con, EditedEntry& entry);
 // one blank, then an empty line. Nothing when the button word is empty or no line holds text.
 std::optional<std::string> WorkFileEntry(const EditedEntry& entry);
 
+// What keeps the entry from being written as it stands: a character that would split its line in the
+// work file or in the database (a line end, Ctrl-Z, or the byte that ends every coded line: the glyph
+// omega), named by its line and column; nothing when it can be written.
+std::optional<std::string> EntryProblem(const EditedEntry& entry);
+
 struct BoxColors {
   uint8_t text = 0;
   uint8_t background = 3;

@@ -1,13 +1,16 @@
 #include "hyperutil/utility.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/hypertext_database.h"
+#include "hyperutil/forms.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"
@@ -79,6 +82,13 @@ class UtilityTest : public ::testing::Test {
     return buttons;
   }
   bool Shown(const std::string& text) const { return testkit::EverShown(s_.term, text); }
+  // Every entry of the folder, hidden ones too, sorted.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_.path())) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
 
   testkit::ScratchDir dir_, other_;
   testkit::InDirectory in_{dir_.path()};
@@ -170,6 +180,7 @@ TEST_F(UtilityTest, EscInTheModifyFormAsksWhetherToDeleteTheEntry) {
 
   // Taking out the only entry leaves no database.
   Existing(WorkText({kThree[0]}));
+  fs::remove(dir_.Path("GUIDE.HYS"));
   Open();
   Pick('m');
   s_.term.Keys({keys::kKeyEnter, keys::kKeyEsc, 'y', keys::kKeyEsc});
@@ -237,6 +248,161 @@ TEST_F(UtilityTest, ReturnRemovesTheWorkFileItMade) {
   EXPECT_EQ(Buttons(), std::vector<std::string>{"Pause"});
 }
 
+// An entry deleted stays deleted: the work file that Esc leaves behind is the utility's copy of the
+// database, and it goes with the entries it copied.
+TEST_F(UtilityTest, ADeletedEntryNeverComesBack) {
+  Open();
+  Pick('a');
+  Fill({"Ghost",
+        {"boo, en fran\x87"
+         "ais"}});                                    // a letter above 127: the work file takes UTF-8
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});  // Esc in the menu: the work file stays
+  Run();
+  ASSERT_TRUE(fs::exists(dir_.Path("GUIDE.HYS")));
+
+  Open();
+  Pick('d');
+  s_.term.Keys({keys::kKeyEnter});  // Ghost, the only entry: the database goes
+  Pick('r');
+  Run();
+  EXPECT_FALSE(fs::exists(dir_.Path("GUIDE.HYP")));
+  EXPECT_FALSE(fs::exists(dir_.Path("GUIDE.HYS")));
+
+  Open();
+  Pick('a');
+  Fill({"New", {"new"}});
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+  Run();
+  EXPECT_EQ(Buttons(), std::vector<std::string>{"New"});
+
+  // The same with an entry among others, and Esc rather than Return after the delete.
+  Open();
+  Pick('a');
+  Fill({"Ghost", {"boo"}});
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+  Run();
+  Open();
+  Pick('d');
+  s_.term.Keys({keys::kKeyDown, keys::kKeyEnter, keys::kKeyEsc});
+  Run();
+  Open();
+  Pick('a');
+  Fill({"Third", {"third"}});
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+  Run();
+  EXPECT_EQ(Buttons(), (std::vector<std::string>{"New", "Third"}));
+}
+
+// A work file that holds more than extracting its database would write is the author's: additions,
+// changes and deletions reach it entry by entry, and every other byte of it stays, Return included.
+TEST_F(UtilityTest, TheAuthorsOwnWorkFileIsNeverWrittenOver) {
+  Existing(WorkText({{"One", {"one"}}}));
+  // Written by hand: LF line ends, a note before the first entry, an entry the database lacks, a UTF-8
+  // dash, and no blank line at its end.
+  const std::string hand = " my guide's entries\nOne\n one\n\nTwo\n two \xe2\x80\x93 by hand\n";
+  dir_.Write("GUIDE.HYS", hand);
+  Open();
+  Pick('a');
+  Fill({"Three", {"caf\x82"}});
+  s_.term.Keys({'n', keys::kKeyF10});
+  Pick('r');
+  Run();
+  EXPECT_EQ(Buttons(), (std::vector<std::string>{"One", "Two", "Three"}));
+  const std::string three = "Three\r\n caf\xc3\xa9\r\n\r\n";  // in the file's own encoding
+  EXPECT_EQ(dir_.Read("GUIDE.HYS"), hand + three);
+
+  Open();
+  Pick('d');
+  s_.term.Keys({keys::kKeyDown, keys::kKeyEnter});  // Two
+  Pick('m');
+  s_.term.Keys({keys::kKeyEnter, keys::kKeyDown, keys::kKeyEnd});  // One: its line gets more
+  s_.term.Type(" more");
+  s_.term.Keys({keys::kKeyF10, keys::kKeyF10});
+  Pick('r');
+  Run();
+  EXPECT_EQ(Buttons(), (std::vector<std::string>{"Three", "One"}));
+  EXPECT_EQ(dir_.Read("GUIDE.HYS"), " my guide's entries\n" + three + "One\r\n one more\r\n\r\n");
+}
+
+// What would split a line (the omega that stands for the coded line end, a line end, Ctrl-Z) is refused
+// with its line and column, and the form comes back with the entry as typed.
+TEST_F(UtilityTest, TheEntryFormRefusesWhatWouldSplitALine) {
+  EXPECT_EQ(EntryProblem({"Word", {"fine", "a \xea b"}}),
+            "Line 2, column 3, holds a character that cannot stand in an entry.");
+  EXPECT_EQ(EntryProblem({"W\x1a", {"fine"}}),
+            "The button word, column 2, holds a character that cannot stand in an entry.");
+  EXPECT_EQ(EntryProblem({"Word", {"fine", "", "x\ny"}}),
+            "Line 3, column 2, holds a character that cannot stand in an entry.");
+  EXPECT_EQ(EntryProblem({"Word", {"fine \x82\xe9"}}), std::nullopt);
+
+  Open();
+  Pick('a');
+  Fill({"Omega", {"before \xea after"}});
+  s_.term.Keys({'x'});  // the box
+  // Back in the form, on the entry as typed: the omega goes.
+  s_.term.Keys({keys::kKeyDown, keys::kKeyEnd, keys::kKeyBackspace, keys::kKeyBackspace, keys::kKeyBackspace,
+                keys::kKeyBackspace, keys::kKeyBackspace, keys::kKeyBackspace, keys::kKeyBackspace, keys::kKeyF10});
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+  Run();
+  EXPECT_TRUE(Shown("Line 1, column 8, holds a character that cannot stand in an entry."));
+  auto index = core::ReadEntryIndex(dir_.Path("GUIDE.HYP"), [](const std::string& m) { ADD_FAILURE() << m; });
+  ASSERT_TRUE(index);
+  EXPECT_EQ(core::EntryAsStored(dir_.Path("GUIDE.HYP"), *index, 1).lines, std::vector<std::string>{" before"});
+}
+
+// The form has sixteen lines: a seventeenth typed after them lands in the button word, never in the
+// entry, and what is built passes the check.
+TEST_F(UtilityTest, TheEntryFormHoldsSixteenLines) {
+  std::vector<std::string> seventeen;
+  for (int i = 1; i <= 17; ++i) seventeen.push_back("line " + std::to_string(i));
+  Open();
+  Pick('a');
+  Fill({"Long", seventeen});
+  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+  Run();
+  auto index = core::ReadEntryIndex(dir_.Path("GUIDE.HYP"), [](const std::string& m) { ADD_FAILURE() << m; });
+  ASSERT_TRUE(index);
+  ASSERT_EQ(index->records.size(), 1u);
+  EXPECT_EQ(index->records[0].line_count, 16);
+}
+
+// A database or work file the user may not write is told before anything is chosen, and nothing is
+// left behind.
+TEST_F(UtilityTest, AWriteProtectedDatabaseIsToldAndKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
+  Existing(WorkText(kThree));
+  const std::string before = dir_.Read("GUIDE.HYP");
+  fs::permissions(dir_.Path("GUIDE.HYP"), fs::perms::owner_write, fs::perm_options::remove);
+  for (char pick : {'d', 'm', 'a'}) {
+    SCOPED_TRACE(pick);
+    testkit::ScriptedScreen s;
+    s.term.Type("GUIDE");
+    s.term.Keys({keys::kKeyEnter, pick, keys::kKeyEnter, 'x', keys::kKeyEsc});
+    HyperTextUtility(s.con);
+    EXPECT_EQ(s.term.keys_left(), 0u);
+    EXPECT_TRUE(testkit::EverShown(s.term, "GUIDE.HYP cannot be written: it is write-protected."));
+  }
+  fs::permissions(dir_.Path("GUIDE.HYP"), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(dir_.Read("GUIDE.HYP"), before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"GUIDE.HYP"});
+}
+
+// A disk that fills while a delete copies the database ends the program with a write error; the
+// database stays as it was and no copy is left.
+TEST_F(UtilityTest, ADeleteOnAFullDiskLeavesNoCopy) {
+  Existing(WorkText(kThree));
+  const std::string before = dir_.Read("GUIDE.HYP");
+  Open();
+  Pick('d');
+  s_.term.Keys({keys::kKeyEnter});
+  {
+    testkit::FileSizeLimit full(before.size() / 2);
+    EXPECT_THROW(Run(), platform::IoError);
+  }
+  EXPECT_EQ(dir_.Read("GUIDE.HYP"), before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"GUIDE.HYP"});
+}
+
 TEST_F(UtilityTest, AnEntryWithoutTextIsNotWritten) {
   Open();
   Pick('a');
@@ -270,16 +436,23 @@ TEST_F(UtilityTest, TheAnswerIsReducedToANameInTheCurrentDirectory) {
       {"sub/dir/notes.hyp", "notes.HYP"},
       {"GUIDE", "GUIDE.HYP"},
       {"dir/", ""},
+      // The DOS program's drive letters and backslashes.
+      {"C:\\DOCS\\NOTES", "NOTES.HYP"},
+      {"c:notes.txt", "notes.HYP"},
+      {"\\NOTES.HYP", "NOTES.HYP"},
+      {"NOTES.HYP", "NOTES.HYP"},
   };
   for (const auto& [answer, name] : cases) EXPECT_EQ(DatabaseNameFor(answer), name) << answer;
 
-  Open("elsewhere/NOTES.TXT");
-  Pick('a');
-  Fill(kThree[1]);
-  s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
-  Run();
-  EXPECT_TRUE(fs::exists(dir_.Path("NOTES.HYP")));
-  EXPECT_TRUE(fs::exists(dir_.Path("NOTES.HYS")));
+  for (const char* answer : {"elsewhere/NOTES.TXT", "C:\\DOCS\\NOTES", "NOTES.HYP"}) {
+    SCOPED_TRACE(answer);
+    Open(answer);
+    Pick('a');
+    Fill(kThree[1]);
+    s_.term.Keys({'n', keys::kKeyF10, keys::kKeyEsc});
+    Run();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.HYP", "NOTES.HYS"}));
+  }
 
   // An existing database is found whatever the case of its name's letters, and kept under its name.
   fs::rename(dir_.Path("NOTES.HYP"), dir_.Path("notes.hyp"));
@@ -291,7 +464,7 @@ TEST_F(UtilityTest, TheAnswerIsReducedToANameInTheCurrentDirectory) {
   EXPECT_FALSE(fs::exists(dir_.Path("Notes.HYP")));
   const auto index = core::ReadEntryIndex(dir_.Path("notes.hyp"), [](const std::string&) {});
   ASSERT_TRUE(index);
-  EXPECT_EQ(index->records.size(), 2u);
+  EXPECT_EQ(index->records.size(), 4u) << "three answers for one database, then this one";
 
   s_.term.Type("*.HYP");
   s_.term.Keys({keys::kKeyEnter, 'x'});
@@ -371,6 +544,7 @@ TEST_F(UtilityTest, ARefusedRebuildKeepsTheDatabase) {
   };
   for (const auto& [database, message] : cases) {
     dir_.Write("GUIDE.HYP", database);
+    fs::remove(dir_.Path("GUIDE.HYS"));
     testkit::ScriptedScreen s;
     s.term.Type("GUIDE");
     s.term.Keys({keys::kKeyEnter, 'a', keys::kKeyEnter, keys::kKeyEsc, keys::kKeyF10, 'x', keys::kKeyEsc});

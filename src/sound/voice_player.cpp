@@ -77,13 +77,27 @@ bool KeyWaiting(Console& con) {
   }
 }
 
-void WriteCalibration(int irq, int port) {
+// Keeps the card's two words in sb.cal. What cannot be written there is no reason to end the program:
+// the names of what refused it come back, and the caller plays with the words it has.
+std::optional<std::string> WriteCalibration(int irq, int port) {
+  const std::string path = platform::ResolveName(kCalibrationFile);
+  if (const auto problem = platform::CheckReplaceable(path)) {
+    if (*problem == platform::ReplaceProblem::kDirectoryNotWritable) {
+      // The folder as the author knows it: its own name, not the whole path.
+      const std::string folder = platform::CurrentDirectory();
+      return folder.substr(folder.find_last_of('/') + 1);
+    }
+    return std::string(kCalibrationFile);
+  }
   uint8_t bytes[4];
   platform::PutU16(bytes, static_cast<uint16_t>(irq));
   platform::PutU16(bytes + 2, static_cast<uint16_t>(port));
-  platform::ReplacingFile out(platform::ResolveName(kCalibrationFile));
-  out.file().Write(bytes, sizeof bytes);
-  out.Commit();
+  std::optional<platform::IoError> failure;
+  platform::ReplacingFile out(path, 0644, failure);
+  if (!failure) failure = out.file().TryWrite(bytes, sizeof bytes);
+  if (!failure) failure = out.TryCommit();
+  if (failure) return std::string(kCalibrationFile);
+  return std::nullopt;
 }
 
 std::pair<int, int> ReadCalibration() {
@@ -189,13 +203,18 @@ void VoicePlayer::SoundBlasterSetup(Console& con) {
   devices_.card = false;
   audio_.Initialise();
   const int irq = audio_.Detect();
+  std::optional<std::string> refused;
   if (irq > 0) {
     devices_.card = true;
-    WriteCalibration(irq, audio_.BasePort());
+    found_ = {irq, audio_.BasePort()};
+    refused = WriteCalibration(found_->first, found_->second);
+    calibration_saved_ = !refused;
     audio_.Stop();
   }
   audio_.Shutdown();
   line.Remove();
+  if (refused)
+    dialogs::ErrorBox(con, "The calibration could not be saved in sb.cal: " + *refused + " is write-protected.");
 }
 
 void VoicePlayer::FarPointCalibration(Console& con) {
@@ -316,7 +335,7 @@ void VoicePlayer::PlayList(Console& con, const std::string& text) {
 
 bool VoicePlayer::OpenCard() {
   audio_.Initialise();
-  const auto [irq, port] = ReadCalibration();
+  const auto [irq, port] = calibration_saved_ || !found_ ? ReadCalibration() : *found_;
   audio_.Configure(irq, port);
   if (audio_.Detect() > 0) return true;
   audio_.Shutdown();

@@ -7,7 +7,9 @@
 // not is passed over silently from then on.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/audio.h"
 #include "platform/console.h"
@@ -42,7 +44,8 @@ class VoicePlayer {
 
   // Once a run, at the first voice command: which devices work.
   void VoiceSetup(Console& con);
-  // Looks for the card and keeps what it found in sb.cal.
+  // Looks for the card and keeps what it found in sb.cal; where that cannot be written, it says so once
+  // and the card plays with what was found.
   void SoundBlasterSetup(Console& con);
   // Calibrates both driver kinds through fsspeak.exe and reports what went wrong.
   void FarPointCalibration(Console& con);
@@ -69,6 +72,9 @@ class VoicePlayer {
   platform::AudioOutput& audio_;
   platform::Speaker& speaker_;
   VoiceDevices devices_;
+  // What the card's detection found in this run, and whether sb.cal holds it.
+  std::optional<std::pair<int, int>> found_;
+  bool calibration_saved_ = false;
 };
 
 }  // namespace scv::sound

@@ -3,8 +3,10 @@
 #include "sound/voice_player.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,6 +96,50 @@ TEST_F(VoiceTest, TheCardIsFoundWithTheBottomRowShownAndKeptInTheCalibrationFile
   EXPECT_EQ(during_detect.at(1, 25).attr, Attr(platform::kBlack, platform::kLightGray));
   EXPECT_EQ(s.con.screen().Text(26, 25, 11), std::string(11, ' '));
   EXPECT_EQ(s.con.screen().at(1, 25).attr, Attr(platform::kLightGray, platform::kBlack));
+}
+
+// A calibration that cannot be kept is told once, and the card plays with what its detection found.
+TEST_F(VoiceTest, ACalibrationFileThatCannotBeWrittenIsToldOnceAndTheVoicePlays) {
+  struct Case {
+    const char* what;
+    bool needs_ordinary_user;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a directory named sb.cal", false, "The calibration could not be saved in sb.cal: sb.cal is write-protected."},
+      {"a folder the user may not write", true,
+       "The calibration could not be saved in sb.cal: folder is write-protected."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_ordinary_user && ::geteuid() == 0) continue;  // root writes any folder
+    testkit::ScratchDir here;
+    testkit::InDirectory in_here{here.path()};
+    std::string folder = here.path().string();
+    if (c.needs_ordinary_user) {
+      here.MakeDirectory("folder");
+      folder += "/folder";
+    }
+    testkit::InDirectory in_folder{folder};
+    here.Write(c.needs_ordinary_user ? "folder/hello.wav" : "hello.wav", "x");
+    if (c.needs_ordinary_user)
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    else
+      here.MakeDirectory("sb.cal");
+    testkit::ScriptedScreen screen;
+    screen.term.Keys({'x'});
+    RecordingAudioOutput card;
+    RecordingSpeaker no_speaker;
+    VoicePlayer voices{card, no_speaker};
+    voices.PlayVoice(screen.con, "hello");
+    voices.PlayVoice(screen.con, "hello");
+    if (c.needs_ordinary_user)
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(screen.term.keys_left(), 0u) << "one message, one key";
+    EXPECT_TRUE(testkit::EverShown(screen.term, c.message)) << c.message;
+    EXPECT_EQ(card.Started(), (std::vector<std::string>{"hello.wav", "hello.wav"}));
+    EXPECT_EQ(std::count(card.calls.begin(), card.calls.end(), "Configure 5 544"), 2);
+  }
 }
 
 TEST_F(VoiceTest, NoCardMeansNoCalibrationFileAndTheFileGoesToTheNextDevice) {

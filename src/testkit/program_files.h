@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,16 @@ inline std::vector<uint8_t> SealedBytes() {
   for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<uint8_t>((i * 37 + 11) & 0xFF));
   AppendTrailer(bytes);
   return bytes;
+}
+
+// A viewer image as the sealing tool leaves it: an ELF start and, in its slot, its own length.
+inline std::vector<uint8_t> SealedViewerImage(uint32_t size) {
+  std::vector<uint8_t> image(size, 0x90);
+  image[0] = 0x7f, image[1] = 'E', image[2] = 'L', image[3] = 'F';
+  const std::string marker = "#SCVSEALOWN#";
+  std::copy(marker.begin(), marker.end(), image.begin() + 40);
+  for (int i = 0; i < 4; ++i) image[52 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  return image;
 }
 
 inline std::vector<uint8_t> DamagedBytes() {
