@@ -1,10 +1,26 @@
-// libFuzzer target; the work is in the entry point so that the unit tests can replay the corpus.
+// ExpandLines on any stream: it never writes past the buffer it is given, never yields more lines than
+// asked for or a line longer than a slot holds.
+// Input: 15 bytes of CodeTable, one byte choosing the line limit, then the stream.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-#include "testkit/fuzz_entries.h"
+#include "core/line_buffer.h"
+#include "core/nibble_codec.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  scv::testkit::FuzzExpandLines(data, size);
+  using namespace scv::core;
+  if (size < 16) return 0;
+  CodeTable table;
+  std::copy(data, data + 15, table.begin());
+  static const int kLimits[] = {kMaxLines, 19, 1, 0};
+  const int max_lines = kLimits[data[15] % 4];
+  auto lines = std::make_unique<LineBuffer>();
+  const int count = ExpandLines(data + 16, size - 16, table, *lines, max_lines);
+  if (count < 0 || count > max_lines) scv::fuzz::Broken("line count out of range");
+  for (int n = 1; n <= count; ++n)
+    if (lines->Line(n).size() > static_cast<size_t>(kMaxSlotChars)) scv::fuzz::Broken("line longer than a slot");
   return 0;
 }

@@ -7,8 +7,9 @@
 //   scvdump FILE --plain|--hypertext   read the executable as that viewer variant (default: guessed)
 //   scvdump --help | -h          the usage, on standard output
 //
-// Text is printed byte for byte, as stored. Exit code 0, 1 when the file is not what it should be, 2 on
-// a usage or I/O error.
+// Text is printed as stored (code page 437), except that every control character in it is written out
+// (\n, \xNN): what a file holds can neither drive the terminal nor forge a field. Exit code 0, 1 when
+// the file is not what it should be, 2 on a usage or I/O error.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,15 +25,24 @@
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"
+#include "platform/terminal_text.h"
 
 namespace {
 
 using namespace scv;
 
+using platform::EscapedForTerminal;
+
+// Every byte of a file that is printed goes through here.
+void Print(std::FILE* to, std::string_view from_file) {
+  const std::string safe = EscapedForTerminal(from_file);
+  std::fwrite(safe.data(), 1, safe.size(), to);
+}
+
 void Field(const std::string& key, const std::string& value) {
   std::fwrite(key.data(), 1, key.size(), stdout);
   std::fputs(": ", stdout);
-  std::fwrite(value.data(), 1, value.size(), stdout);
+  Print(stdout, value);
   std::fputc('\n', stdout);
 }
 void Field(const std::string& key, long long value) {
@@ -46,8 +56,15 @@ std::string Table(const core::CodeTable& table) {
 }
 
 void PrintLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  Print(stdout, line);
   std::fputc('\n', stdout);
+}
+
+// "scvdump: " and a message that may carry a file's name or bytes, on the error output.
+void Complain(const std::string& message) {
+  std::fputs("scvdump: ", stderr);
+  Print(stderr, message);
+  std::fputc('\n', stderr);
 }
 
 bool IsDatabase(platform::File& file) {
@@ -78,7 +95,8 @@ void PrintIndex(const std::string& prefix, const core::EntryIndex& index) {
 
 int PrintEntry(platform::File& file, const core::EntryIndex& index, int k) {
   if (k < 1 || k > static_cast<int>(index.records.size())) {
-    std::fprintf(stderr, "scvdump: there is no entry %d (the index holds %zu)\n", k, index.records.size());
+    Complain("there is no entry " + std::to_string(k) + " (the index holds " + std::to_string(index.records.size()) +
+             ")");
     return 1;
   }
   auto lines = std::make_unique<core::EntryLines>();
@@ -98,7 +116,7 @@ int InspectDatabase(platform::File& file, const Options& o) {
   std::string why;
   auto index = core::ReadEntryIndex(o.path, [&](const std::string& m) { why = m; });
   if (!index) {
-    std::fprintf(stderr, "scvdump: %s\n", why.c_str());
+    Complain(why);
     return 1;
   }
   if (o.entry) return PrintEntry(file, *index, o.entry);
@@ -113,16 +131,16 @@ int InspectExe(platform::File& file, const Options& o) {
   // The file does not say which viewer it carries; the header does, by where each variant puts the
   // first document or the document table.
   std::string error;
-  const auto shape = core::IdentifyExeText(platform::ReadWholeFile(o.path), &error);
+  const auto shape = core::IdentifyExeText(file, &error);
   if (!shape) {
-    std::fprintf(stderr, "scvdump: %s: not an executable text file: %s\n", o.path.c_str(), error.c_str());
+    Complain(o.path + ": not an executable text file: " + error);
     return 1;
   }
   const uint32_t image_length = shape->own_image_length;
   const bool hyper = o.variant >= 0 ? o.variant == 1 : shape->hypertext;
   std::optional<core::ExeTextContents> contents = core::ReadExeText(file, image_length, hyper, &error);
   if (!contents) {
-    std::fprintf(stderr, "scvdump: %s: %s\n", o.path.c_str(), error.c_str());
+    Complain(o.path + ": " + error);
     return 1;
   }
 
@@ -132,13 +150,14 @@ int InspectExe(platform::File& file, const Options& o) {
 
   if (o.text) {
     if (o.text < 1 || o.text > contents->doc_count) {
-      std::fprintf(stderr, "scvdump: there is no document %d (the file holds %d)\n", o.text, contents->doc_count);
+      Complain("there is no document " + std::to_string(o.text) + " (the file holds " +
+               std::to_string(contents->doc_count) + ")");
       return 1;
     }
     const auto& doc = contents->docs[static_cast<size_t>(o.text - 1)];
     auto stream = core::ReadDocumentStream(file, doc);
     if (!stream) {
-      std::fprintf(stderr, "scvdump: document %d lies outside the file\n", o.text);
+      Complain("document " + std::to_string(o.text) + " lies outside the file");
       return 1;
     }
     auto lines = std::make_unique<core::LineBuffer>();
@@ -148,8 +167,7 @@ int InspectExe(platform::File& file, const Options& o) {
   }
   if (o.entry) {
     if (!index) {
-      std::fprintf(stderr, "scvdump: no readable HyperText block%s%s\n", block_error.empty() ? "" : ": ",
-                   block_error.c_str());
+      Complain("no readable HyperText block" + (block_error.empty() ? "" : ": " + block_error));
       return 1;
     }
     return PrintEntry(file, *index, o.entry);
@@ -217,7 +235,8 @@ int Help() {
   std::fputs(
       "\nPrints what an executable text file or a HyperText database (.HYP) holds, one\n"
       "\"key: value\" field a line: the header, the documents, the HyperText header and\n"
-      "index, the integrity check. Text is printed byte for byte, as stored.\n\n"
+      "index, the integrity check. Text is printed as stored, in code page 437, with\n"
+      "its control characters written out: a line break as \\n, the others as \\xNN.\n\n"
       "Options:\n"
       "  --text N       document N expanded, one line of text per line\n"
       "  --entry K      HyperText entry K decoded (a .HYP file or an executable's\n"
@@ -261,7 +280,7 @@ int main(int argc, char** argv) {
     platform::File file(platform::NameFromDisk(o.path), platform::File::Mode::kRead);
     return IsDatabase(file) ? InspectDatabase(file, o) : InspectExe(file, o);
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "scvdump: %s (error %d)\n", e.what(), e.code());
+    Complain(std::string(e.what()) + " (error " + std::to_string(e.code()) + ")");
     return 2;
   }
 }

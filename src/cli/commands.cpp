@@ -14,6 +14,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/terminal_text.h"
 #include "web/page_writer.h"
 
 namespace scv::cli {
@@ -24,13 +25,22 @@ void Diagnostics::ClearProgress() {
   progress_shown_ = false;
 }
 
-// Names and messages are code page 437 text inside; the terminal and the scripts read UTF-8.
+namespace {
+
+// Names and messages are code page 437 text inside; the terminal and the scripts read UTF-8. Both carry
+// what files hold (names, menu picks, button words), whose control characters are written out.
+std::string Printable(const std::string& text) {
+  return platform::EscapedForTerminal(core::Cp437ToUtf8Text(text));
+}
+
+}  // namespace
+
 void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
   ClearProgress();
   ++errors_;
   std::string text = "scvc: " + file;
   if (line > 0) text += ":" + std::to_string(line);
-  streams_.err(core::Cp437ToUtf8Text(text + ": " + message) + "\n");
+  streams_.err(Printable(text + ": " + message) + "\n");
 }
 
 core::PlacedReport Diagnostics::Report() {
@@ -43,15 +53,14 @@ void Diagnostics::Progress(const std::string& file, int done, int total) {
     ClearProgress();
     return;
   }
-  streams_.err("\rscvc: " + core::Cp437ToUtf8Text(file) + ": " + std::to_string(done) + " of " + std::to_string(total) +
-               "\033[K");
+  streams_.err("\rscvc: " + Printable(file) + ": " + std::to_string(done) + " of " + std::to_string(total) + "\033[K");
   progress_shown_ = true;
 }
 
 void Diagnostics::Out(const std::string& line) {
   if (quiet_) return;
   ClearProgress();
-  streams_.out(core::Cp437ToUtf8Text(line) + "\n");
+  streams_.out(Printable(line) + "\n");
 }
 
 namespace {
@@ -184,7 +193,7 @@ int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSourc
 int RunScvc(const std::vector<std::string>& args, const Streams& streams, const compile::ViewerSource& viewers) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
-    streams.err("scvc: " + parsed.error + "\nTry 'scvc --help'.\n");
+    streams.err("scvc: " + platform::EscapedForTerminal(parsed.error) + "\nTry 'scvc --help'.\n");
     return 2;
   }
   const Invocation& inv = *parsed.invocation;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace scv::platform {
+class File;
+}
+
 namespace scv::core {
 
 enum class FileKind { kUnknown, kExecutableText, kHyperTextDatabase, kProgram };
@@ -20,7 +24,9 @@ struct FileVerdict {
   std::string summary;  // what it holds, for a sound file: "executable text file, 3 documents, ..."
 };
 
-// Reads the file and verifies it as whatever kind its bytes show. I/O errors raise IoError.
+// Verifies the file as whatever kind its bytes show, reading only what a sound file of that kind needs
+// (its header and tables, one document or entry at a time, the integrity value streamed), however
+// large the file. I/O errors raise IoError.
 FileVerdict VerifyFile(const std::string& path);
 FileVerdict VerifyBytes(std::span<const uint8_t> bytes);
 
@@ -33,5 +39,7 @@ struct ExeTextShape {
   bool hypertext = false;
 };
 std::optional<ExeTextShape> IdentifyExeText(std::span<const uint8_t> bytes, std::string* error = nullptr);
+// The same, reading the file only where it must.
+std::optional<ExeTextShape> IdentifyExeText(platform::File& file, std::string* error = nullptr);
 
 }  // namespace scv::core

@@ -2,22 +2,19 @@
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <optional>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/io_error.h"
+#include "platform/sound_file.h"
 
 namespace scv::platform {
 namespace {
 
-// The parts of ALSA and libsndfile that are used, found in the libraries at run time: a program must
-// start, silent, where they are not installed, so none is linked against them. The headers give the
-// types only.
+// The part of ALSA that is used, found in the library at run time: a program must start, silent, where
+// it is not installed, so none is linked against it. The header gives the types only.
 struct AlsaLibrary {
   decltype(&::snd_lib_error_set_handler) set_error_handler;
   decltype(&::snd_pcm_open) open;
@@ -33,11 +30,6 @@ struct AlsaLibrary {
   decltype(&::snd_pcm_drain) drain;
   decltype(&::snd_pcm_drop) drop;
   decltype(&::snd_pcm_close) close;
-};
-struct SndfileLibrary {
-  decltype(&::sf_open_fd) open_fd;
-  decltype(&::sf_readf_short) readf_short;
-  decltype(&::sf_close) close;
 };
 
 template <typename Function>
@@ -70,25 +62,9 @@ std::optional<AlsaLibrary> LoadAlsa() {
   return a;
 }
 
-std::optional<SndfileLibrary> LoadSndfile() {
-  void* library = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  SndfileLibrary s{};
-  if (!(Bind(library, s.open_fd, "sf_open_fd") && Bind(library, s.readf_short, "sf_readf_short") &&
-        Bind(library, s.close, "sf_close"))) {
-    ::dlclose(library);
-    return std::nullopt;
-  }
-  return s;
-}
-
-// Each library is loaded when first asked for and never changed after; nullptr when it is missing.
+// The library, loaded when first asked for and never changed after; nullptr when it is missing.
 const AlsaLibrary* Alsa() {
   static const std::optional<AlsaLibrary> kLoaded = LoadAlsa();
-  return kLoaded ? &*kLoaded : nullptr;
-}
-const SndfileLibrary* Sndfile() {
-  static const std::optional<SndfileLibrary> kLoaded = LoadSndfile();
   return kLoaded ? &*kLoaded : nullptr;
 }
 
@@ -195,26 +171,10 @@ class AlsaAudioOutput final : public AudioOutput {
 
   bool Start(const std::string& path) override {
     Stop();
-    sndfile_ = Sndfile();
-    if (sndfile_ == nullptr) return false;
-    SF_INFO info{};
-    // Opened by the file layer: only a regular file, never waiting on a pipe, its name as the disk has it.
-    std::optional<IoError> failure;
-    File file(path, File::Mode::kRead, failure);
-    if (failure) return false;
-    file_ = sndfile_->open_fd(file.Release(), SFM_READ, &info, SF_TRUE);
-    if (file_ == nullptr) return false;
-    const bool sane = info.frames > 0 && info.channels >= 1 && info.channels <= 64 && info.samplerate >= 1000 &&
-                      info.samplerate <= 384000;
-    // More than two channels are mixed down to one, which every output takes.
-    channels_ = info.channels;
-    out_channels_ = channels_ <= 2 ? channels_ : 1;
-    if (!sane || !pcm_.Open(static_cast<unsigned>(info.samplerate), static_cast<unsigned>(out_channels_))) {
+    if (!sound_.Open(path) || !pcm_.Open(sound_.rate(), sound_.channels())) {
       Stop();
       return false;
     }
-    block_frames_ = static_cast<size_t>(std::max(info.samplerate / 20, 64));
-    in_.resize(block_frames_ * static_cast<size_t>(channels_));
     playing_ = true;
     return true;
   }
@@ -223,24 +183,13 @@ class AlsaAudioOutput final : public AudioOutput {
 
   void Service() override {
     if (!playing_) return;
-    const sf_count_t got = sndfile_->readf_short(file_, in_.data(), static_cast<sf_count_t>(block_frames_));
-    if (got <= 0) {
+    const std::span<const int16_t> block = sound_.Next();
+    if (block.empty()) {
       pcm_.Drain();
       Finish();
       return;
     }
-    const size_t frames = static_cast<size_t>(got);
-    const int16_t* out = in_.data();
-    if (out_channels_ != channels_) {
-      mixed_.resize(frames);
-      for (size_t f = 0; f < frames; ++f) {
-        int32_t sum = 0;
-        for (int c = 0; c < channels_; ++c) sum += in_[f * static_cast<size_t>(channels_) + static_cast<size_t>(c)];
-        mixed_[f] = static_cast<int16_t>(sum / channels_);
-      }
-      out = mixed_.data();
-    }
-    if (!pcm_.Write(out, frames)) Finish();
+    if (!pcm_.Write(block.data(), block.size() / sound_.channels())) Finish();
   }
 
   void Stop() override {
@@ -252,17 +201,12 @@ class AlsaAudioOutput final : public AudioOutput {
   void Finish() {
     playing_ = false;
     pcm_.Close();
-    if (file_ != nullptr) sndfile_->close(file_);
-    file_ = nullptr;
+    sound_.Close();
   }
 
   Pcm pcm_;
-  const SndfileLibrary* sndfile_ = nullptr;  // set where file_ was opened
-  SNDFILE* file_ = nullptr;
+  SoundFileReader sound_;
   bool playing_ = false;
-  int channels_ = 1, out_channels_ = 1;
-  size_t block_frames_ = 0;
-  std::vector<int16_t> in_, mixed_;
   int card_ = -1, device_ = 0;
 };
 

@@ -1,9 +1,13 @@
 // Executable text files written through the compilers' writer with the viewer images the built scv
 // really carries, found through the figures sealed into scv, and read back byte by byte and with
 // scvdump. The unit tests use toy images; this is where a sealing or copying fault would show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -307,6 +311,189 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
         EXPECT_EQ(Inspect(path, "--text " + std::to_string(k)).out, lf) << "document " << k;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace scv::e2e
+
+namespace scv::e2e {
+namespace {
+
+// Both standard outputs of a command, and its exit code.
+struct Finished {
+  int exit_code = -1;
+  std::string out;
+};
+Finished RunBoth(const std::string& command) {
+  Finished r;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return r;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) r.out.append(chunk, got);
+  const int status = ::pclose(pipe);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The first byte that a terminal would take as a control (C0 but the line end, DEL, C1 as a byte
+// outside a UTF-8 character or as U+0080-U+009F), or npos.
+size_t RawControlAt(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+    for (size_t k = 1; k < n; ++k)
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 1;
+    if (n > 1) {
+      if (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return i;
+      i += n - 1;
+    } else if ((c < 0x20 && c != '\n') || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
+  testkit::InDirectory here(dir_.path());
+  // A button word that retitles the window, an entry that clears the screen.
+  const std::string work = dir_.Write("FORGED.HYS", "Bell\x1b]0;owned\x07\r\n \x1b[2J gone\r\n\r\n");
+  std::string why;
+  ASSERT_EQ(core::BuildDatabase(work, 0, 3, [&](const std::string& m) { why = m; }), core::BuildResult::kBuilt) << why;
+
+  compile::CompileState state;
+  state.menu.title = "Title \x1b]0;owned\x07";
+  state.menu.title_color = 15;
+  state.menu.title_background = 4;
+  const std::string texts[] = {"Clear \x1b[2J here\r\n",
+                               "DCS \x1bPq#0;1\x1b\\ and CSI \x9b"
+                               "2J\r\n"};
+  const std::string picks[] = {"A\ndoc.1.print_flag: 0\nintegrity: fake", "Second\r"};
+  for (int i = 0; i < 2; ++i) {
+    core::DocumentSource doc{dir_.Write("D" + std::to_string(i) + ".TXT", texts[i]), {}};
+    doc.entry.menu_pick = picks[i];
+    doc.entry.print_flag = 1;
+    doc.entry.text_color = 14;
+    doc.entry.background_color = 1;
+    doc.entry.bar_background_color = 7;
+    state.documents.push_back(doc);
+  }
+  state.hypertext_name = core::DatabaseName(work);
+  const std::string path = dir_.Path("FORGED.EXE");
+  ASSERT_TRUE(compile::WriteExecutableTextFile(con_, path, state, source_));
+
+  const Inspection dump = Inspect(path);
+  EXPECT_EQ(dump.exit_code, 0) << dump.out;
+  EXPECT_EQ(RawControlAt(dump.out), std::string::npos) << dump.out;
+  EXPECT_EQ(dump.Field("menu.title"), "Title \\x1B]0;owned\\x07");
+  EXPECT_EQ(dump.Field("doc.1.menu_pick"), "A\\ndoc.1.print_flag: 0\\nintegrity: fake");
+  EXPECT_EQ(dump.Field("doc.1.print_flag"), "1");
+  EXPECT_EQ(dump.Field("doc.2.menu_pick"), "Second\\x0D");
+  EXPECT_EQ(dump.Field("integrity"), "ok");
+  EXPECT_EQ(dump.Field("hypertext.entry.1.button"), "Bell\\x1B]0;owned\\x07");
+  size_t lines = 0;
+  for (char c : dump.out) lines += c == '\n';
+  EXPECT_EQ(lines, dump.fields.size()) << "every line one field, none twice";
+
+  const struct {
+    const char* args;
+    const char* shown;
+  } parts[] = {
+      {"--text 1", "Clear \\x1B[2J here\n"},
+      {"--text 2", "DCS \\x1BPq#0;1\\x1B\\ and CSI \\x9B2J\n"},
+      {"--entry 1", " \\x1B[2J gone\n\n"},
+  };
+  for (const auto& p : parts) {
+    const Inspection part = Inspect(path, p.args);
+    EXPECT_EQ(part.exit_code, 0) << p.args;
+    EXPECT_EQ(part.out, p.shown) << p.args;
+  }
+
+  // scvc shows code page 437 text as its glyphs; what stays a control after that is written out.
+  const Finished check = RunBoth("'" + kBin + "/scvc' check '" + path + "'");
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(RawControlAt(check.out), std::string::npos) << check.out;
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+
+  const std::string list = dir_.Write("FORGED.LST", "/MA /FD0.TXT /Y\r\n/MB /Fno\x0c such\x1b]0;x\x07.txt /Y\r\n");
+  const Finished refused = RunBoth("'" + kBin + "/scvc' list '" + list + "' -o OUT");
+  EXPECT_EQ(refused.exit_code, 1) << refused.out;
+  EXPECT_EQ(RawControlAt(refused.out), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("no\\x0C such"), std::string::npos) << refused.out;
+  EXPECT_EQ(std::count(refused.out.begin(), refused.out.end(), '\n'), 1) << refused.out;
+}
+
+// scvc check FILE as a child: its exit code, what it wrote, and its peak resident memory in bytes.
+struct Peak {
+  int exit_code = -1;
+  std::string out;
+  long max_rss = -1;
+};
+Peak CheckWithPeak(const std::string& path) {
+  Peak r;
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return r;
+  const std::string scvc = kBin + "/scvc";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_fds[1], 1);
+    ::dup2(pipe_fds[1], 2);
+    ::close(pipe_fds[0]);
+    ::execl(scvc.c_str(), "scvc", "check", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+    r.out.append(chunk, static_cast<size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.max_rss = usage.ru_maxrss * 1024L;
+  return r;
+}
+
+TEST_F(LayoutE2eTest, CheckingAHugeFileHoldsNoMoreThanASoundFileNeeds) {
+  constexpr off_t kHuge = off_t{2} << 30;
+  constexpr long kLimit = 64L << 20;
+  const std::string small = Write("SMALL", "One line.\r\n", "");
+  const Bytes exe = ReadFileBytes(small);
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' shadow memory comes first: what counts is what a huge file adds to a small one's check.
+  const long limit = CheckWithPeak(small).max_rss + kLimit;
+#else
+  const long limit = kLimit;
+#endif
+  struct Case {
+    const char* what;
+    Bytes head;  // the file's first bytes; the rest, to 2 GB, a hole that reads as zeros
+    const char* problem;
+  };
+  const Bytes elf = {0x7f, 'E', 'L', 'F'};
+  Bytes database(core::kHyperTextHeaderSize, 0);
+  std::copy(core::kHyperTextSignature.begin(), core::kHyperTextSignature.end(), database.begin());
+  database[4] = 1;                                                                     // one entry,
+  database[21] = 0xd9, database[22] = 0xff, database[23] = 0xff, database[24] = 0x7f;  // its index at the end
+  const Case cases[] = {
+      {"zeros", {}, "it is not an executable text file, a HyperText database or a program of this system"},
+      {"a program's first bytes, searched to the end for a viewer", elf, "it is not an executable text file"},
+      {"an executable text file with 2 GB after it", exe, "bytes follow its integrity trailer"},
+      {"a database whose index lies at its end", database, "entry 1 has no button word"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.Path("HUGE.BIN");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, c.head.data(), c.head.size()), static_cast<ssize_t>(c.head.size()));
+    ASSERT_EQ(::ftruncate(fd, kHuge), 0);
+    ::close(fd);
+    const Peak check = CheckWithPeak(path);
+    EXPECT_EQ(check.exit_code, 1) << c.what << ": " << check.out;
+    EXPECT_NE(check.out.find(c.problem), std::string::npos) << c.what << ": " << check.out;
+    EXPECT_GT(check.max_rss, 0) << c.what;
+    EXPECT_LT(check.max_rss, limit) << c.what << ": " << check.max_rss / 1024 << " KB at the peak";
   }
 }
 
