@@ -1,7 +1,9 @@
 // The editor engine on a 65,000-byte text: a keystroke handled and the window drawn, typing and moving
-// about, and a replace of every occurrence of a word in the whole text.
+// about (also among thousands of characters kept aside), and a replace of every occurrence of a word in
+// the whole text.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -60,11 +62,8 @@ void CountKeys(benchmark::State& state, int64_t keys_per_iteration) {
       benchmark::Counter(static_cast<double>(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Typing in the middle of the text, a word and its deletion, so that the text keeps its size: each key
-// handled and the window drawn.
-void BM_TypeInTheMiddle(benchmark::State& state) {
-  Editor ed(Config());
-  ed.SetText(LongText());
+// Down in the middle of the text, a word typed and deleted again, over and over.
+void TypeAndDeleteAWord(benchmark::State& state, Editor& ed) {
   scv::platform::CellBuffer cells;
   for (int i = 0; i < 450; ++i) ed.Feed(k::kKeyDown);
   const char* word = "hello ";
@@ -72,9 +71,41 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
     for (const char* c = word; *c; ++c) Feed(ed, cells, *c);
     for (const char* c = word; *c; ++c) Feed(ed, cells, k::kKeyBackspace);
   }
+}
+
+// Typing in the middle of the text, a word and its deletion, so that the text keeps its size: each key
+// handled and the window drawn.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+  Editor ed(Config());
+  ed.SetText(LongText());
+  TypeAndDeleteAWord(state, ed);
   CountKeys(state, 12);
 }
 BENCHMARK(BM_TypeInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+// The same in a UTF-8 text whose every word is in curly quotes the buffer holds as straight ones: each
+// change also moves what is kept aside after it (about 8,000 quotes).
+void BM_TypeInTheMiddleAmongKeptQuotes(benchmark::State& state) {
+  std::string text = LongText().substr(0, 45000);  // the quotes take 16,000 bytes more on disk
+  KeptList kept;
+  size_t quotes = 0;
+  for (size_t i = 0; i < text.size() && quotes < 8000; ++i)
+    if (text[i] == ' ' && i + 1 < text.size() && text[i + 1] != '\n') {
+      text[i + 1] = '"';
+      kept.push_back({i + 1, 1, "\xE2\x80\x9C"});
+      ++quotes;
+    }
+  Editor ed(Config());
+  std::array<uint8_t, 256> bytes;
+  bytes.fill(1);
+  bytes['\n'] = 1;
+  ed.set_file_bytes(bytes);
+  if (!ed.SetText(text, kept)) state.SkipWithError("the text does not fit");
+  TypeAndDeleteAWord(state, ed);
+  state.counters["kept"] = static_cast<double>(ed.kept().size());
+  CountKeys(state, 12);
+}
+BENCHMARK(BM_TypeInTheMiddleAmongKeptQuotes)->Unit(benchmark::kMicrosecond);
 
 // Typing at the end of the text, where every key also counts every line before it for the status row.
 void BM_TypeAtTheEnd(benchmark::State& state) {

@@ -17,13 +17,13 @@ size_t DecodeOne(std::string_view bytes, size_t i, char32_t& cp) {
   return ch.length;
 }
 
-struct NearEquivalent {
+struct NearEquivalentText {
   char32_t code_point;
   const char* text;
 };
 
 // What an author means by the typographic characters that code page 437 lacks.
-constexpr NearEquivalent kNearEquivalents[] = {
+constexpr NearEquivalentText kNearEquivalents[] = {
     {0x2018, "'"},
     {0x2019, "'"},
     {0x201A, "'"},
@@ -70,13 +70,13 @@ constexpr NearEquivalent kNearEquivalents[] = {
     {0xFEFF, ""},
 };
 
-const char* NearEquivalentOf(char32_t cp) {
-  for (const NearEquivalent& n : kNearEquivalents)
-    if (n.code_point == cp) return n.text;
+}  // namespace
+
+const char* NearEquivalent(char32_t code_point) {
+  for (const NearEquivalentText& n : kNearEquivalents)
+    if (n.code_point == code_point) return n.text;
   return nullptr;
 }
-
-}  // namespace
 
 bool IsUtf8Text(std::string_view bytes) {
   bool high = false;
@@ -120,7 +120,7 @@ Utf8Conversion Utf8ToCp437(std::string_view bytes, std::optional<unsigned char> 
       out.column = column;
       out.code_point = cp;
       return out;
-    } else if (const char* near = NearEquivalentOf(cp)) {
+    } else if (const char* near = NearEquivalent(cp)) {
       out.text += near;
     } else {
       out.ok = false;

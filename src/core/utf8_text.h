@@ -32,6 +32,10 @@ struct Utf8Conversion {
 // cannot hold as text) also stops the conversion.
 Utf8Conversion Utf8ToCp437(std::string_view bytes, std::optional<unsigned char> refuse = std::nullopt);
 
+// What an author means by a typographic character that code page 437 lacks ("'" for a curly quote, ""
+// for a zero-width space), as Utf8ToCp437 puts it; nullptr for a character with no near equivalent.
+const char* NearEquivalent(char32_t code_point);
+
 // The message for a conversion that stopped: names the file, the line and the column.
 std::string Utf8ConversionMessage(const std::string& name, const Utf8Conversion& conversion);
 

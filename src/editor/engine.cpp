@@ -63,9 +63,10 @@ Editor::Editor(EditorConfig config, EditorHooks hooks)
   costs_['\n'] = 2;  // a line end is written as CR LF
 }
 
-void Editor::set_file_bytes(const std::array<uint8_t, 256>& bytes) {
+void Editor::set_file_bytes(const std::array<uint8_t, 256>& bytes, size_t fixed) {
   costs_ = bytes;
-  costs_['\n'] = 2;
+  for (uint8_t& cost : costs_) cost = std::max<uint8_t>(cost, 1);  // the size never counts less than the text
+  fixed_ = fixed;
 }
 
 std::string Editor::WithDosLineEnds(std::string_view text) {
@@ -78,27 +79,55 @@ std::string Editor::WithDosLineEnds(std::string_view text) {
   return out;
 }
 
-bool Editor::SetText(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  bool broke = false;
+bool Editor::SetText(std::string_view text, KeptList kept_aside) {
+  // The breaks of lines too long to keep, as places in `text` that a line end goes before.
+  std::vector<size_t> breaks;
   int run = 0;
-  for (char c : text) {
-    if (c == '\n') {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
       run = 0;
     } else if (run == kLongestLine) {
-      kept += '\n';
-      broke = true;
+      breaks.push_back(i);
       run = 1;
     } else {
       ++run;
     }
-    kept += c;
   }
-  const size_t cost = Cost(kept);
-  const bool fits = cost <= config_.capacity;
+  std::string kept;
+  kept.reserve(text.size() + breaks.size());
+  for (size_t i = 0, b = 0; i < text.size(); ++i) {
+    if (b < breaks.size() && breaks[b] == i) {
+      kept += '\n';
+      ++b;
+    }
+    kept += text[i];
+  }
+  // Each break is kept aside as nothing, so that the file keeps its long line; a stretch that a break
+  // falls inside is written as it looks.
+  KeptList moved;
+  moved.reserve(kept_aside.size() + breaks.size());
+  size_t b = 0;
+  const auto add_breaks_up_to = [&](size_t pos) {
+    for (; b < breaks.size() && breaks[b] <= pos; ++b) moved.push_back({breaks[b] + b, 1, {}});
+  };
+  for (KeptAside& k : kept_aside) {
+    if (k.pos > text.size() || k.length > text.size() - k.pos) continue;
+    const auto first = std::upper_bound(breaks.begin(), breaks.end(), k.pos);
+    if (first != breaks.end() && *first < k.pos + k.length) continue;
+    add_breaks_up_to(k.pos);
+    k.pos += static_cast<size_t>(first - breaks.begin());
+    moved.push_back(std::move(k));
+  }
+  add_breaks_up_to(text.size());
+  const size_t cost = fixed_ + Counted(kept, moved);
+  const bool fits = cost <= config_.capacity && kept.size() <= text_.capacity();
   text_.Assign(fits ? std::string_view(kept) : std::string_view());
-  used_ = fits ? cost : 0;
+  used_ = fits ? cost : fixed_;
+  kept_ = fits ? std::move(moved) : KeptList{};
+  changes_ = saved_changes_ = 0;
+  held_.clear();
+  pasting_ = paste_broke_ = false;
+  const bool broke = !breaks.empty();
   line_start_ = top_ = 0;
   col_ = left_ = 0;
   block_begin_.reset();
@@ -123,7 +152,36 @@ std::string Editor::BlockText() const {
 // Keys
 
 std::optional<int> Editor::Feed(int key) {
+  // Keys that come while a message waits are held, in order, and handled once Esc has taken it away.
+  constexpr size_t kMostHeld = 8192;
+  if (held_.empty() && state_ != State::kError) return FeedOne(key);
+  if (state_ == State::kError && IsEscape(key)) {
+    FeedOne(key);
+  } else {
+    if (held_.size() < kMostHeld) held_.push_back(key);
+    if (state_ == State::kError) return std::nullopt;
+  }
+  while (state_ != State::kError && !held_.empty()) {
+    const int next = held_.front();
+    held_.pop_front();
+    if (auto end = FeedOne(next)) return end;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Editor::FeedOne(int key) {
   notice_.clear();
+  if (key == k::kKeyPasteBegin || key == k::kKeyPasteEnd) {
+    pasting_ = key == k::kKeyPasteBegin;
+    if (pasting_) {
+      paste_broke_ = paste_full_ = false;
+    } else if (paste_full_) {
+      Error("ERROR: Out of space");
+    } else if (paste_broke_) {
+      Error("Line too long - CR inserted");
+    }
+    return std::nullopt;
+  }
   const uint64_t changes_before = changes_;
   std::optional<int> result;
   switch (state_) {
@@ -149,6 +207,7 @@ std::optional<int> Editor::Feed(int key) {
       break;
     case State::kOverwrite: OverwriteKey(key); break;
     case State::kReplace: ReplaceKey(key); break;
+    case State::kAbandon: result = AbandonKey(key); break;
   }
   if (changes_ != changes_before && free_bytes() < kLowSpace && state_ != State::kError)
     notice_ = "WARNING: " + std::to_string(free_bytes()) + " byte(s) left";
@@ -157,6 +216,21 @@ std::optional<int> Editor::Feed(int key) {
 }
 
 std::optional<int> Editor::EditKey(int key) {
+  if (pasting_) {
+    // A paste holds text alone: any other key means its end was lost (the keys were flushed).
+    const bool text = k::IsCharKey(key) || k::IsUnicodeKey(key) || (key >= 1 && key < 32 && key != k::kKeyEsc);
+    if (text) {
+      PasteKey(key);
+      return std::nullopt;
+    }
+    FeedOne(k::kKeyPasteEnd);
+    if (state_ != State::kEdit) return std::nullopt;
+  }
+  paste_cr_ = false;
+  if (k::IsUnicodeKey(key)) {
+    TypeUnicode(static_cast<char32_t>(key - k::kKeyUnicode));
+    return std::nullopt;
+  }
   for (size_t i = 0; i < config_.exit_keys.size(); ++i)
     if (config_.exit_keys[i] == key) return static_cast<int>(i);
   if (k::IsCharKey(key)) {
@@ -208,6 +282,7 @@ std::optional<int> Editor::EditKey(int key) {
     case k::kKeyDelChar: DeleteLeft(); break;
     case Ctrl('T'): DeleteWord(); break;
     case Ctrl('Y'): DeleteLine(); break;
+    case Ctrl('U'): RestoreDeleted(); break;
     case Ctrl('V'):
     case k::kKeyIns: insert_ = !insert_; break;
     case k::kKeyTab:
@@ -251,7 +326,13 @@ std::optional<int> Editor::PrefixKCommand(int key) {
       if (BlockShown()) StartPrompt(PromptKind::kWriteBlock, "Write block to file", last_file_, 255);
       break;
     case 'P': PrintBlock(); break;
-    case 'D': return -1;
+    case 'D':
+    case 'X': return kEndSaveAndLeave;
+    case 'S': return kEndSave;
+    case 'Q':
+      if (!modified()) return kEndAbandon;
+      state_ = State::kAbandon;
+      break;
     default: break;
   }
   return std::nullopt;
@@ -304,10 +385,43 @@ void Editor::PrefixQKey(int key) {
 void Editor::LiteralKey(int key) {
   // A line end or Ctrl-Z inside a line could not be told apart from the end of the line or of the file
   // when the text is read again, so those two are not taken.
-  if (key >= 1 && key < 32 && key != '\n' && key != 26)
-    TypeChar(static_cast<char>(key));
-  else if (k::IsCharKey(key))
+  if (key >= 1 && key < 32 && key != '\n' && key != 26) {
+    const char c = static_cast<char>(key);
+    TypeChar(c, literal_kept_ ? KeptList{{0, 1, std::string(1, c)}} : KeptList{});
+  } else if (k::IsCharKey(key)) {
     TypeChar(static_cast<char>(k::CharOf(key)));
+  }
+}
+
+// Pasted text goes in as it stands: each character inserted, a line end without indent (CR LF and LF
+// as one), a tab as itself, a control character as itself.
+void Editor::PasteKey(int key) {
+  if (paste_full_) return;
+  const bool cr = paste_cr_;
+  paste_cr_ = false;
+  char c = 0;
+  if (k::IsUnicodeKey(key)) {
+    TypeUnicode(static_cast<char32_t>(key - k::kKeyUnicode));
+    return;
+  } else if (k::IsCharKey(key)) {
+    c = static_cast<char>(k::CharOf(key));
+  } else if (key == k::kKeyEnter || key == '\n') {
+    paste_cr_ = key == k::kKeyEnter;
+    if (key == '\n' && cr) return;
+    const size_t pos = CursorPos();
+    if (!Room(costs_['\n'])) return;
+    InsertAt(pos, "\n");
+    SetCursor(pos + 1);
+    return;
+  } else if (key >= 1 && key < 32 && key != 27 && key != 26) {
+    c = static_cast<char>(key);
+  } else {
+    return;
+  }
+  const bool insert = insert_;
+  insert_ = true;
+  TypeChar(c, literal_kept_ && static_cast<unsigned char>(c) < 32 ? KeptList{{0, 1, std::string(1, c)}} : KeptList{});
+  insert_ = insert;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -437,16 +551,83 @@ size_t Editor::CostAt(size_t pos, size_t count) const {
 
 bool Editor::Room(size_t cost) {
   if (cost <= free_bytes()) return true;
-  Error("ERROR: Out of space");
+  if (pasting_)
+    paste_full_ = true;  // said once, when the paste ends
+  else
+    Error("ERROR: Out of space");
   return false;
 }
 
-void Editor::InsertAt(size_t pos, std::string_view bytes) {
-  if (bytes.empty()) return;
+namespace {
+
+// What a kept stretch of `length` bytes, written as `bytes`, counts beyond their `plain` cost. A
+// stretch of one byte or none goes only with its byte, so it counts what it writes; a longer one
+// counts at least its plain cost, so that a change inside it, which leaves the rest plain, never finds
+// the text grown by more than what the change itself adds.
+ptrdiff_t KeptExtraOf(size_t length, size_t bytes, size_t plain) {
+  const size_t counted = length <= 1 ? bytes : std::max(bytes, plain);
+  return static_cast<ptrdiff_t>(counted) - static_cast<ptrdiff_t>(plain);
+}
+
+size_t Add(size_t n, ptrdiff_t d) {
+  return static_cast<size_t>(static_cast<ptrdiff_t>(n) + d);
+}
+
+}  // namespace
+
+ptrdiff_t Editor::KeptExtra(const KeptAside& kept) const {
+  return KeptExtraOf(kept.length, kept.bytes.size(), CostAt(kept.pos, kept.length));
+}
+
+size_t Editor::Counted(std::string_view bytes, const KeptList& kept) const {
+  size_t cost = Cost(bytes);
+  for (const KeptAside& k : kept)
+    if (k.pos + k.length <= bytes.size())
+      cost = Add(cost, KeptExtraOf(k.length, k.bytes.size(), Cost(bytes.substr(k.pos, k.length))));
+  return cost;
+}
+
+size_t Editor::CountedAt(size_t pos, size_t count) const {
+  size_t cost = CostAt(pos, count);
+  for (const KeptAside& k : kept_)
+    if (k.length == 1 && k.pos >= pos && k.pos < pos + count) cost = Add(cost, KeptExtra(k));
+  return cost;
+}
+
+KeptList Editor::KeptIn(size_t pos, size_t count) const {
+  KeptList in;
+  for (const KeptAside& k : kept_) {
+    if (k.pos > pos + count) break;
+    if (k.pos >= pos && k.pos + k.length <= pos + count && !(k.length == 0 && (k.pos == pos || k.pos == pos + count)))
+      in.push_back({k.pos - pos, k.length, k.bytes});
+  }
+  return in;
+}
+
+void Editor::InsertAt(size_t pos, std::string_view bytes, const KeptList& carried) {
+  if (bytes.empty() && carried.empty()) return;
+  // A stretch kept aside that the new bytes fall inside is written as it looks from now on.
+  std::erase_if(kept_, [&](const KeptAside& k) {
+    if (!(k.pos < pos && pos < k.pos + k.length)) return false;
+    used_ = Add(used_, -KeptExtra(k));
+    return true;
+  });
   text_.Insert(pos, bytes);
   used_ += Cost(bytes);
   ++changes_;
   const size_t n = bytes.size();
+  // Kept stretches at or after the place move with the text after it; what the bytes carry goes in
+  // before them.
+  auto after =
+      std::lower_bound(kept_.begin(), kept_.end(), pos, [](const KeptAside& k, size_t p) { return k.pos < p; });
+  for (auto it = after; it != kept_.end(); ++it) it->pos += n;
+  if (!carried.empty()) {
+    KeptList placed;
+    for (const KeptAside& k : carried)
+      if (k.pos + k.length <= n) placed.push_back({pos + k.pos, k.length, k.bytes});
+    after = kept_.insert(after, placed.begin(), placed.end());
+    for (size_t i = 0; i < placed.size(); ++i) used_ = Add(used_, KeptExtra(after[static_cast<ptrdiff_t>(i)]));
+  }
   // Text typed where the block begins lies before it, text typed where it ends after it; an empty
   // block moves along as a whole.
   const bool end_moves =
@@ -462,9 +643,18 @@ void Editor::InsertAt(size_t pos, std::string_view bytes) {
 
 void Editor::EraseAt(size_t pos, size_t count) {
   if (count == 0) return;
+  // Kept stretches the erased bytes touch go; one that was nothing goes when it stood inside them.
+  std::erase_if(kept_, [&](const KeptAside& k) {
+    const bool touched =
+        k.length > 0 ? k.pos < pos + count && k.pos + k.length > pos : k.pos > pos && k.pos < pos + count;
+    if (touched) used_ = Add(used_, -KeptExtra(k));
+    return touched;
+  });
   used_ -= CostAt(pos, count);
   text_.Erase(pos, count);
   ++changes_;
+  for (KeptAside& k : kept_)
+    if (k.pos >= pos + count) k.pos -= count;
   const auto pull = [&](size_t p) { return p >= pos + count ? p - count : std::min(p, pos); };
   for (auto* kept : {&block_begin_, &block_end_, &previous_, &markers_[0], &markers_[1], &markers_[2], &markers_[3]})
     if (*kept) **kept = pull(**kept);
@@ -490,7 +680,10 @@ void Editor::BreakLongLines(size_t from, size_t to, size_t& track) {
     if (le >= to || le >= text_.size()) break;
     ls = le + 1;
   }
-  if (broke) Error("Line too long - CR inserted");
+  if (broke && pasting_)
+    paste_broke_ = true;  // said once, when the paste ends
+  else if (broke)
+    Error("Line too long - CR inserted");
 }
 
 bool Editor::PadToCursor() {
@@ -502,23 +695,44 @@ bool Editor::PadToCursor() {
   return true;
 }
 
-void Editor::TypeChar(char c) {
+void Editor::TypeChar(char c, const KeptList& carried) {
   const size_t len = LineLength();
-  const auto byte = static_cast<unsigned char>(c);
+  const size_t cost = Counted(std::string_view(&c, 1), carried);
   if (!insert_ && static_cast<size_t>(col_) < len) {
     const size_t pos = line_start_ + static_cast<size_t>(col_);
-    const size_t old_cost = costs_[static_cast<unsigned char>(text_[pos])];
-    if (costs_[byte] > old_cost && !Room(costs_[byte] - old_cost)) return;
+    const size_t old_cost = CountedAt(pos, 1);
+    if (cost > old_cost && !Room(cost - old_cost)) return;
     EraseAt(pos, 1);
-    InsertAt(pos, std::string_view(&c, 1));
+    InsertAt(pos, std::string_view(&c, 1), carried);
     ++col_;
     return;
   }
   const size_t pad = static_cast<size_t>(col_) > len ? static_cast<size_t>(col_) - len : 0;
-  if (!Room(pad * costs_[' '] + costs_[byte])) return;
+  if (!Room(pad * costs_[' '] + cost)) return;
   PadToCursor();
-  InsertAt(line_start_ + static_cast<size_t>(col_), std::string_view(&c, 1));
+  InsertAt(line_start_ + static_cast<size_t>(col_), std::string_view(&c, 1), carried);
   ++col_;
+  size_t track = CursorPos();
+  if (LineLength() > static_cast<size_t>(kLongestLine)) {
+    BreakLongLines(line_start_, line_start_, track);
+    SetCursor(track);
+  }
+}
+
+// A character that is not one of the set's above 127: what the text's form makes of it (a glyph, a near
+// equivalent, the stand-in), kept aside where the file writes it otherwise; nothing where the form
+// has no way to hold it.
+void Editor::TypeUnicode(char32_t code_point) {
+  if (!hooks_.char_form) return;
+  const std::optional<CharForm> form = hooks_.char_form(code_point);
+  if (!form) return;
+  const KeptList carried = form->bytes ? KeptList{{0, form->shown.size(), *form->bytes}} : KeptList{};
+  if (form->shown.size() == 1) {
+    TypeChar(form->shown[0], carried);
+    return;
+  }
+  if (!InsertAtCursor(form->shown, carried)) return;
+  col_ += static_cast<int>(form->shown.size());
   size_t track = CursorPos();
   if (LineLength() > static_cast<size_t>(kLongestLine)) {
     BreakLongLines(line_start_, line_start_, track);
@@ -601,31 +815,59 @@ void Editor::DeleteWord() {
     ++p;
   }
   while (p < end && text_[p] == ' ') ++p;
+  Deleted(pos, p - pos);
   EraseAt(pos, p - pos);
 }
 
 void Editor::DeleteToLineEnd() {
   const size_t len = LineLength();
-  if (static_cast<size_t>(col_) < len)
+  if (static_cast<size_t>(col_) < len) {
+    Deleted(line_start_ + static_cast<size_t>(col_), len - static_cast<size_t>(col_));
     EraseAt(line_start_ + static_cast<size_t>(col_), len - static_cast<size_t>(col_));
+  }
 }
 
 void Editor::DeleteLine() {
   const size_t end = text_.LineEnd(line_start_);
-  EraseAt(line_start_, end - line_start_ + (end < text_.size() ? 1 : 0));
+  const size_t count = end - line_start_ + (end < text_.size() ? 1 : 0);
+  if (count > 0) Deleted(line_start_, count);
+  EraseAt(line_start_, count);
   col_ = 0;
+}
+
+void Editor::Deleted(size_t pos, size_t count) {
+  deleted_ = text_.Substr(pos, count);
+  deleted_kept_ = KeptIn(pos, count);
+}
+
+// Ctrl-U: the text last deleted goes back in at the cursor, which stays where it is.
+void Editor::RestoreDeleted() {
+  if (deleted_.empty()) return;
+  const std::optional<size_t> at = InsertAtCursor(deleted_, deleted_kept_);
+  if (!at) return;
+  const size_t pos = *at;
+  size_t track = pos;
+  BreakLongLines(pos, pos + deleted_.size(), track);
+  SetCursor(track);
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Blocks
 
-void Editor::InsertAsBlock(std::string_view text) {
+std::optional<size_t> Editor::InsertAtCursor(std::string_view text, const KeptList& carried) {
   const size_t len = LineLength();
   const size_t pad = static_cast<size_t>(col_) > len ? static_cast<size_t>(col_) - len : 0;
-  if (!Room(Cost(text) + pad * costs_[' '])) return;
+  if (!Room(Counted(text, carried) + pad * costs_[' '])) return std::nullopt;
   PadToCursor();
   const size_t pos = CursorPos();
-  InsertAt(pos, text);
+  InsertAt(pos, text, carried);
+  return pos;
+}
+
+void Editor::InsertAsBlock(std::string_view text, const KeptList& carried) {
+  const std::optional<size_t> at = InsertAtCursor(text, carried);
+  if (!at) return;
+  const size_t pos = *at;
   block_begin_ = pos;
   block_end_ = pos + text.size();
   block_hidden_ = false;
@@ -635,7 +877,7 @@ void Editor::InsertAsBlock(std::string_view text) {
 }
 
 void Editor::CopyBlock() {
-  if (BlockShown()) InsertAsBlock(BlockText());
+  if (BlockShown()) InsertAsBlock(BlockText(), KeptIn(*block_begin_, *block_end_ - *block_begin_));
 }
 
 void Editor::MoveBlock() {
@@ -645,10 +887,11 @@ void Editor::MoveBlock() {
   if (!PadToCursor()) return;
   const size_t b = *block_begin_, e = *block_end_;
   const std::string text = BlockText();
+  const KeptList carried = KeptIn(b, e - b);
   size_t pos = CursorPos();
   if (pos >= e) pos -= e - b;
   EraseAt(b, e - b);
-  InsertAt(pos, text);
+  InsertAt(pos, text, carried);
   block_begin_ = pos;
   block_end_ = pos + text.size();
   size_t track = pos;
@@ -660,6 +903,7 @@ void Editor::DeleteBlock() {
   if (!BlockShown()) return;
   const size_t b = *block_begin_, e = *block_end_;
   const size_t pos = CursorPos();
+  Deleted(b, e - b);
   EraseAt(b, e - b);
   if (pos > b) SetCursor(pos >= e ? pos - (e - b) : b);
   block_begin_.reset();
@@ -684,13 +928,14 @@ void Editor::MarkWord() {
 }
 
 void Editor::ReadBlock(const std::string& name) {
-  const BlockRead read = hooks_.read_block ? hooks_.read_block(name) : BlockRead{BlockRead::Status::kNotFound, {}};
+  const BlockRead read =
+      hooks_.read_block ? hooks_.read_block(name) : BlockRead{BlockRead::Status::kNotFound, {}, 0, 0, {}};
   switch (read.status) {
     case BlockRead::Status::kNotFound: Error("File " + name + " not found"); break;
     case BlockRead::Status::kError: Error("Error reading file " + name); break;
     case BlockRead::Status::kTooLarge: Error("ERROR: Out of space"); break;
     case BlockRead::Status::kNoPcForm: Error(NoPcFormMessage(name, read.line, read.column)); break;
-    case BlockRead::Status::kOk: InsertAsBlock(read.text); break;
+    case BlockRead::Status::kOk: InsertAsBlock(read.text, read.kept); break;
   }
 }
 
@@ -710,7 +955,9 @@ std::string Editor::NoPcFormMessage(const std::string& name, int line, int colum
 }
 
 void Editor::WriteBlock(const std::string& name) {
-  const BlockWrite result = hooks_.write_block ? hooks_.write_block(name, BlockText()) : BlockWrite::kCannotCreate;
+  const std::string text = BlockText();
+  const KeptList kept = text.empty() ? KeptList{} : KeptIn(*block_begin_, text.size());
+  const BlockWrite result = hooks_.write_block ? hooks_.write_block(name, text, kept) : BlockWrite::kCannotCreate;
   if (result == BlockWrite::kCannotCreate) Error("Unable to create " + name);
   if (result == BlockWrite::kDiskFull) Error("Disk full");
 }
@@ -822,6 +1069,14 @@ void Editor::PromptDone() {
   }
 }
 
+std::optional<int> Editor::AbandonKey(int key) {
+  const int letter = CommandLetter(key);
+  if (letter != 'Y' && letter != 'N') return std::nullopt;
+  state_ = State::kEdit;
+  if (letter == 'Y') return kEndAbandon;
+  return std::nullopt;
+}
+
 void Editor::OverwriteKey(int key) {
   const int letter = CommandLetter(key);
   if (letter != 'Y' && letter != 'N') return;  // a yes/no question takes only Y or N
@@ -924,7 +1179,7 @@ bool Editor::ReplaceAt(size_t match) {
   ReplaceRun& run = replace_;
   const std::string& with = run.search.with;
   const size_t n = run.search.find.size();
-  const size_t old_cost = CostAt(match, n), new_cost = Cost(with);
+  const size_t old_cost = CountedAt(match, n), new_cost = Cost(with);
   if (new_cost > old_cost && !Room(new_cost - old_cost)) return false;
   EraseAt(match, n);
   InsertAt(match, with);
@@ -989,6 +1244,7 @@ std::string Editor::StatusText() const {
     case State::kError: Put(row, 1, error_ + std::string(kPressEsc)); return row;
     case State::kOverwrite: Put(row, 1, "Overwrite old " + write_name_ + " (Y/N)? "); return row;
     case State::kReplace: Put(row, 1, "Replace (Y/N): "); return row;
+    case State::kAbandon: Put(row, 1, "Abandon changes (Y/N)? "); return row;
     default: break;
   }
   Put(row, 1, "Line " + std::to_string(line()));
@@ -1014,6 +1270,12 @@ void Editor::Draw(platform::CellBuffer& cells) const {
   if (state_ == State::kReplace) {  // "Replace (Y/N): " from the second column
     cells.at(config_.left + 10, config_.top).attr = c.key;
     cells.at(config_.left + 12, config_.top).attr = c.key;
+  }
+  // A document line holds 80 characters: past them the column shows in the warning colours.
+  if (column() > kDocumentColumns &&
+      (state_ == State::kEdit || state_ == State::kPrefixK || state_ == State::kPrefixQ || state_ == State::kLiteral)) {
+    const int width = 4 + static_cast<int>(std::to_string(column()).size());
+    for (int i = 0; i < width && 14 + i < TextCols(); ++i) cells.at(config_.left + 14 + i, config_.top).attr = c.error;
   }
 
   size_t mark_begin = 0, mark_end = 0;
@@ -1054,7 +1316,8 @@ platform::CursorState Editor::Cursor() const {
       return cursor;
     case State::kError:
     case State::kOverwrite:
-    case State::kReplace: {
+    case State::kReplace:
+    case State::kAbandon: {
       const std::string status = StatusText();
       const size_t end = status.find_last_not_of(' ');
       cursor.col =

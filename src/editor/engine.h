@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,25 +25,54 @@ namespace scv::editor {
 inline constexpr size_t kTextBufferSize = 65504;
 // The longest line the engine keeps; a line that grows past it is broken with a line end.
 inline constexpr int kLongestLine = 255;
+// How many characters a document line holds: past them the status row's column warns.
+inline constexpr int kDocumentColumns = 80;
 // Below this many free bytes every change is followed by a warning.
 inline constexpr size_t kLowSpace = 500;
 
+// A stretch of the text that its file holds otherwise than its bytes would be written: a character the
+// PC set lacks (shown by a near equivalent, by nothing or by kNoFormStandIn), a control byte of a UTF-8
+// file, a line end unlike the file's others, a break the editor made in a line too long for it. While
+// the `length` bytes at `pos` stand as they are, they are written as `bytes`; a change inside them
+// drops it, and then they are written as they look.
+struct KeptAside {
+  size_t pos = 0;
+  size_t length = 0;
+  std::string bytes;
+  friend bool operator==(const KeptAside&, const KeptAside&) = default;
+};
+using KeptList = std::vector<KeptAside>;  // in the order of the text
+
+// What the editor shows for a character that has neither a PC form nor a near equivalent: the square.
+inline constexpr char kNoFormStandIn = '\xFE';
+
 struct BlockRead {
-  // kNoPcForm: a UTF-8 file holds a character that code page 437 lacks, at `line` and `column`.
+  // kNoPcForm: a UTF-8 file holds a character that code page 437 lacks, at `line` and `column`, and the
+  // text it would go into cannot hold it.
   enum class Status { kOk, kNotFound, kTooLarge, kNoPcForm, kError };
   Status status = Status::kError;
   std::string text;          // code page 437, lines ending in '\n'
   int line = 0, column = 0;  // 1-based, counted as the document loader counts them
+  KeptList kept;             // positions within `text`
 };
 
 enum class BlockWrite { kOk, kCannotCreate, kDiskFull };
+
+// What a typed character that is not one of the set's above 127 becomes in the text: the bytes shown
+// and, where the file writes them otherwise, the bytes it writes.
+struct CharForm {
+  std::string shown;
+  std::optional<std::string> bytes;
+};
 
 // The engine's way to the world. A missing function makes its command fail gently: a file is not
 // found or cannot be created, no key ever waits; without a printer, the printer is not ready.
 struct EditorHooks {
   std::function<bool(const std::string& name)> file_exists;
   std::function<BlockRead(const std::string& name)> read_block;
-  std::function<BlockWrite(const std::string& name, std::string_view text)> write_block;
+  std::function<BlockWrite(const std::string& name, std::string_view text, const KeptList& kept)> write_block;
+  // Nothing: the text cannot hold that character.
+  std::function<std::optional<CharForm>(char32_t code_point)> char_form;
   platform::Printer* printer = nullptr;
   // True when a key is waiting: a long command stops ("*** INTERRUPTED").
   std::function<bool()> key_waiting;
@@ -88,25 +118,40 @@ class Editor {
   // Takes the buffer from the heap (bad_alloc when it is not there). The text starts empty.
   explicit Editor(EditorConfig config, EditorHooks hooks = {});
 
-  // Replaces the whole text (lines end in '\n'; code page 437). Lines longer than kLongestLine are broken
-  // and the message says so. False, with the text left empty, when it does not fit.
-  bool SetText(std::string_view text);
+  // Replaces the whole text (lines end in '\n'; code page 437) and what its file holds otherwise (`kept`,
+  // in order, within the text). Lines longer than kLongestLine are broken, the breaks kept aside so that
+  // the file keeps its lines, and the message says so. False, with the text left empty, when it does not
+  // fit.
+  bool SetText(std::string_view text, KeptList kept = {});
   std::string Text() const { return text_.Str(); }
+  const KeptList& kept() const { return kept_; }
   // The text as it goes to a file or the printer: lines end in CR LF.
   static std::string WithDosLineEnds(std::string_view text);
 
-  // One key. Nothing while editing goes on; when the pass ends, the index of the exit key, or -1 for
-  // Ctrl-K D.
+  // One key. Nothing while editing goes on; when the pass ends, the index of the exit key, or one of the
+  // ends below. Keys that come while a message waits for Esc are held and handled after it. Between
+  // platform::kKeyPasteBegin and kKeyPasteEnd keys are pasted text: put in as they stand, without
+  // auto-indent, a line too long broken with one message at the end.
   std::optional<int> Feed(int key);
+  static constexpr int kEndSaveAndLeave = -1;  // Ctrl-K D, Ctrl-K X
+  static constexpr int kEndSave = -2;          // Ctrl-K S: save and go on
+  static constexpr int kEndAbandon = -3;       // Ctrl-K Q: leave without saving (asked first if changed)
 
   // The window's cells: the status row, then the text.
   void Draw(platform::CellBuffer& cells) const;
   platform::CursorState Cursor() const;
 
-  // How many bytes each character takes in the file (one each unless set; a line end always takes two,
-  // CR LF). The text's size is its size on disk, so a text that fits the buffer can always be saved and
-  // opened again.
-  void set_file_bytes(const std::array<uint8_t, 256>& bytes);
+  // How many bytes each character takes in the file (one each and two for a line end, CR LF, unless set),
+  // and how many the file holds besides its text (a byte-order mark, what follows a Ctrl-Z). The text's
+  // size is its size on disk, so a text that fits the buffer can always be saved and opened again. Set
+  // before SetText.
+  void set_file_bytes(const std::array<uint8_t, 256>& bytes, size_t fixed = 0);
+  // On for a UTF-8 text: a control character put in with Ctrl-P is written as that byte, not its glyph.
+  void set_literal_kept(bool on) { literal_kept_ = on; }
+
+  // Whether the text has changed since SetText or the last MarkSaved.
+  bool modified() const { return changes_ != saved_changes_; }
+  void MarkSaved() { saved_changes_ = changes_; }
 
   // The name the status row shows.
   void set_name(std::string name) { config_.name = std::move(name); }
@@ -141,7 +186,7 @@ class Editor {
   bool waiting_for_escape() const { return state_ == State::kError; }
 
  private:
-  enum class State { kEdit, kPrefixK, kPrefixQ, kLiteral, kPrompt, kError, kOverwrite, kReplace };
+  enum class State { kEdit, kPrefixK, kPrefixQ, kLiteral, kPrompt, kError, kOverwrite, kReplace, kAbandon };
   enum class PromptKind { kFind, kReplaceFind, kReplaceWith, kFindOptions, kReplaceOptions, kWriteBlock, kReadBlock };
   struct Prompt {
     PromptKind kind = PromptKind::kFind;
@@ -173,6 +218,8 @@ class Editor {
   void LiteralKey(int key);
   void PromptKey(int key);
   void OverwriteKey(int key);
+  std::optional<int> AbandonKey(int key);
+  std::optional<int> FeedOne(int key);
   void ReplaceKey(int key);
 
   // The cursor: the start of its line and its column, which may lie past the end of the line.
@@ -205,8 +252,20 @@ class Editor {
   size_t Cost(std::string_view bytes) const;
   size_t CostAt(size_t pos, size_t count) const;
   bool Room(size_t cost);
-  void InsertAt(size_t pos, std::string_view bytes);
+  // `carried`: what the inserted bytes keep aside, positions within them.
+  void InsertAt(size_t pos, std::string_view bytes, const KeptList& carried = {});
   void EraseAt(size_t pos, size_t count);
+  // What [pos, pos + count) keeps aside wholly within it, positions from pos.
+  KeptList KeptIn(size_t pos, size_t count) const;
+  // What a kept stretch adds to the size beyond its bytes as they look (less, for a control byte of a
+  // UTF-8 text, whose glyph would take more).
+  ptrdiff_t KeptExtra(const KeptAside& kept) const;
+  // The size of bytes that keep `kept` aside; the size that erasing [pos, pos + count) gives back at
+  // least.
+  size_t Counted(std::string_view bytes, const KeptList& kept) const;
+  size_t CountedAt(size_t pos, size_t count) const;
+  // Remembers deleted text for Ctrl-U.
+  void Deleted(size_t pos, size_t count);
   void AfterChange();
   // Breaks every line from the one holding `from` to the one holding `to` that is longer than
   // kLongestLine; `track` (a position at or after from) moves with the text.
@@ -214,7 +273,9 @@ class Editor {
   // Spaces from the end of the cursor's line to its column, so that the cursor stands on real text.
   bool PadToCursor();
 
-  void TypeChar(char c);
+  void TypeChar(char c, const KeptList& carried = {});
+  void PasteKey(int key);
+  void TypeUnicode(char32_t code_point);
   void NewLine();
   void InsertLine();
   void DeleteChar();
@@ -233,7 +294,11 @@ class Editor {
   std::string NoPcFormMessage(const std::string& name, int line, int column) const;
   void WriteBlock(const std::string& name);
   void PrintBlock();
-  void InsertAsBlock(std::string_view text);
+  // Puts text in at the cursor, the blanks up to it first: where it went, or nothing when it has no
+  // room.
+  std::optional<size_t> InsertAtCursor(std::string_view text, const KeptList& carried);
+  void InsertAsBlock(std::string_view text, const KeptList& carried = {});
+  void RestoreDeleted();
 
   // Finding.
   void StartPrompt(PromptKind kind, std::string label, std::string initial, size_t max);
@@ -253,8 +318,14 @@ class Editor {
   EditorHooks hooks_;
   GapText text_;
   std::array<uint8_t, 256> costs_{};
+  size_t fixed_ = 0;
   size_t used_ = 0;
-  uint64_t changes_ = 0;
+  uint64_t changes_ = 0, saved_changes_ = 0;
+  KeptList kept_;
+  bool literal_kept_ = false;
+  // The text last deleted by a line, word, end-of-line or block delete, for Ctrl-U.
+  std::string deleted_;
+  KeptList deleted_kept_;
 
   size_t line_start_ = 0;
   int col_ = 0;
@@ -277,7 +348,12 @@ class Editor {
   ReplaceRun replace_;
   std::string write_name_;  // the block file an overwrite question is about
   std::string error_;       // waits for Esc
-  std::string notice_;      // shown until the next key
+  std::deque<int> held_;    // keys that came while it waited
+  bool pasting_ = false;
+  bool paste_broke_ = false;  // a pasted line was too long and broken
+  bool paste_full_ = false;   // the paste found the buffer full: the rest of it goes
+  bool paste_cr_ = false;     // the last pasted key was a CR: an LF after it ends no other line
+  std::string notice_;        // shown until the next key
 };
 
 }  // namespace scv::editor

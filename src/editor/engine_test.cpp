@@ -278,6 +278,100 @@ TEST(EngineTest, ExitKeysAndCtrlKD) {
   EXPECT_FALSE(ed.Feed(k::kKeyF10).has_value());
 }
 
+// Ctrl-U brings back the text last deleted by a line, word, end-of-line or block delete, at the cursor.
+INSTANTIATE_TEST_SUITE_P(
+    Restoring, EngineCommands,
+    ::testing::Values(Case{"Line", "one\n@two\nthree", Keys(Ctrl('Y'), Ctrl('U')), "one\n@two\nthree"},
+                      Case{"LineElsewhere", "@one\ntwo\n", Keys(Ctrl('Y'), k::kKeyDown, Ctrl('U')), "two\n@one\n"},
+                      Case{"Word", "@one two", Keys(Ctrl('T'), Ctrl('U')), "@one two"},
+                      Case{"ToLineEnd", "on@e two", Keys(kCtrlQ, 'Y', Ctrl('U')), "on@e two"},
+                      Case{"Block", "a@bc", Keys(kCtrlK, 'B', k::kKeyRight, kCtrlK, 'K', kCtrlK, 'Y', Ctrl('U')),
+                           "a@bc"},
+                      Case{"TheLastDeletion", "@one two\nx", Keys(Ctrl('T'), Ctrl('Y'), Ctrl('U')), "@two\nx"},
+                      Case{"NothingDeletedYet", "a@b", Keys(Ctrl('U')), "a@b"}));
+
+// Pasted text goes in as it stands: no auto-indent, a tab as a tab, CR LF as one line end, even in
+// overwrite mode.
+INSTANTIATE_TEST_SUITE_P(
+    Pasting, EngineCommands,
+    ::testing::Values(Case{"KeepsItsIndentation", "  a@",
+                           Keys(k::kKeyPasteBegin, k::kKeyEnter, "  b", k::kKeyEnter, '\n', "    c", k::kKeyTab, "d",
+                                k::kKeyPasteEnd),
+                           "  a\n  b\n    c\td@"},
+                      Case{"InsertsInOverwriteMode", "@xy",
+                           Keys(Ctrl('V'), k::kKeyPasteBegin, "ab", k::kKeyPasteEnd, Ctrl('V')), "ab@xy"},
+                      Case{"TypingAfterwardsIndentsAgain", "  a@",
+                           Keys(k::kKeyPasteBegin, "b", k::kKeyPasteEnd, k::kKeyEnter, "c"), "  ab\n  c@"},
+                      Case{"ALostEndEndsThePaste", "  a@",
+                           Keys(k::kKeyPasteBegin, "b", k::kKeyLeft, k::kKeyEnd, k::kKeyEnter, "c"), "  ab\n  c@"}));
+
+// A long paste is broken at the longest line, said once when it ends; a burst of typing that grows a
+// line too long loses nothing either: the keys after the message wait for Esc.
+TEST(EngineTest, LongPastesAndBurstsLoseNothing) {
+  Editor ed(TestConfig());
+  ASSERT_TRUE(ed.SetText(""));
+  ed.Feed(k::kKeyPasteBegin);
+  for (int i = 0; i < 400; ++i) ed.Feed('a' + i % 26);
+  EXPECT_FALSE(ed.waiting_for_escape());
+  ed.Feed(k::kKeyPasteEnd);
+  EXPECT_EQ(ed.error(), "Line too long - CR inserted");
+  std::string pasted;
+  for (int i = 0; i < 400; ++i) pasted += static_cast<char>('a' + i % 26);
+  EXPECT_EQ(ed.Text(), pasted.substr(0, 255) + "\n" + pasted.substr(255));
+  ed.Feed(k::kKeyEsc);
+
+  ASSERT_TRUE(ed.SetText(""));
+  for (int i = 0; i < 300; ++i) ed.Feed('x');
+  EXPECT_EQ(ed.error(), "Line too long - CR inserted");
+  EXPECT_EQ(ed.Feed(k::kKeyEsc), std::nullopt);
+  EXPECT_EQ(ed.Text(), std::string(255, 'x') + "\n" + std::string(45, 'x'));
+  EXPECT_EQ(ed.column(), 46);
+
+  // A paste that does not fit: what fits goes in, one message, and the keys after it wait for Esc.
+  Editor small(TestConfig(10));
+  ASSERT_TRUE(small.SetText(""));
+  for (int key : Keys(k::kKeyPasteBegin, "0123456789abc", k::kKeyPasteEnd, k::kKeyBackspace)) small.Feed(key);
+  EXPECT_EQ(small.error(), "ERROR: Out of space");
+  EXPECT_EQ(small.Text(), "0123456789");
+  small.Feed(k::kKeyEsc);
+  EXPECT_EQ(small.Text(), "012345678");
+}
+
+// The Ctrl-K ways out: Ctrl-K S saves and goes on, Ctrl-K X saves and leaves, Ctrl-K Q leaves, asking
+// first when the text has changed since it was opened or saved.
+TEST(EngineTest, SaveAndLeaveKeys) {
+  Editor ed(TestConfig());
+  ASSERT_TRUE(ed.SetText("one"));
+  EXPECT_EQ((ed.Feed(kCtrlK), ed.Feed('s')), Editor::kEndSave);
+  EXPECT_EQ((ed.Feed(kCtrlK), ed.Feed(Ctrl('X'))), Editor::kEndSaveAndLeave);
+  EXPECT_EQ((ed.Feed(kCtrlK), ed.Feed('q')), Editor::kEndAbandon) << "nothing changed: no question";
+  ed.Feed('x');
+  EXPECT_EQ((ed.Feed(kCtrlK), ed.Feed('Q')), std::nullopt);
+  EXPECT_EQ(ed.StatusText().substr(0, 24), " Abandon changes (Y/N)? ");
+  EXPECT_EQ(ed.Feed('z'), std::nullopt) << "only Y or N";
+  EXPECT_EQ(ed.Feed('n'), std::nullopt);
+  EXPECT_EQ(ed.Text(), "xone");
+  EXPECT_EQ((ed.Feed(kCtrlK), ed.Feed('Q'), ed.Feed('Y')), Editor::kEndAbandon);
+  ed.MarkSaved();
+  EXPECT_EQ((ed.Feed(kCtrlK), ed.Feed('q')), Editor::kEndAbandon);
+}
+
+// A document line holds 80 characters: past them the status row's column shows in the warning colours.
+TEST(EngineTest, TheColumnWarnsPastEighty) {
+  Editor ed(TestConfig());
+  ASSERT_TRUE(ed.SetText(std::string(90, 'a')));
+  platform::CellBuffer cells;
+  for (int i = 0; i < 79; ++i) ed.Feed(k::kKeyRight);
+  ed.Draw(cells);
+  EXPECT_EQ(ed.StatusText().substr(14, 6), "Col 80");
+  EXPECT_EQ(cells.at(15, 2).attr, ed.config().colors.status);
+  ed.Feed(k::kKeyRight);
+  ed.Draw(cells);
+  EXPECT_EQ(ed.StatusText().substr(14, 7), "Col 81 ");
+  for (int col = 15; col <= 20; ++col) EXPECT_EQ(cells.at(col, 2).attr, ed.config().colors.error) << col;
+  EXPECT_EQ(cells.at(21, 2).attr, ed.config().colors.status);
+}
+
 TEST(EngineTest, ModesAndTheStatusRow) {
   Editor ed(TestConfig());
   ASSERT_TRUE(ed.SetText("one\ntwo"));
@@ -312,12 +406,14 @@ TEST(EngineTest, PromptsQuestionsAndErrorsOnTheStatusRow) {
   ed.Feed(k::kKeyEnter);
   EXPECT_TRUE(ed.waiting_for_escape());
   EXPECT_EQ(ed.StatusText().substr(0, 38), " Search string not found. Press <ESC> ");
-  // Only Esc (or the right button) takes the message away; other keys are not typed.
+  // Only Esc (or the right button) takes the message away; keys that come meanwhile wait for it, an
+  // exit key among them.
   for (int key : Keys("xy", k::kKeyEnter, k::kKeyF10)) EXPECT_FALSE(ed.Feed(key).has_value());
   EXPECT_TRUE(ed.waiting_for_escape());
-  ed.Feed(k::kMouseRightButton);
-  EXPECT_FALSE(ed.waiting_for_escape());
   EXPECT_EQ(ed.Text(), "cat");
+  EXPECT_EQ(ed.Feed(k::kMouseRightButton), 9);
+  EXPECT_FALSE(ed.waiting_for_escape());
+  EXPECT_EQ(ed.Text(), "xy\ncat");
 
   for (int key : Keys(kCtrlQ, 'A', "a", k::kKeyEnter, "o", k::kKeyEnter, "g", k::kKeyEnter)) ed.Feed(key);
   EXPECT_EQ(ed.StatusText().substr(0, 17), " Replace (Y/N):  ");
@@ -329,10 +425,10 @@ TEST(EngineTest, PromptsQuestionsAndErrorsOnTheStatusRow) {
   EXPECT_EQ(cells.at(13, 2).attr, ed.config().colors.key);
   EXPECT_EQ(cells.at(12, 2).attr, ed.config().colors.status);
   // The match the question is about is marked.
-  EXPECT_EQ(cells.at(2, 3).attr, ed.config().colors.block);
-  EXPECT_EQ(cells.at(1, 3).attr, ed.config().colors.text);
+  EXPECT_EQ(cells.at(2, 4).attr, ed.config().colors.block);
+  EXPECT_EQ(cells.at(1, 4).attr, ed.config().colors.text);
   ed.Feed('y');
-  EXPECT_EQ(ed.Text(), "cot");
+  EXPECT_EQ(ed.Text(), "xy\ncot");
 }
 
 // The block files and the printer through the hooks.
@@ -347,12 +443,12 @@ struct FakeWorld {
     EditorHooks h;
     h.file_exists = [this](const std::string& name) { return files.contains(name); };
     h.read_block = [this](const std::string& name) {
-      if (read_error) return BlockRead{BlockRead::Status::kError, {}};
+      if (read_error) return BlockRead{BlockRead::Status::kError, {}, 0, 0, {}};
       auto it = files.find(name);
-      if (it == files.end()) return BlockRead{BlockRead::Status::kNotFound, {}};
-      return BlockRead{BlockRead::Status::kOk, it->second};
+      if (it == files.end()) return BlockRead{BlockRead::Status::kNotFound, {}, 0, 0, {}};
+      return BlockRead{BlockRead::Status::kOk, it->second, 0, 0, {}};
     };
-    h.write_block = [this](const std::string& name, std::string_view text) {
+    h.write_block = [this](const std::string& name, std::string_view text, const KeptList&) {
       if (write_result == BlockWrite::kOk) files[name] = std::string(text);
       return write_result;
     };
@@ -656,7 +752,8 @@ TEST(EngineTest, SizeCountsBytesAsWritten) {
   Editor ed(TestConfig(10));
   std::array<uint8_t, 256> bytes;
   bytes.fill(1);
-  bytes[130] = 2;  // é
+  bytes[130] = 2;   // é
+  bytes['\n'] = 2;  // CR LF
   ed.set_file_bytes(bytes);
   ASSERT_TRUE(ed.SetText("\x82\x82\x82\n"));
   EXPECT_EQ(ed.used(), 8u);

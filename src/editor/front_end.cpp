@@ -159,9 +159,14 @@ void EditTextFile(Console& con, const std::string& name, StatusClock& clock) {
   }
 
   WindowOpen window(con, kit);
-  // Where the text went when the program last ended before it was saved.
-  if (const std::optional<std::string> rescued = FindRescueFile(kit.file_name()))
-    kit.editor()->Notice("Unsaved text in " + rescued->substr(rescued->rfind('/') + 1));
+  // Where the text went when the program last ended before it was saved; else what the file holds
+  // that the screen cannot show.
+  if (const std::optional<std::string> rescued = FindRescueFile(kit.file_name())) {
+    const bool beside = rescued->starts_with(kit.file_name());
+    kit.editor()->Notice("Unsaved text in " + (beside ? rescued->substr(rescued->rfind('/') + 1) : *rescued));
+  } else if (const int kept = kit.kept_characters(); kept > 0) {
+    kit.editor()->Notice(std::to_string(kept) + (kept == 1 ? " character" : " characters") + " kept as \xFE");
+  }
   DrawEditorRows(con);
   tui::WriteAt(con, 65, 1, ClockText(con.clock().LocalTime()), kBar);
   std::span<const int> pending;
@@ -179,8 +184,10 @@ void EditTextFile(Console& con, const std::string& name, StatusClock& clock) {
       case 6:
       case 7: pending = kPendingCommands[static_cast<size_t>(end - 2)]; break;
       case 8: editing = false; break;
+      case Editor::kEndSave: Save(con, kit, saved); break;
+      case Editor::kEndAbandon: editing = false; break;
       case 9:
-      case -1:
+      case Editor::kEndSaveAndLeave:
         // Leaving would lose the text if it is not in its file: a failed save keeps the author here.
         Save(con, kit, saved);
         editing = !saved;

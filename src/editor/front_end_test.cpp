@@ -3,10 +3,13 @@
 #include "editor/front_end.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/engine.h"
 #include "platform/keys.h"
@@ -34,6 +37,18 @@ const std::string kKeyLine = "  F2-Save F3-Indent F4-HideBlk F5-Copy F6-Move F7-
 
 class EditTextFileTest : public ::testing::Test {
  protected:
+  // New and plain-ASCII files are DOS text here, whatever the locale the tests run in.
+  void SetUp() override {
+    if (const char* was = std::getenv("LC_ALL")) locale_ = was;
+    ::setenv("LC_ALL", "C", 1);
+  }
+  void TearDown() override {
+    if (locale_)
+      ::setenv("LC_ALL", locale_->c_str(), 1);
+    else
+      ::unsetenv("LC_ALL");
+  }
+
   // Runs the editor on `name` in the scratch directory with these keys, the last of which must leave it.
   void Edit(const std::string& name, std::initializer_list<int> keys) {
     s_.term.Keys(keys);
@@ -48,6 +63,7 @@ class EditTextFileTest : public ::testing::Test {
   testkit::ScratchDir dir_;
   ScriptedScreen s_;
   StatusClock clock_;
+  std::optional<std::string> locale_;
 };
 
 // Row 1 and row 25 as the editor draws them, every cell with its colour.
@@ -119,6 +135,19 @@ TEST_F(EditTextFileTest, SaveStaysAndRedrawsTheKeyLine) {
   EXPECT_EQ(next.RowText(25), kKeyLine) << "the key line is back over \"Saving File...\"";
 }
 
+// The Ctrl-K keys: Ctrl-K S saves and stays, Ctrl-K X saves and leaves, Ctrl-K Q leaves without
+// saving, asking first when something changed.
+TEST_F(EditTextFileTest, CtrlKSXAndQ) {
+  Type("one");
+  Edit("ks.txt", {kCtrlK, 's', 'x', kCtrlK, 'q', 'y'});
+  EXPECT_EQ(dir_.Read("ks.txt"), "one") << "what came after Ctrl-K S is not saved";
+  EXPECT_NE(Shown(2, " Abandon changes (Y/N)? "), nullptr);
+  Edit("ks.txt", {'z', kCtrlK, 'Q', 'n', kCtrlK, 'x'});
+  EXPECT_EQ(dir_.Read("ks.txt"), "zone");
+  Edit("ks.txt", {kCtrlK, 'q'});
+  EXPECT_EQ(dir_.Read("ks.txt"), "zone");
+}
+
 TEST_F(EditTextFileTest, TenAndCtrlKDSaveAndLeave) {
   Type("ten");
   Edit("ten.txt", {k::kKeyEnter, 'x', k::kKeyF10});
@@ -157,12 +186,13 @@ TEST_F(EditTextFileTest, RefusalsLeaveTheFileAlone) {
     std::string message;
   };
   dir_.Write("big.txt", std::string(kTextBufferSize + 1, 'b'));
-  dir_.Write("lf.txt", std::string(kTextBufferSize / 2 + 1, '\n'));  // fits on disk, not with CR LF ends
-  dir_.Write("wide.txt", "\xE4\xB8\xAD");
-  for (const Case& c :
-       {Case{"big.txt", "Insufficient text buffer size"}, Case{"lf.txt", "Insufficient text buffer size"},
-        Case{"no/such/dir.txt", "Illegal file name " + dir_.Path("no/such/dir.txt")},
-        Case{"wide.txt", "wide.txt, line 1, column 1: a character"}}) {
+  std::vector<Case> cases = {Case{"big.txt", "Insufficient text buffer size"},
+                             Case{"no/such/dir.txt", "Illegal file name " + dir_.Path("no/such/dir.txt")}};
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(dir_.Write("locked.txt", "x").c_str(), 0), 0);
+    cases.push_back({"locked.txt", "Unable to read " + dir_.Path("locked.txt") + ": permission denied. Press <ESC>"});
+  }
+  for (const Case& c : cases) {
     ScriptedScreen s;
     s.term.Keys({' '});
     StatusClock clock;
@@ -198,7 +228,7 @@ TEST_F(EditTextFileTest, TheRescueWhileTheWindowIsOpen) {
   Edit("doc.txt", {' ', k::kKeyF9});
   EXPECT_FALSE(s_.term.rescue()) << "only while the window is open";
   EXPECT_EQ(dir_.Read("doc.txt"), "Caf\xC3\xA9\n");
-  EXPECT_EQ(dir_.Read("doc.txt.sav"), "New Caf\xC3\xA9\r\n");
+  EXPECT_EQ(dir_.Read("doc.txt.sav"), "New Caf\xC3\xA9\n");
 
   s_.term.set_on_present(nullptr);
   Edit("doc.txt", {'x', k::kKeyF9});
@@ -211,7 +241,7 @@ TEST_F(EditTextFileTest, TheRescueWhileTheWindowIsOpen) {
 TEST_F(EditTextFileTest, Utf8ComesBackAsUtf8) {
   dir_.Write("utf8.txt", "Caf\xC3\xA9\n");
   Edit("utf8.txt", {k::kKeyEnd, k::HighCharKey(0x82), k::kKeyF10});
-  EXPECT_EQ(dir_.Read("utf8.txt"), "Caf\xC3\xA9\xC3\xA9\r\n");
+  EXPECT_EQ(dir_.Read("utf8.txt"), "Caf\xC3\xA9\xC3\xA9\n");
   EXPECT_NE(Shown(3, "Caf\x82"), nullptr) << "shown as the PC character";
   dir_.Write("pc.txt", "Caf\x82\r\n");
   Edit("pc.txt", {k::kKeyEnd, k::HighCharKey(0x82), k::kKeyF10});

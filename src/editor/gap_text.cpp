@@ -23,6 +23,7 @@ void GapText::MoveGap(size_t pos) {
 
 void GapText::Insert(size_t pos, std::string_view bytes) {
   MoveGap(pos);
+  if (bytes.empty()) return;
   std::memcpy(buf_.data() + gap_begin_, bytes.data(), bytes.size());
   gap_begin_ += bytes.size();
 }
@@ -33,7 +34,8 @@ void GapText::Erase(size_t pos, size_t count) {
 }
 
 void GapText::Assign(std::string_view bytes) {
-  std::memcpy(buf_.data(), bytes.data(), bytes.size());
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (!bytes.empty()) std::memcpy(buf_.data(), bytes.data(), bytes.size());
   gap_begin_ = bytes.size();
   gap_end_ = buf_.size();
 }

@@ -32,25 +32,33 @@ int EditorKit::Load(const std::string& name) {
   file_name_ = platform::ResolveName(name);
   editor_->set_name(file_name_);
   load_message_.clear();
-  form_ = {};
-  const TextFileRead read = ReadTextFile(file_name_, editor_->config().capacity);
+  kept_characters_ = 0;
+  const TextFileRead read = ReadTextFile(file_name_, editor_->config().capacity, utf8_locale_);
   switch (read.status) {
-    case TextFileRead::Status::kCannotOpen:
+    case TextFileRead::Status::kCannotOpen: {
+      form_ = DecodeTextFile({}, utf8_locale_).form;
+      editor_->set_file_bytes(FileBytes(form_), FixedBytes(form_));
+      editor_->set_literal_kept(form_.utf8);
       editor_->SetText({});
-      saved_text_.clear();
+      saved_bytes_.clear();
       SetFileHooks(editor_->hooks(), form_);
       return 1;
+    }
     case TextFileRead::Status::kTooLarge: return 2;
-    case TextFileRead::Status::kNoPcForm: load_message_ = read.decoded.message; return 3;
+    case TextFileRead::Status::kDenied:
+      load_message_ = "Unable to read " + name + ": permission denied. Press <ESC>";
+      return 3;
     case TextFileRead::Status::kError: return 3;
     case TextFileRead::Status::kOk: break;
   }
   form_ = read.decoded.form;
-  editor_->set_file_bytes(FileBytes(form_));
+  editor_->set_file_bytes(FileBytes(form_), FixedBytes(form_));
+  editor_->set_literal_kept(form_.utf8);
   SetFileHooks(editor_->hooks(), form_);
-  // The size the text will have in its file counts: a file of LF lines grows by its CR bytes.
-  if (!editor_->SetText(read.decoded.text)) return 2;
-  saved_text_ = editor_->Text();
+  // The size the text has in its own form counts, with what was kept aside and the byte-order mark.
+  if (!editor_->SetText(read.decoded.text, read.decoded.kept)) return 2;
+  kept_characters_ = read.decoded.no_form;
+  saved_bytes_ = FileImage();
   return 0;
 }
 
@@ -58,22 +66,27 @@ int EditorKit::Edit(std::span<const int> pending) {
   return EditPass(con_, *editor_, pending, pass_);
 }
 
+std::string EditorKit::FileImage() const {
+  return EncodeTextFile(editor_->Text(), editor_->kept(), form_);
+}
+
 int EditorKit::Save() {
-  std::string text = editor_->Text();
+  std::string bytes = FileImage();
   try {
-    WriteTextFile(file_name_, EncodeTextFile(text, form_));
+    WriteTextFile(file_name_, bytes);
   } catch (const platform::IoError&) {
     return 1;
   }
-  saved_text_ = std::move(text);
+  saved_bytes_ = std::move(bytes);
+  editor_->MarkSaved();
   return 0;
 }
 
 std::optional<std::string> EditorKit::Rescue() noexcept {
   if (!editor_) return std::nullopt;
   try {
-    const std::string text = editor_->Text();
-    if (text != saved_text_) return WriteRescueFile(file_name_, EncodeTextFile(text, form_));
+    std::string bytes = FileImage();
+    if (bytes != saved_bytes_) return WriteRescueFile(file_name_, bytes);
   } catch (...) {
     // Out of memory for the text's copy: nothing written.
   }

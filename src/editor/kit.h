@@ -25,15 +25,25 @@ class EditorKit {
 
   // 0 when ready; 1 when the memory left is smaller than the buffer; 2 for any other failure.
   int SetUp(size_t buffer_size, KitWindow window, std::vector<int> exit_keys, StatusCallback status);
-  // 0 when the file is in the buffer; 1 when it cannot be opened (the buffer is then empty); 2 when it
-  // is larger than the buffer; 3 for any other failure (load_message() may say what it was). The name
-  // is looked up as every name is (a-z in either case) and saved under what was found.
+  // 0 when the file is in the buffer; 1 when it cannot be opened (the buffer is then empty, for a new
+  // file in the locale's form); 2 when it is larger than the buffer; 3 for any other failure
+  // (load_message() may say what it was). The name is looked up as every name is (a-z in either case)
+  // and saved under what was found.
   int Load(const std::string& name);
+  // Whether a file without anything above 127, or a new one, is taken as UTF-8 (from the locale unless
+  // set).
+  void set_utf8_locale(bool on) { utf8_locale_ = on; }
   // One editing pass, the pending keys first: the index of the exit key, or -1 for Ctrl-K D.
   int Edit(std::span<const int> pending);
   // 0 when the whole text is in the file; non-zero otherwise, and then the file is as it was. No backup
   // copy is made.
   int Save();
+  // The file's bytes for the text as it stands: in the form it came in, with what was kept aside.
+  std::string FileImage() const;
+  // The file's form: UTF-8 or code page 437, its line ends.
+  const TextForm& form() const { return form_; }
+  // How many characters the PC set lacks the file holds, kept as they stood.
+  int kept_characters() const { return kept_characters_; }
   // When the text is not what the file held when it was loaded or last saved, writes it as Save would
   // to a rescue file beside the file (never the file itself; see WriteRescueFile): the rescue file's
   // name, or nothing when nothing was written.
@@ -51,7 +61,9 @@ class EditorKit {
   TextForm form_;
   std::string file_name_;
   std::string load_message_;
-  std::string saved_text_;  // the text as the file holds it
+  std::string saved_bytes_;  // what the file holds
+  bool utf8_locale_ = LocaleIsUtf8();
+  int kept_characters_ = 0;
 };
 
 }  // namespace scv::editor

@@ -149,6 +149,7 @@ void KeyDecoder::Timeout() {
 void KeyDecoder::Clear() {
   pending_.clear();
   key_first_ = key_count_ = 0;
+  in_paste_ = false;
 }
 
 void KeyDecoder::Escape(char next) {
@@ -228,6 +229,8 @@ KeyDecoder::Parse KeyDecoder::ParseOne() {
   if (c < 0x80) {
     if (c == 127 || c == 8) {
       Emit(kKeyBackspace);
+    } else if (c == '\n' && in_paste_) {
+      Emit('\n');  // a pasted CR LF is one line end, which the reader tells from two by this
     } else if (c == '\r' || c == '\n') {
       Emit(kKeyEnter);
     } else {
@@ -255,7 +258,10 @@ KeyDecoder::Parse KeyDecoder::ParseOne() {
   Consume(static_cast<size_t>(len));
   // Only the set's characters above 127 are typed this way; a glyph of a control code (an arrow, a
   // smiley) must not arrive as that control key.
-  if (auto b = UnicodeToCp437(cp); b && *b >= 128) Emit(HighCharKey(*b));
+  if (auto b = UnicodeToCp437(cp); b && *b >= 128)
+    Emit(HighCharKey(*b));
+  else if (cp >= 0x80)
+    Emit(kKeyUnicode + static_cast<int>(cp));
   return Parse::kDone;
 }
 
@@ -265,6 +271,11 @@ void KeyDecoder::CsiKey(std::string_view params, char final_byte) {
   if (final_byte == '~') {
     int n = Param(params, 0, 0);
     modifier = Param(params, 1, 1);
+    if (n == 200 || n == 201) {  // bracketed paste begins, ends
+      in_paste_ = n == 200;
+      Emit(n == 200 ? kKeyPasteBegin : kKeyPasteEnd);
+      return;
+    }
     switch (n) {
       case 1:
       case 7: key = kKeyHome; break;

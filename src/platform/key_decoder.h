@@ -30,7 +30,7 @@ class KeyDecoder {
   // Decides the waiting bytes as they stand: a lone Esc is the Esc key, Esc and one character is Alt
   // and that character; anything else unfinished is dropped.
   void Timeout();
-  // Drops the decoded keys and any unfinished sequence.
+  // Drops the decoded keys and any unfinished sequence (a paste begun ends with them).
   void Clear();
   // The pointer's last position is no longer known (the terminal was handed away); the next motion
   // report only sets it.
@@ -63,6 +63,7 @@ class KeyDecoder {
   int keys_[kMaxKeys];
   size_t key_first_ = 0, key_count_ = 0;
   bool pointer_known_ = false;
+  bool in_paste_ = false;  // between the bracketed paste's begin and end
   int origin_col_ = 0;
   int origin_row_ = 0;
   int pointer_col_ = 0;

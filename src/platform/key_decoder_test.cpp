@@ -73,14 +73,17 @@ const Case kCases[] = {
     {"broken CSI keeps what follows", "\e[1\x01", {1}},
     {"keypad application mode", "\eOp\eOy\eOM\eOk", {'0', '9', kKeyEnter, '+'}},
     {"utf8 to cp437", "\xc3\xa9\xe2\x96\x91\xc3\x87", {HighCharKey(130), HighCharKey(176), HighCharKey(128)}},
-    {"utf8 without cp437 glyph dropped",
+    {"utf8 without a cp437 form as its code point",
      "a\xe2\x82\xac"
      "b",
-     {'a', 'b'}},
-    {"glyph of a control code not typed",
+     {'a', kKeyUnicode + 0x20AC, 'b'}},
+    {"glyph of a control code as its code point, never the control key",
      "\xe2\x86\x90\xe2\x98\xba"
      "c",
-     {'c'}},
+     {kKeyUnicode + 0x2190, kKeyUnicode + 0x263A, 'c'}},
+    {"bracketed paste, its LF told from CR",
+     "\e[200~a\r\nb\e[201~\n",
+     {kKeyPasteBegin, 'a', kKeyEnter, '\n', 'b', kKeyPasteEnd, kKeyEnter}},
     {"invalid utf8 dropped",
      "\xff\x80\xc3"
      "d",

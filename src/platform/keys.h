@@ -67,6 +67,18 @@ constexpr int AltKey(char letter) {
 
 inline constexpr int kHighChar = 0x1000;
 
+// The terminal's bracketed paste: the keys between these two are text pasted, not typed.
+inline constexpr int kKeyPasteBegin = 0x2000;
+inline constexpr int kKeyPasteEnd = 0x2001;
+
+// A character typed or pasted that is not one of the set's above 127 (a curly quote, a CJK character,
+// the glyph of a control code such as the bullet): kKeyUnicode + its code point. Only the editor takes
+// these; every other screen ignores them.
+inline constexpr int kKeyUnicode = 0x200000;
+constexpr bool IsUnicodeKey(int key) {
+  return key >= kKeyUnicode + 0x80 && key < kKeyUnicode + 0x110000;
+}
+
 constexpr int HighCharKey(unsigned char byte) {
   return byte < 128 ? byte : kHighChar + byte;
 }

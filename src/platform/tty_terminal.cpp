@@ -89,7 +89,11 @@ constexpr sig_atomic_t kNoModes = 0, kKeyModes = 1, kAllModes = 2;
 // what a child left) they come with the cursor hidden, as ours is; leaving them shows it.
 constexpr char kKeyModesOn[] = "\x1b[?1h\x1b=\x1b[?1003h\x1b[?1006h";
 constexpr char kCursorHidden[] = "\x1b[?25l";
-constexpr char kKeyModesOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1l\x1b>\x1b[?25h";
+constexpr char kKeyModesOff[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1l\x1b>\x1b[?25h";
+// Bracketed paste, on while the editor has the keys: pasted text comes marked, so that it goes in as
+// it stands. Leaving the key modes turns it off with them.
+constexpr char kPasteOn[] = "\x1b[?2004h";
+constexpr char kPasteOff[] = "\x1b[?2004l";
 // With the screen: no autowrap (the presenter writes every cell, the bottom-right one too).
 constexpr char kScreenModesOn[] = "\x1b[?7l";
 constexpr char kAlternateOn[] = "\x1b[?1049h";
@@ -238,11 +242,12 @@ std::optional<TerminalTraits> TraitsOfTerm(std::string& why) {
 
 }  // namespace
 
-std::string TooSmallMessage(int cols, int rows) {
-  char text[160];
+std::string TooSmallMessage(int cols, int rows, bool may_quit) {
+  char text[200];
   std::snprintf(text, sizeof text,
-                "Scrivona needs a terminal of at least %d x %d; this one is %d x %d. Please enlarge it. Q to quit.",
-                kMinTerminalCols, kMinTerminalRows, cols, rows);
+                "Scrivona needs a terminal of at least %d x %d; this one is %d x %d. Please enlarge it.%s",
+                kMinTerminalCols, kMinTerminalRows, cols, rows,
+                may_quit ? " Q to quit." : " The text being edited waits for it.");
   return text;
 }
 
@@ -311,6 +316,7 @@ struct TtyTerminal::State {
   void TakeSize();
   void CheckSignals(bool may_end);
   void EndIfNoted();
+  void RunRescue();
   void WaitUntilLargeEnough();
   bool AskForSize();
   void ShowTooSmall();
@@ -411,7 +417,7 @@ void TtyTerminal::State::ApplyModes() {
 void TtyTerminal::State::TakeKeys() {
   ApplyModes();
   if (g_signals.modes_on != kNoModes) return;
-  WriteAll(g_signals.output_fd, std::string(kKeyModesOn) + kCursorHidden);
+  WriteAll(g_signals.output_fd, std::string(kKeyModesOn) + (editor_keys ? kPasteOn : "") + kCursorHidden);
   g_signals.modes_on = kKeyModes;
 }
 
@@ -450,7 +456,16 @@ void TtyTerminal::State::CheckSignals(bool may_end) {
   }
   if (may_end && g_signals.interrupted) {
     g_signals.interrupted = 0;
+    RunRescue();
     Raise(ProgramExit(255));
+  }
+}
+
+// The rescue, once, before an end that would take the editor's text with it.
+void TtyTerminal::State::RunRescue() {
+  if (std::function<void()> run = std::exchange(rescue, nullptr)) {
+    g_signals.rescue_armed = 0;
+    run();
   }
 }
 
@@ -483,7 +498,8 @@ void TtyTerminal::State::TerminalGone() {
 // Sends bytes in one write, the modes that take the screen ahead of the first of them.
 void TtyTerminal::State::Send(std::string& bytes) {
   if (g_signals.modes_on != kAllModes) {
-    bytes.insert(0, enter);
+    const bool paste = editor_keys && g_signals.modes_on == kNoModes;  // the key modes bring it otherwise
+    bytes.insert(0, paste ? enter + kPasteOn : enter);
     g_signals.modes_on = kAllModes;
   }
   WriteAll(g_signals.output_fd, bytes);
@@ -519,7 +535,7 @@ bool TtyTerminal::State::AskForSize() {
 // The message on a cleared screen: broken at words to the terminal's width, every line and the whole
 // centred, the cursor hidden.
 void TtyTerminal::State::ShowTooSmall() {
-  const std::vector<std::string> lines = WrapWords(TooSmallMessage(cols, rows), cols);
+  const std::vector<std::string> lines = WrapWords(TooSmallMessage(cols, rows, !rescue), cols);
   frame = "\x1b[?25l\x1b[0m\x1b[r\x1b[2J";
   const int first_row = std::max(1, (rows - static_cast<int>(lines.size())) / 2 + 1);
   for (size_t i = 0; i < lines.size() && first_row + static_cast<int>(i) <= rows; ++i) {
@@ -535,7 +551,8 @@ void TtyTerminal::State::ShowTooSmall() {
 
 // While the terminal is smaller than the screen: the request to take 80 x 25, then the message until it
 // is resized. Q, Esc and the break keys end the program from there (the terminal is given back as on
-// every way out); other keys go unseen.
+// every way out), unless the editor holds text: then nothing but the size coming back ends the wait
+// (and a break from outside runs the rescue first). Other keys go unseen.
 void TtyTerminal::State::WaitUntilLargeEnough() {
   if (quitting) return;
   while (too_small) {
@@ -546,6 +563,7 @@ void TtyTerminal::State::WaitUntilLargeEnough() {
       EndIfNoted();
       if (g_signals.interrupted) {
         g_signals.interrupted = 0;
+        RunRescue();
         Quit(kExitAbnormal);
       }
       pollfd fds[2] = {{g_signals.input_fd, POLLIN, 0}, {g_signals.wake_read, POLLIN, 0}};
@@ -555,6 +573,7 @@ void TtyTerminal::State::WaitUntilLargeEnough() {
       if (n > 0 && (fds[1].revents & POLLIN)) DrainWake();
       if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
       while (auto key = decoder.Next()) {
+        if (rescue) continue;  // the editor's Esc, Q and Ctrl-C are its own keys, not a way out
         if (*key == 'q' || *key == 'Q' || *key == kKeyEsc) Quit(kExitNoTerminal);
         if (*key == 3 || *key == 28) Quit(kExitAbnormal);
       }
@@ -748,8 +767,11 @@ void TtyTerminal::SetRescue(std::function<void()> rescue) {
 }
 
 void TtyTerminal::SetEditorKeys(bool on) {
+  const bool was = s_->editor_keys;
   s_->editor_keys = on;
-  if (!s_->suspended) s_->ApplyModes();
+  if (s_->suspended) return;
+  s_->ApplyModes();
+  if (on != was && g_signals.modes_on != kNoModes) WriteAll(g_signals.output_fd, on ? kPasteOn : kPasteOff);
 }
 
 }  // namespace scv::platform

@@ -18,8 +18,9 @@ namespace scv::platform {
 inline constexpr int kMinTerminalCols = 80;
 inline constexpr int kMinTerminalRows = 25;
 
-// The line shown while the terminal is smaller than 80 x 25.
-std::string TooSmallMessage(int cols, int rows);
+// The line shown while the terminal is smaller than 80 x 25; without the way out while the editor holds
+// text (`may_quit` false).
+std::string TooSmallMessage(int cols, int rows, bool may_quit = true);
 
 struct TerminalTraits;
 

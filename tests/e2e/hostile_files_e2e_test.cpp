@@ -246,7 +246,7 @@ TEST_P(EndingSignal, WhileAFileRunsEndsItToo) {
 
 // The editor holding text not yet saved when scv is ended by a hangup or a terminate, or its terminal
 // closes: the text goes to a rescue file beside the document, written as a save writes it (a UTF-8
-// document stays UTF-8, lines end in CR LF), under the first name not taken; the document stays as it
+// document stays UTF-8, its LF line ends LF), under the first name not taken; the document stays as it
 // was, and so does an older rescue file, which the editor named when the document opened.
 struct EditorEnding {
   const char* name;
@@ -290,7 +290,7 @@ TEST_P(EditorEndingTest, KeepsTheUnsavedTextBesideTheDocument) {
   EXPECT_EQ(s.WaitExit(kWait), e.code);
   EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt")), "Crème brûlée.\n");
   EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav")), "An older rescue.\r\n");
-  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav2")), "Typed Crème brûlée.\r\n");
+  EXPECT_EQ(testkit::ReadFile(dir.Path("notes.txt.sav2")), "Typed Crème brûlée.\n");
   EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt.sav", "notes.txt.sav2"}));
   if (e.sig != 0) {
     EXPECT_FALSE(s.AltScreen());

@@ -533,7 +533,7 @@ TEST(ScvE2e, EditADocument) {
   for (size_t i = 0; i < expected.size(); ++i) {
     std::string line = expected[i];
     if (const size_t at = line.find("document"); at != std::string::npos) line.replace(at, 8, "story");
-    file += line + (i + 1 < expected.size() ? "\r\n" : "");
+    file += line + (i + 1 < expected.size() ? "\n" : "");  // a new file in a UTF-8 locale: LF
   }
   EXPECT_EQ(Slurp(dir / "story.txt"), file);
 
