@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dialogs/dialogs.h"
+#include "platform/process.h"
 #include "runner/runner.h"
 #include "tui/window.h"
 
@@ -131,8 +132,9 @@ void ForEachCommand(Console& con, const core::EntryLines& lines, int line_count,
 void StartProgram(Console& con, char letter, const std::string& parameter) {
   const std::string command_line = BuildCommandLine(parameter);
   if (command_line.empty()) return;
-  if (const int refusal = runner::CommandStartRefusal(command_line)) {
-    dialogs::ErrorBox(con, runner::CommandProgram(command_line) + " cannot be started: " +
+  const std::string program = runner::CommandProgram(command_line);
+  if (const int refusal = program.empty() ? 0 : platform::ProgramStartRefusal(program)) {
+    dialogs::ErrorBox(con, program + " cannot be started: " +
                                dialogs::ErrorText(platform::DosErrorFromErrno(refusal, platform::IoDirection::kRead)));
     return;
   }

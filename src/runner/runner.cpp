@@ -91,18 +91,14 @@ std::string CommandProgram(const std::string& command) {
   const std::string word = command.substr(start, command.find_first_of(" \t", start) - start);
   // Quotes, expansions, redirections and patterns are the interpreter's to read.
   if (word.find_first_of("|&;<>()$`\\\"'*?[#~=%{}!") != std::string::npos) return {};
-  // The interpreter's own words and built-in commands, each between blanks.
+  // The interpreter's own words and the built-in commands that are no program on the PATH as well, each
+  // between blanks.
   static constexpr std::string_view kOwnWords =
-      " . : alias bg break case cd command continue do done echo elif else esac eval exec exit export false"
-      " fc fg fi for getopts hash if jobs kill local printf pwd read readonly return set shift test then times"
-      " trap true type ulimit umask unalias unset until wait while ";
+      " . : alias bg break case cd command continue do done elif else esac eval exec exit export fc fg fi for"
+      " getopts hash if jobs local read readonly return set shift then times trap type ulimit umask unalias"
+      " unset until wait while ";
   if (kOwnWords.find(" " + word + " ") != std::string_view::npos) return {};
   return word;
-}
-
-int CommandStartRefusal(const std::string& command) {
-  const std::string program = CommandProgram(command);
-  return program.empty() ? 0 : platform::ProgramStartRefusal(program);
 }
 
 SwapHooks StandardSwapHooks() {

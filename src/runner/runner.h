@@ -28,13 +28,10 @@ inline constexpr size_t kMaxInterpreterDirect = 79;
 // ever written under it here; prepare receives it all the same.
 std::string SwapName(int digit);
 
-// The program a command line starts: its first word. Empty where the interpreter itself does the work
-// (a word of its own language, a built-in command) or where it would first expand the word.
+// The program a command line starts: its first word, for platform::ProgramStartRefusal to look for before
+// the interpreter is asked, which would only complain on the terminal. Empty where the interpreter
+// itself does the work (a word of its own language, a built-in command) or would first expand the word.
 std::string CommandProgram(const std::string& command);
-// Why the program of a command line would not start (an errno value, as ProgramStartRefusal), found before
-// it is handed to the interpreter, which would only say so on the terminal; 0 when it would start, or when
-// the command names no program of its own.
-int CommandStartRefusal(const std::string& command);
 
 // Through $COMSPEC (else /bin/sh) with "-c"; the command is cut to 126 characters.
 void RunCommand(Console& con, const std::string& command);

@@ -28,7 +28,8 @@ bool AnyFileMatching(const std::string& mask) {
   if (dir == nullptr) return false;
   bool found = false;
   while (const dirent* entry = ::readdir(dir)) {
-    if (tui::MatchesMask(platform::NameFromDisk(entry->d_name), mask)) {
+    // The masks are of plain letters and wildcards, which match a name's UTF-8 as they match its glyphs.
+    if (tui::MatchesMask(entry->d_name, mask)) {
       found = true;
       break;
     }

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] >= '0' && argv[i + 1][0] <= '9') {
         const std::optional<int> number = viewer::ParseDocumentNumber(argv[++i]);
         if (!number) {
-          std::fprintf(stderr, "%s: --text takes a document number from 1 on, not %s\n", argv[0], argv[i]);
+          std::fprintf(stderr, "%s: --text takes a document number, not %s\n", argv[0], argv[i]);
           return platform::kExitAbnormal;
         }
         only = *number;

@@ -27,8 +27,7 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // what iconv_open 
 bool IsUtf8OrAscii(const char* charset) {
   // The C locale's set is ASCII, which names no form for the PC's other characters: UTF-8 is what a Linux
   // reader's tools then take best.
-  return charset == nullptr || *charset == '\0' || std::strcmp(charset, "UTF-8") == 0 ||
-         std::strcmp(charset, "ANSI_X3.4-1968") == 0 || std::strcmp(charset, "ASCII") == 0;
+  return charset == nullptr || std::strcmp(charset, "UTF-8") == 0 || std::strcmp(charset, "ANSI_X3.4-1968") == 0;
 }
 
 // The file's own name, as the reader typed it to start it.
@@ -47,7 +46,9 @@ TextEncoder::TextEncoder() : TextEncoder(setlocale(LC_CTYPE, "") ? nl_langinfo(C
 
 TextEncoder::TextEncoder(const char* charset) {
   if (IsUtf8OrAscii(charset)) return;
-  const iconv_t converter = iconv_open((std::string(charset) + "//TRANSLIT").c_str(), "UTF-8");
+  char target[64];
+  std::snprintf(target, sizeof target, "%s//TRANSLIT", charset);
+  const iconv_t converter = iconv_open(target, "UTF-8");
   if (converter != kNoConverter) converter_ = converter;
 }
 
@@ -144,7 +145,7 @@ int WriteDocumentsAsText(const std::string& own_path, core::IntegrityCheck& inte
     written = true;
   }
   if (std::fflush(out) != 0 || failed) {
-    std::fprintf(err, "%s: the text could not be written: %s\n", file_name, std::strerror(errno));
+    std::fprintf(err, "%s: the text was not written: %s\n", file_name, std::strerror(errno));
     return platform::kExitAbnormal;
   }
   return exit_code;

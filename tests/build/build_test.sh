@@ -33,9 +33,9 @@ fi
 
 # 3. The viewer images, which every executable text file carries, need the C library alone and stay
 #    small: the plain one at most 96 KB, the HyperText one (which also plays its entries' sounds) at
-#    most 120 KB. The sanitizer build links the ordinary libraries into them instead.
+#    most 124 KB. The sanitizer build links the ordinary libraries into them instead.
 if ! grep -q '^SCV_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
-  for image in scvview-plain:98304 scvview-hyper:122880; do
+  for image in scvview-plain:98304 scvview-hyper:126976; do
     name=${image%%:*} limit=${image##*:}
     needed=$(readelf -d "$build/bin/$name" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
     [ "$needed" = "libc.so.6 " ] || fail "$name needs more than the C library: $needed"

@@ -223,7 +223,7 @@ TEST(CommandLineE2e, TheDocumentsAsTextWhenTheOutputIsNoTerminal) {
   // A full disk is told, not taken for success.
   const int full = std::system((quoted + " --text 1 >/dev/full 2>'" + dir.Path("full.err") + "'").c_str());
   EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, 1);
-  EXPECT_TRUE(Has(testkit::ReadFile(dir.Path("full.err")), "GUIDE.EXE: the text could not be written: No space left"))
+  EXPECT_TRUE(Has(testkit::ReadFile(dir.Path("full.err")), "GUIDE.EXE: the text was not written: No space left"))
       << testkit::ReadFile(dir.Path("full.err"));
 
   // --text on a terminal writes the text too, and takes no terminal over.
