@@ -27,6 +27,9 @@ package_packages=(dpkg-dev lintian)
 fuzz_packages=(clang libclang-rt-14-dev)
 # The web page of scvc html is tested, and benchmarked, in headless Chromium driven by Selenium.
 web_packages=(chromium chromium-driver python3-selenium)
+# The viewer images' CRC-32, linked in statically; the benchmark that times scvc beside gzip.
+build_packages+=(libdeflate-dev)
+bench_packages+=(hyperfine)
 
 deps() {  # deps PACKAGE...: installs those of them that are missing
   local missing=()
@@ -48,6 +51,10 @@ deps() {  # deps PACKAGE...: installs those of them that are missing
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
+# Debian 11's C library, unpacked into build-deps/ for the test that starts executable text files
+# under it; never installed.
+old_glibc() { "$root/tools/fetch_old_glibc.sh" "$root/build-deps/glibc-2.31"; }
+
 jobs() { nproc 2>/dev/null || echo 2; }
 
 configure() {  # configure DIR [cmake options...]
@@ -68,6 +75,7 @@ case "${1:-run}" in
   deps)
     deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" "${package_packages[@]}" \
          "${fuzz_packages[@]}" "${web_packages[@]}"
+    old_glibc
     ;;
   build) deps "${build_packages[@]}"; build "$root/build" -DSCV_TESTS=OFF -DSCV_BENCH=OFF ;;
   run)
@@ -78,6 +86,7 @@ case "${1:-run}" in
     ;;
   test)
     deps "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" "${web_packages[@]}"
+    old_glibc
     build "$root/build-test" -DSCV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
     run_tests "$root/build-test"
     build "$root/build-sanitize" -DSCV_SANITIZE=ON -DSCV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

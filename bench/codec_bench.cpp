@@ -1,9 +1,10 @@
-// The codec on real documents, each compressed with its own table, taken in turn so that no one stream
+// The codec on 32 real documents of distinct contents (real_texts.h: the examples/ documents, licences,
+// changelogs and manuals), each compressed with its own table, taken in turn so that no one stream
 // repeats (repeating one lets the branch predictor learn it and flatters the figure severalfold); the
 // integrity CRC over a large file; a plain copy of the same bytes as the yardstick. Bytes are the
 // documents' text bytes (what expanding gives back), the stream's where the counter says so.
 //
-//   codec_bench [--benchmark_filter=...]   documents: examples/, /usr/share/common-licenses, /usr/share/doc
+//   codec_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,6 +21,7 @@
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
 #include "platform/files.h"
+#include "real_texts.h"
 
 namespace {
 
@@ -34,46 +36,33 @@ struct Doc {
   std::vector<uint8_t> stream;
 };
 
-// A text file as a document: at most 790 lines cut to 80 characters, each ending in the end mark.
-bool Load(const fs::path& path, Doc& doc) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
+// A text as a document: each line ending in the end mark.
+Doc Load(const scv::bench::RealText& t) {
+  Doc doc;
   std::array<uint32_t, 256> counts{};
-  while (doc.count < kMaxLines && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line.resize(std::min<size_t>(line.size(), kMaxLineChars));
+  size_t from = 0;
+  while (doc.count < kMaxLines && from < t.text.size()) {
+    const size_t to = t.text.find("\r\n", from);
+    std::string line = t.text.substr(from, to - from);
+    from = to + 2;
     std::replace(line.begin(), line.end(), static_cast<char>(kLineEndMark), ' ');
     line.push_back(static_cast<char>(kLineEndMark));
     for (unsigned char c : line) ++counts[c];
     doc.lines->SetLine(++doc.count, line);
     doc.text_bytes += line.size();
   }
-  if (doc.count < 100) return false;  // too short to weigh anything
   doc.table = RankCodeTable(counts);
-  return CompressLines(*doc.lines, doc.count, doc.table, doc.stream).has_value();
+  if (!CompressLines(*doc.lines, doc.count, doc.table, doc.stream)) doc.count = 0;
+  return doc;
 }
 
-// At least 16 different real documents.
+// 32 real documents of distinct contents, the examples among them (fewer where the machine has fewer).
 const std::vector<Doc>& Documents() {
   static const std::vector<Doc> docs = [] {
     std::vector<Doc> out;
-    const fs::path dirs[] = {fs::path(SCV_SOURCE_DIR) / "examples", "/usr/share/common-licenses", "/usr/share/doc"};
-    for (const fs::path& dir : dirs) {
-      std::error_code ec;
-      std::vector<fs::path> files;
-      for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-           it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (it->is_regular_file(ec) && !it->is_symlink(ec) && it->file_size(ec) > 8000 &&
-            (p.extension() == ".txt" || p.extension().empty() || dir.filename() == "common-licenses"))
-          files.push_back(p);
-      }
-      std::sort(files.begin(), files.end());
-      for (const fs::path& p : files) {
-        if (out.size() >= 32) break;
-        Doc d;
-        if (Load(p, d)) out.push_back(std::move(d));
-      }
+    for (const scv::bench::RealText& t : scv::bench::RealTexts(32, 100)) {
+      Doc d = Load(t);
+      if (d.count > 0) out.push_back(std::move(d));
     }
     return out;
   }();

@@ -86,7 +86,8 @@ the inspector scvdump and the screen slides.")
 # library is opened at run time only, for printing, and without it the printer is "not ready"; ALSA and
 # libsndfile the same, for sound, and without them the HyperText entries' sounds are silent.
 # dpkg-shlibdeps cannot see into the viewer images that scv carries and starts (scvinfo.exe, every file
-# it compiles), but what they need of the C library is less than scv's own symbols ask for.
+# it compiles), but what they need of the C library (glibc 2.17 or newer) is less than scv's own symbols
+# ask for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libasound2, libsndfile1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")

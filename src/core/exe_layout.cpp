@@ -1,11 +1,8 @@
 #include "core/exe_layout.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -51,128 +48,30 @@ uint32_t Position(platform::File& f) {
 
 }  // namespace
 
-// The CRC-32 of a large file's first bytes, in chunks that helper threads (made at once) and, from
-// Finish on, the calling thread take in turn, so that a helper that is slow to start (a thread takes
-// tens of microseconds to make and as long again to be given a processor) only does less. Each chunk is
-// read through one small buffer on its thread's stack, which stays in the first-level cache (a buffer
-// from the heap would make the C library set up a memory arena for each thread first); the chunks' CRCs
-// are joined in order at the end.
-class ChunkedCrc {
- public:
-  ChunkedCrc(const platform::File& file, int64_t length)
-      : file_(file), length_(length), chunks_(static_cast<int>((length + kChunk - 1) / kChunk)), crcs_(chunks_) {
-    int processors = 1;
-    cpu_set_t cpus;
-    if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) processors = CPU_COUNT(&cpus);
-    const int helpers = std::clamp(std::min(processors - 1, chunks_ - 1), 0, kMaxHelpers);
-    // Made here one after another: a helper that makes helpers itself comes to its own work later, and
-    // they later still.
-    pthread_attr_t attr;
-    const bool have_attr = ::pthread_attr_init(&attr) == 0;
-    if (have_attr) ::pthread_attr_setstacksize(&attr, kBuffer + (64 << 10));
-    for (int i = 0; i <= helpers; ++i) workers_[i].crc = this;
-    for (int i = 1; i <= helpers; ++i) {
-      Worker& w = workers_[i];
-      w.started = ::pthread_create(&w.thread, have_attr ? &attr : nullptr, Helper, &w) == 0;
-    }
-    if (have_attr) ::pthread_attr_destroy(&attr);
-  }
-  // Not finished: the helpers stop after the chunk in hand.
-  ~ChunkedCrc() {
-    next_ = chunks_;
-    Join();
-  }
-  ChunkedCrc(const ChunkedCrc&) = delete;
-  ChunkedCrc& operator=(const ChunkedCrc&) = delete;
-
-  // The CRC, the calling thread taking chunks too; a read that failed is raised.
-  uint32_t Finish() {
-    Work(workers_[0].failure);
-    Join();
-    for (const Worker& w : workers_)
-      if (w.failure) platform::Raise(*w.failure);
-    uLong crc = crcs_[0];
-    const uLong op = crc32_combine_gen(static_cast<z_off_t>(kChunk));
-    for (int i = 1; i < chunks_; ++i) {
-      crc = i < chunks_ - 1
-                ? crc32_combine_op(crc, crcs_[static_cast<size_t>(i)], op)
-                : crc32_combine(crc, crcs_[static_cast<size_t>(i)], static_cast<z_off_t>(ChunkEnd(i) - i * kChunk));
-    }
-    return static_cast<uint32_t>(crc);
-  }
-
- private:
-  static constexpr int64_t kChunk = 256 << 10;
-  static constexpr size_t kBuffer = 16 << 10;
-  static constexpr int kMaxHelpers = 7;
-
-  int64_t ChunkEnd(int i) const { return std::min(length_, (i + 1) * kChunk); }
-
-  static void* Helper(void* worker) {
-    Worker& w = *static_cast<Worker*>(worker);
-    w.crc->Work(w.failure);
-    return nullptr;
-  }
-
-  void Join() {
-    for (Worker& w : workers_) {
-      if (w.started) ::pthread_join(w.thread, nullptr);
-      w.started = false;
-    }
-  }
-
-  // Takes chunks until none is left, or a read fails (which ends the others' turns too).
-  void Work(std::optional<platform::IoError>& failure) {
-    alignas(64) uint8_t buffer[kBuffer];
-    for (int i = next_.fetch_add(1); i < chunks_; i = next_.fetch_add(1)) {
-      uLong crc = crc32(0L, Z_NULL, 0);
-      for (int64_t at = i * kChunk, end = ChunkEnd(i); at < end;) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(end - at, static_cast<int64_t>(kBuffer)));
-        failure = file_.TryReadExactAt(buffer, want, at);
-        if (failure) {
-          next_ = chunks_;
-          return;
-        }
-        crc = crc32_z(crc, buffer, want);
-        at += static_cast<int64_t>(want);
-      }
-      crcs_[static_cast<size_t>(i)] = crc;
-    }
-  }
-
-  // [0] is the calling thread.
-  struct Worker {
-    ChunkedCrc* crc = nullptr;
-    pthread_t thread{};
-    bool started = false;
-    std::optional<platform::IoError> failure;
-  };
-
-  const platform::File& file_;
-  const int64_t length_;
-  const int chunks_;
-  std::vector<uLong> crcs_;
-  std::atomic<int> next_{0};
-  Worker workers_[kMaxHelpers + 1];
-};
-
 namespace {
 
-// From this length on, a file's CRC is worked out in chunks on several processors; below it a helper
-// thread costs more than it saves.
-constexpr int64_t kLargeFile = 1 << 20;
-
-// CRC-32 of the first `length` bytes of an open file, at memory speed: a small file mapped (one call,
-// no copy), a large one read in chunks side by side on several processors. Mapping does not pay for a
-// large file: its page faults cost as much as a copy, and the pages would count towards the memory the
-// program takes.
+// The CRC-32 of the first `length` bytes of an open file, at memory speed on one processor: a small file
+// mapped (one call, no copy), a large one read through a buffer that stays in the processor's cache.
+// Mapping does not pay for a large file: setting up its pages costs more than copying them, and they
+// would count towards the memory the program takes. Nor do more threads: reading one file on two of
+// them was slower here than on one.
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
+  constexpr int64_t kLargeFile = 1 << 20;
   if (length < kLargeFile) {
     platform::FileView view(f, 0, static_cast<size_t>(length));
-    if (view.data() != nullptr || length == 0)
-      return static_cast<uint32_t>(crc32_z(crc32(0L, Z_NULL, 0), view.data(), view.size()));
+    if (view.data() != nullptr || length == 0) return libdeflate_crc32(0, view.data(), view.size());
   }
-  return ChunkedCrc(f, length).Finish();
+  constexpr size_t kBuffer = 64 << 10;
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBuffer]);
+  uint32_t crc = 0;
+  for (int64_t at = 0; at < length;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(length - at, static_cast<int64_t>(kBuffer)));
+    if (const std::optional<platform::IoError> failure = f.TryReadExactAt(buffer.get(), want, at))
+      platform::Raise(*failure);
+    crc = libdeflate_crc32(crc, buffer.get(), want);
+    at += static_cast<int64_t>(want);
+  }
+  return crc;
 }
 
 // The CRC-32 that a file of `size` bytes keeps in its trailer; nothing where it has none.
@@ -452,28 +351,14 @@ bool CheckIntegrity(const std::string& path) {
 IntegrityCheck::IntegrityCheck(std::string path) : path_(std::move(path)) {
   std::optional<platform::IoError> failure;
   file_ = platform::File(path_, platform::File::Mode::kRead, failure);
-  if (failure) return;
-  const std::optional<int64_t> size = file_.TrySize();
-  if (size && *size - kTrailerSize >= kLargeFile) {
-    size_ = *size;
-    crc_ = std::make_unique<ChunkedCrc>(file_, size_ - kTrailerSize);
-  }
 }
-
-IntegrityCheck::~IntegrityCheck() = default;
 
 bool IntegrityCheck::Passed() {
   if (!file_.is_open()) return CheckIntegrity(path_);  // raises what opening it raises
-  const int64_t size = file_.Size();
-  const std::optional<uint32_t> stored = StoredCrc(file_, size);
-  if (!stored) return false;
-  if (crc_ && size == size_) return crc_->Finish() == *stored;
-  crc_.reset();  // the file grew or shrank meanwhile
-  return CrcOfPrefix(file_, size - kTrailerSize) == *stored;
+  return CheckIntegrity(file_);
 }
 
 platform::File IntegrityCheck::TakeFile() {
-  crc_.reset();
   return std::move(file_);
 }
 

@@ -93,14 +93,12 @@ std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, con
 bool CheckIntegrity(const std::string& path);
 bool CheckIntegrity(platform::File& file);
 
-class ChunkedCrc;
-// CheckIntegrity(path) begun at once and its result taken later: for a large file the CRC is worked out
-// by helper threads meanwhile, while the program goes on with its start, and the caller joins them when
-// it asks. Nothing is raised before Passed, which raises what CheckIntegrity would.
+// CheckIntegrity(path) with the file opened at once and its result taken later, so that the program
+// reads on in the file it checked. Nothing is raised before Passed, which raises what CheckIntegrity
+// would.
 class IntegrityCheck {
  public:
   explicit IntegrityCheck(std::string path);
-  ~IntegrityCheck();
   IntegrityCheck(const IntegrityCheck&) = delete;
   IntegrityCheck& operator=(const IntegrityCheck&) = delete;
   bool Passed();
@@ -111,8 +109,6 @@ class IntegrityCheck {
  private:
   std::string path_;
   platform::File file_;  // not open where opening failed: Passed tries again, and raises
-  int64_t size_ = -1;
-  std::unique_ptr<ChunkedCrc> crc_;  // begun; none for a small file
 };
 // The 5 trailer bytes for contents whose CRC-32 is crc.
 std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t crc);

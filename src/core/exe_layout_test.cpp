@@ -357,8 +357,8 @@ TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   EXPECT_EQ(MakeTrailer(0x12345678), (std::array<uint8_t, 5>{156, 0x78, 0x56, 0x34, 0x12}));
 }
 
-// A large file is checked in chunks side by side: a change in any of them, or at their joins, is seen,
-// whether the check is made at once or begun early and its result taken later.
+// A change anywhere in a large file is seen, whether the check is made at once or begun early and its
+// result taken later.
 TEST_F(ExeLayoutTest, LargeFileIsCheckedWhole) {
   std::vector<uint8_t> bytes(9'000'003);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 11);
@@ -372,6 +372,22 @@ TEST_F(ExeLayoutTest, LargeFileIsCheckedWhole) {
     damaged[at] ^= 0x01;
     EXPECT_FALSE(CheckIntegrity(dir.Write("D.EXE", damaged))) << at;
     EXPECT_FALSE(IntegrityCheck(dir.Path("D.EXE")).Passed()) << at;
+  }
+}
+
+// A large file, read in pieces, gives zlib's value for every way its length meets the pieces: at the
+// size from which it is read so and one byte past it, a whole number of pieces, one byte more or less.
+TEST_F(ExeLayoutTest, LargeFileReadInPiecesGivesTheValueOfTheWhole) {
+  constexpr size_t kPiece = 64 << 10;
+  for (size_t content :
+       {size_t{1} << 20, (size_t{1} << 20) + 1, 21 * kPiece - 1, 21 * kPiece, 21 * kPiece + 1, 29 * kPiece + 12345}) {
+    std::vector<uint8_t> bytes(content);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 40503u) >> 7 ^ i);
+    const auto trailer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    const std::string path = dir.Write("C.EXE", bytes);
+    EXPECT_TRUE(CheckIntegrity(path)) << content;
+    EXPECT_TRUE(IntegrityCheck(path).Passed()) << content;
   }
 }
 

@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   }
   platform::SteadyClock clock;
   platform::Services services = platform::SystemServices(clock);
-  // The check of the own file is begun before anything else: a large file's CRC is worked out on other
-  // processors while the terminal is taken.
+  // The own file is opened before anything else; its check is made at the start, and the viewer reads on
+  // in the file it checked.
   core::IntegrityCheck integrity(services.own_path);
   if (as_text) {
     viewer::TextRequest request;

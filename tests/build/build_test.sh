@@ -2,7 +2,8 @@
 # The build as a newcomer meets it: a plain configure makes the programs as they are shipped (Release),
 # warnings as errors hold at -O3 too, scv and scvc are stripped before they are sealed, what the
 # README's journey compiles stays out of git, and a user who cannot install packages is told which ones
-# to install; the viewer images need the C library alone and stay within their sizes.
+# to install; the viewer images run on glibc 2.17 or newer, need glibc's own libraries alone and stay
+# within their sizes.
 #   build_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 src=$(readlink -f "$1")
@@ -31,15 +32,31 @@ if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt"; then
   done
 fi
 
-# 3. The viewer images, which every executable text file carries, need the C library alone and stay
+# 3. The viewer images, which every executable text file carries, run on glibc 2.17 or newer and stay
 #    small: the plain one at most 96 KB, the HyperText one (which also plays its entries' sounds) at
-#    most 124 KB. The sanitizer build links the ordinary libraries into them instead.
+#    most 124 KB. They import no symbol of a
+#    version above GLIBC_2.17, have no packed relative relocations (which need 2.36), and need glibc's
+#    own libraries alone (what they open at run time does not show here). The sanitizer build links
+#    the ordinary libraries into them instead.
+glibc_own='^(libc\.so\.6|libdl\.so\.2|libpthread\.so\.0|libm\.so\.6|librt\.so\.1|ld-linux-x86-64\.so\.2)$'
 if ! grep -q '^SCV_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
   for image in scvview-plain:98304 scvview-hyper:126976; do
-    name=${image%%:*} limit=${image##*:}
-    needed=$(readelf -d "$build/bin/$name" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
-    [ "$needed" = "libc.so.6 " ] || fail "$name needs more than the C library: $needed"
-    size=$(stat -c %s "$build/bin/$name")
+    name=${image%%:*} limit=${image##*:} file="$build/bin/${image%%:*}"
+    needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    [ -n "$needed" ] || fail "$name names no library: the check reads nothing"
+    while read -r lib; do
+      [[ $lib =~ $glibc_own ]] || fail "$name needs $lib, which is not glibc's own"
+    done <<<"$needed"
+    if readelf -d "$file" | grep -qE '\((RELR|RELRSZ|RELRENT)\)'; then fail "$name packs its relative relocations (DT_RELR needs glibc 2.36)"; fi
+    # Every version it asks for, from the version needs and from each imported symbol.
+    versions=$( (readelf -V --wide "$file" | sed -n 's/.*Name: \([^ ]*\) .*Flags.*/\1/p'
+                objdump -T "$file" | awk '$0 ~ /\*UND\*/ { for (i = 1; i <= NF; ++i) if ($i ~ /^\(?GLIBC/) { gsub(/[()]/, "", $i); print $i } }') | sort -u)
+    grep -q '^GLIBC_2' <<<"$versions" || fail "$name asks for no glibc version: the check reads nothing"
+    while read -r v; do
+      [[ $v =~ ^GLIBC_2\.([0-9]+)(\.[0-9]+)?$ ]] && [ "${BASH_REMATCH[1]}" -le 17 ] ||
+        fail "$name asks for $v, newer than GLIBC_2.17 (or no release at all): $(objdump -T "$file" | grep -F "$v" | head -n 3 | tr -s ' ')"
+    done <<<"$versions"
+    size=$(stat -c %s "$file")
     [ "$size" -le "$limit" ] || fail "$name is $size bytes, more than $limit"
   done
 fi

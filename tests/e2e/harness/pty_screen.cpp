@@ -346,6 +346,9 @@ std::optional<int> PtyScreen::WaitExit(int timeout_ms) {
     pid_t r = ::wait4(pid_, &status, WNOHANG, &usage);
     if (r == pid_) {
       max_rss_kb_ = usage.ru_maxrss;
+      cpu_ms_ = (static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e6 +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec)) /
+                1e3;
       while (Pump(0)) {
       }
       exit_code_ = ExitCodeOf(status);

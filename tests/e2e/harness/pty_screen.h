@@ -113,6 +113,9 @@ class PtyScreen {
   double ms_to_last_byte() const;
   // The program's peak resident memory in kilobytes, once WaitExit has seen it end.
   std::optional<long> max_rss_kb() const { return max_rss_kb_; }
+  // The processor time of all its threads (user and system, as perf's task-clock counts it), in
+  // milliseconds, once WaitExit has seen it end.
+  std::optional<double> cpu_ms() const { return cpu_ms_; }
 
  private:
   friend struct PtyCallbacks;
@@ -135,6 +138,7 @@ class PtyScreen {
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_byte_;
   std::optional<long> max_rss_kb_;
+  std::optional<double> cpu_ms_;
 };
 
 }  // namespace scv::e2e
