@@ -180,6 +180,8 @@ int Html(const Invocation& inv, Diagnostics& d) {
 }  // namespace
 
 int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
+  // Names in other capitals than on disk cost one reading of their folder for the whole command.
+  platform::DirectoryCache folders;
   switch (inv.command) {
     case Command::kOne: return One(inv, d, viewers);
     case Command::kList: return List(inv, d, viewers);

@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
   using namespace scv;
+  // A compile ended by the break key, a hangup or a closed pipe leaves no half-written file.
+  platform::RemoveTemporaryFilesOnEndingSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::Streams streams{
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },

@@ -141,6 +141,8 @@ void CompileMultiple(Console& con, const ViewerSource& viewers) {
   }
   if (AskYesNo(con, 10, kCreateFileList)) WriteFileList(con, state.documents);
   dialogs::ShadedTitleScreen(con, "* * *  COMPILING  FILES  * * *", platform::kWhite, platform::kBlue);
+  // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+  platform::DirectoryCache folders;
   WriteWithProgress(con, "Compiling and Compressing Files. Please wait...", exe_name, state, viewers);
 }
 

@@ -193,6 +193,8 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
     dialogs::ErrorBox(con, "No Executable file named.");
     return;
   }
+  // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+  platform::DirectoryCache folders;
   const std::optional<CompileState> state =
       CheckFileListCompile(list, *menu, core::Unplaced(dialogs::ErrorBoxReport(con)));
   if (!state) return;

@@ -55,7 +55,7 @@ void Save(Console& con, EditorKit& kit, bool& saved) {
   tui::WriteAt(con, 1, 25, tui::CenterIn("Saving File...", 80), kKeyName);
   con.Present();
   saved = kit.Save() == 0;
-  if (!saved) dialogs::ErrorBox(con, "Error - Unable to save file.");
+  if (!saved) dialogs::ErrorBox(con, kit.save_message().empty() ? "Error - Unable to save file." : kit.save_message());
   FunctionKeyLine(con);
 }
 

@@ -30,6 +30,7 @@ int EditorKit::SetUp(size_t buffer_size, KitWindow window, std::vector<int> exit
 
 int EditorKit::Load(const std::string& name) {
   file_name_ = platform::ResolveName(name);
+  opened_ = platform::IdentifyEntry(file_name_);  // the file a save must find under the name
   editor_->set_name(file_name_);
   load_message_.clear();
   kept_characters_ = 0;
@@ -73,8 +74,9 @@ std::string EditorKit::FileImage() const {
 int EditorKit::Save() {
   std::string bytes = FileImage();
   try {
-    WriteTextFile(file_name_, bytes);
+    opened_ = WriteTextFile(file_name_, bytes, opened_);
   } catch (const platform::IoError&) {
+    save_message_ = platform::ChangedSinceOpened(file_name_, opened_).value_or(std::string());
     return 1;
   }
   saved_bytes_ = std::move(bytes);

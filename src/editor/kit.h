@@ -36,7 +36,8 @@ class EditorKit {
   // One editing pass, the pending keys first: the index of the exit key, or -1 for Ctrl-K D.
   int Edit(std::span<const int> pending);
   // 0 when the whole text is in the file; non-zero otherwise, and then the file is as it was. No backup
-  // copy is made.
+  // copy is made. The file written is the one loaded (or a file the save made): where a link or another
+  // file has been put under its name since, nothing is written and save_message() says why.
   int Save();
   // The file's bytes for the text as it stands: in the form it came in, with what was kept aside.
   std::string FileImage() const;
@@ -52,6 +53,7 @@ class EditorKit {
 
   Editor* editor() { return editor_.get(); }
   const std::string& load_message() const { return load_message_; }
+  const std::string& save_message() const { return save_message_; }
   const std::string& file_name() const { return file_name_; }
 
  private:
@@ -60,6 +62,8 @@ class EditorKit {
   PassSettings pass_;
   TextForm form_;
   std::string file_name_;
+  platform::EntryIdentity opened_;  // what the name stood for when loaded or last saved
+  std::string save_message_;        // why the last save failed, where it can say
   std::string load_message_;
   std::string saved_bytes_;  // what the file holds
   bool utf8_locale_ = LocaleIsUtf8();

@@ -191,16 +191,16 @@ void WriteTextFile(const std::string& path, std::string_view bytes) {
   out.Commit();
 }
 
-std::string RescueFileName(const std::string& document, int n) {
-  return document + ".sav" + (n > 1 ? std::to_string(n) : std::string());
+platform::EntryIdentity WriteTextFile(const std::string& path, std::string_view bytes,
+                                      const platform::EntryIdentity& opened) {
+  platform::ReplacingFile out(path, platform::KeepOldFile{}, opened);
+  out.file().Write(bytes.data(), bytes.size());
+  out.Commit();
+  return out.identity();
 }
 
-std::string RescueFolder() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
-    return std::string(state) + "/scrivona";
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != 0)
-    return std::string(home) + "/.local/state/scrivona";
-  return {};
+std::string RescueFileName(const std::string& document, int n) {
+  return document + ".sav" + (n > 1 ? std::to_string(n) : std::string());
 }
 
 namespace {
@@ -217,15 +217,6 @@ std::string StateFolderDocument(const std::string& folder, const std::string& do
   std::replace(whole.begin(), whole.end(), '/', '%');
   if (whole.size() > 200) whole = whole.substr(whole.rfind('%') + 1);
   return folder + "/" + whole;
-}
-
-// The folder and those above it, made for the user alone where they are not there.
-bool MakeFolder(const std::string& folder) {
-  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
 }
 
 enum class Rescued { kWritten, kNoPlace, kFailed };
@@ -265,9 +256,9 @@ std::optional<std::string> WriteRescueFile(const std::string& document, std::str
     if (WriteRescueRun(document, mode_bits, bytes, written) == Rescued::kWritten) return written;
     // Beside the document nothing could be written (a directory the user may not write, a full disk):
     // the state folder, which only the user may read.
-    const std::string folder = RescueFolder();
-    if (folder.empty() || !MakeFolder(folder)) return std::nullopt;
-    if (WriteRescueRun(StateFolderDocument(folder, document), mode_bits & 0600, bytes, written) == Rescued::kWritten)
+    const std::optional<std::string> folder = platform::StateDirectory();
+    if (!folder) return std::nullopt;
+    if (WriteRescueRun(StateFolderDocument(*folder, document), mode_bits & 0600, bytes, written) == Rescued::kWritten)
       return written;
   } catch (...) {
     // Out of memory: nothing written, and the program ends as it would have.
@@ -276,8 +267,8 @@ std::optional<std::string> WriteRescueFile(const std::string& document, std::str
 }
 
 std::optional<std::string> FindRescueFile(const std::string& document) {
-  for (const std::string& base :
-       {document, RescueFolder().empty() ? std::string() : StateFolderDocument(RescueFolder(), document)}) {
+  const std::optional<std::string> folder = platform::StateDirectoryPath();
+  for (const std::string& base : {document, folder ? StateFolderDocument(*folder, document) : std::string()}) {
     if (base.empty()) continue;
     std::optional<std::string> found;
     for (int n = 1; n <= kRescueFiles && platform::FileExists(RescueFileName(base, n)); ++n)

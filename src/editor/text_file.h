@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "editor/engine.h"
+#include "platform/files.h"
 
 namespace scv::editor {
 
@@ -59,18 +60,21 @@ TextFileRead ReadTextFile(const std::string& path, size_t limit, bool utf8_local
 // Writes `bytes` as `path`, keeping the old file's permission bits and a link that names it; raises
 // IoError, and then the old file is there as it was.
 void WriteTextFile(const std::string& path, std::string_view bytes);
+// The same for the file opened as `opened`, keeping also its owner, group and hard links: a link or
+// another file put under its name since is refused (IoError). What the name stands for afterwards, for
+// the next save.
+platform::EntryIdentity WriteTextFile(const std::string& path, std::string_view bytes,
+                                      const platform::EntryIdentity& opened);
 
 // The rescue files, where text not yet saved goes when the program is ended by a hangup or terminate:
 // beside the document, NAME.sav, or where that is taken NAME.sav2 to NAME.sav99; where the document's
-// directory cannot be written, the same names in the state folder (RescueFolder), the document's whole
+// directory cannot be written, the same names in the state folder (platform::StateDirectory), the document's whole
 // path in the name ('/' as '%'). The document itself is never touched. WriteRescueFile writes `bytes`
 // (the text as a save writes it) under the first of those names that is free, without replacing
 // anything, with the document's permission bits: the name written, or nothing when no file could be
 // written. It raises nothing.
 inline constexpr int kRescueFiles = 99;
 std::string RescueFileName(const std::string& document, int n);  // n from 1, beside the document
-// $XDG_STATE_HOME/scrivona, or ~/.local/state/scrivona; empty when neither is set.
-std::string RescueFolder();
 std::optional<std::string> WriteRescueFile(const std::string& document, std::string_view bytes) noexcept;
 // The rescue file that the last of those endings left for `document`: the last name of the unbroken
 // run from NAME.sav on, beside it or else in the state folder; nothing without a NAME.sav.

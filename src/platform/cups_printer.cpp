@@ -123,11 +123,25 @@ class Session {
     constexpr size_t kChunk = 16384;
     for (size_t at = 0; at < bytes.size(); at += kChunk) {
       const size_t n = std::min(kChunk, bytes.size() - at);
-      if (cups_.write_request_data(http_, bytes.data() + at, n) != HTTP_STATUS_CONTINUE) return PrintOutcome::kFailed;
+      if (cups_.write_request_data(http_, bytes.data() + at, n) != HTTP_STATUS_CONTINUE) return Abandon(job);
     }
     // The job is the printer's only once the scheduler has acknowledged the whole document.
-    if (cups_.finish_dest_document(http_, dest_, info_) != IPP_STATUS_OK) return PrintOutcome::kFailed;
+    if (cups_.finish_dest_document(http_, dest_, info_) != IPP_STATUS_OK) return Abandon(job);
     return PrintOutcome::kPrinted;
+  }
+
+  // A job whose document did not arrive whole is cancelled, so that it neither waits in the queue for the
+  // rest nor prints a part. The connection it went over is in the middle of that request, or lost: the
+  // cancel goes over a new one.
+  PrintOutcome Abandon(int job) {
+    http_t* http = cups_.connect(cups_.server(), cups_.port(), nullptr, AF_UNSPEC, cups_.encryption(), 1,
+                                 CupsPrinter::kTimeLimitMs, nullptr);
+    if (http != nullptr) {
+      cups_.set_timeout(http, CupsPrinter::kTimeLimitMs / 1000.0, nullptr, nullptr);
+      cups_.cancel_dest_job(http, dest_, job);
+      cups_.close(http);
+    }
+    return PrintOutcome::kFailed;
   }
 
  private:

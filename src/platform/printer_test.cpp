@@ -1,10 +1,14 @@
 #include "platform/printer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 #include "platform/cups_printer.h"
 #include "testkit/private_cups.h"
@@ -115,6 +119,116 @@ TEST_F(CupsPrinterTest, ASchedulerThatNeverAnswersIsNotReady) {
   ::setenv("CUPS_SERVER", path.c_str(), 1);
   EXPECT_FALSE(printer_.Ready());
   ::close(listener);
+}
+
+// Stands between the printer and the scheduler on a socket of its own, passing bytes both ways, and cuts
+// every connection that has carried more than `cut_after` bytes towards the scheduler: a connection lost
+// part-way through a job's data.
+class CuttingProxy {
+ public:
+  CuttingProxy(std::string upstream, std::string path, size_t cut_after)
+      : upstream_(std::move(upstream)), path_(std::move(path)), cut_after_(cut_after) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = Address(path_);
+    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 8) != 0 || ::pipe(stop_) != 0)
+      ADD_FAILURE() << "no proxy socket";
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~CuttingProxy() {
+    const ssize_t ignored = ::write(stop_[1], "x", 1);
+    (void)ignored;
+    thread_.join();
+    for (int fd : {listener_, stop_[0], stop_[1]}) ::close(fd);
+  }
+  CuttingProxy(const CuttingProxy&) = delete;
+  CuttingProxy& operator=(const CuttingProxy&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  struct Link {
+    int client, server;
+    size_t carried = 0;
+  };
+  static sockaddr_un Address(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    return address;
+  }
+  // Passes what waits on `from` to `to`: false once the connection is to end.
+  static bool Pass(int from, int to, size_t* carried, size_t limit) {
+    char buffer[16384];
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    if (carried != nullptr && (*carried += static_cast<size_t>(n)) > limit) return false;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w <= 0) return false;
+      done += w;
+    }
+    return true;
+  }
+  void Run() {
+    std::vector<Link> links;
+    for (;;) {
+      std::vector<pollfd> fds = {{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+      for (const Link& link : links) {
+        fds.push_back({link.client, POLLIN, 0});
+        fds.push_back({link.server, POLLIN, 0});
+      }
+      if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents != 0) break;
+      std::vector<Link> kept;
+      for (size_t i = 0; i < links.size(); ++i) {
+        Link& link = links[i];
+        bool open = true;
+        if (fds[2 + 2 * i].revents != 0) open = Pass(link.client, link.server, &link.carried, cut_after_);
+        if (open && fds[3 + 2 * i].revents != 0) open = Pass(link.server, link.client, nullptr, 0);
+        if (open) {
+          kept.push_back(link);
+        } else {
+          ::close(link.client);
+          ::close(link.server);
+        }
+      }
+      links = std::move(kept);
+      if (fds[1].revents & POLLIN) {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const sockaddr_un address = Address(upstream_);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+          links.push_back({client, server});
+        } else {
+          ::close(client);
+          ::close(server);
+        }
+      }
+    }
+    for (const Link& link : links) {
+      ::close(link.client);
+      ::close(link.server);
+    }
+  }
+
+  std::string upstream_, path_;
+  size_t cut_after_;
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread thread_;
+};
+
+// A connection lost part-way through the job's data: the reader is told the printout is not complete,
+// and the job that was started does not wait in the queue for data that never comes.
+TEST_F(CupsPrinterTest, AJobCutShortIsCancelled) {
+  {
+    CuttingProxy proxy(cups_->socket(), cups_->dir().Path("proxy.sock"), 64 * 1024);
+    ::setenv("CUPS_SERVER", proxy.path().c_str(), 1);
+    EXPECT_EQ(printer_.Print(std::string(1 << 20, 'x')), PrintOutcome::kFailed);
+    ::setenv("CUPS_SERVER", cups_->socket().c_str(), 1);
+  }
+  EXPECT_EQ(cups_->Run({"lpstat", "-o"}), "") << "a job waits in the queue";
+  EXPECT_EQ(printer_.Print("after\r\n"), PrintOutcome::kPrinted);
 }
 
 }  // namespace

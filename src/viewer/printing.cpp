@@ -1,7 +1,5 @@
 #include "viewer/printing.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "dialogs/dialogs.h"
@@ -120,17 +118,17 @@ std::string PrintToDisk(Console& con, Variant variant, const Document& doc) {
     dialogs::ErrorBox(con, name + " is this file itself.");
     return {};
   }
-  // The name is used as typed, never through a shell; it may name only a file, new or old.
-  struct stat old {};
-  const bool exists = ::stat(platform::DiskPath(name).c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) {
+  // The name is used as typed, never through a shell; it may name only a file, new or old (a link, the
+  // file it names). The old file stays until the new one is complete, so a failure part-way loses
+  // nothing, and the new one has its permission bits.
+  const std::optional<platform::ReplaceProblem> problem = platform::CheckReplaceable(name);
+  if (problem == platform::ReplaceProblem::kDirectory || problem == platform::ReplaceProblem::kNotAFile) {
     dialogs::ErrorBox(con, "Cannot write to " + name + " - it is not a file");
     return {};
   }
-  if (exists && !AskReplace(con, name, attr)) return {};
-  // The old file stays until the new one is complete, so a failure part-way loses nothing.
+  if (platform::FileExists(name) && !AskReplace(con, name, attr)) return {};
   std::optional<platform::IoError> failure;
-  platform::ReplacingFile out(name, exists ? static_cast<int>(old.st_mode & 07777) : 0644, failure);
+  platform::ReplacingFile out(name, platform::ReplacingFile::KeepModeBits{}, failure);
   if (failure) {
     dialogs::ErrorBox(con, "Unable to create " + name + ": " + dialogs::ErrorText(failure->code()));
     return {};

@@ -185,23 +185,41 @@ void WaitUntilHeld(PtyScreen& s, const std::string& held) {
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
 // While the new file is written: the half-made file goes with the program. The program is held where the
-// complete file would take its name.
+// complete file would take its name: a new file has none until then; one that replaces an old file has
+// a short hidden one for the moment of the rename, which the ending takes away.
 TEST_P(EndingSignal, LeavesNoTemporaryFile) {
   const int sig = GetParam();
-  testkit::ScratchDir scratch;
-  const std::string dir = scratch.MakeDirectory("work");
-  scratch.Write("work/guide.txt", "A short guide.\n");
-  const std::string held = scratch.Path("held");
-  PtyScreen s({kScv}, dir, HoldAtRename(held));
-  ToMainMenu(s);
-  Compile(s, "GUIDE", "guide.txt");
-  WaitUntilHeld(s, held);
-  ASSERT_EQ(Entries(dir).size(), 2u) << "the new file is being written";
+  for (bool old_file : {false, true}) {
+    SCOPED_TRACE(old_file ? "over an old file" : "a new file");
+    testkit::ScratchDir scratch;
+    const std::string dir = scratch.MakeDirectory("work");
+    scratch.Write("work/guide.txt", "A short guide.\n");
+    std::vector<std::string> kept = {"guide.txt"};
+    if (old_file) {
+      kept = {"GUIDE.EXE", "guide.txt"};
+      scratch.Write("work/GUIDE.EXE", "the old one");
+    }
+    const std::string held = scratch.Path("held");
+    std::vector<std::pair<std::string, std::string>> env = HoldAtRename(held);
+    if (old_file) env.emplace_back("SCV_HOLD_CALL", "rename");
+    PtyScreen s({kScv}, dir, env);
+    ToMainMenu(s);
+    Compile(s, "GUIDE", "guide.txt");
+    WaitUntilHeld(s, held);
+    if (old_file) {
+      ASSERT_EQ(Entries(dir).size(), 3u) << "the new file is about to take the old one's name";
+    } else {
+      ASSERT_EQ(Entries(dir), kept) << "the new file has no name yet";
+    }
 
-  s.Signal(sig);
-  EXPECT_EQ(s.WaitExit(kWait), 128 + sig);
-  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"guide.txt"}));
-  EXPECT_FALSE(s.AltScreen());
+    s.Signal(sig);
+    EXPECT_EQ(s.WaitExit(kWait), 128 + sig);
+    EXPECT_EQ(Entries(dir), kept);
+    if (old_file) {
+      EXPECT_EQ(testkit::ReadFile(dir + "/GUIDE.EXE"), "the old one");
+    }
+    EXPECT_FALSE(s.AltScreen());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(HostileFilesE2e, EndingSignal, ::testing::Values(SIGTERM, SIGHUP),
@@ -336,7 +354,7 @@ TEST(HostileFilesE2e, ARescueCutShortLeavesNothingBehind) {
   ASSERT_TRUE(s.WaitForRow(3, "Typed Crème brûlée.", kWait)) << s.ScreenText();
   s.Signal(SIGTERM);
   WaitUntilHeld(s, held);
-  ASSERT_EQ(Entries(dir).size(), 2u) << "the rescue is being written";
+  ASSERT_EQ(Entries(dir), (std::vector<std::string>{"notes.txt"})) << "the rescue has no name yet";
 
   // Had the hangup ended the program, the code would be the hangup's.
   s.Signal(SIGHUP);
