@@ -1,13 +1,13 @@
 #include "platform/alsa_audio.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <optional>
 #include <vector>
 
+#include "platform/loaded_library.h"
 #include "platform/sound_file.h"
 
 namespace scv::platform {
@@ -32,34 +32,23 @@ struct AlsaLibrary {
   decltype(&::snd_pcm_close) close;
 };
 
-template <typename Function>
-bool Bind(void* library, Function& function, const char* name) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 // What ALSA would print about a missing card or a bad configuration would land on our screen.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
 std::optional<AlsaLibrary> LoadAlsa() {
-  void* library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  AlsaLibrary a{};
-  const bool complete = Bind(library, a.set_error_handler, "snd_lib_error_set_handler") &&
-                        Bind(library, a.open, "snd_pcm_open") && Bind(library, a.nonblock, "snd_pcm_nonblock") &&
-                        Bind(library, a.set_params, "snd_pcm_set_params") &&
-                        Bind(library, a.info_malloc, "snd_pcm_info_malloc") && Bind(library, a.info, "snd_pcm_info") &&
-                        Bind(library, a.info_get_card, "snd_pcm_info_get_card") &&
-                        Bind(library, a.info_get_device, "snd_pcm_info_get_device") &&
-                        Bind(library, a.info_free, "snd_pcm_info_free") && Bind(library, a.writei, "snd_pcm_writei") &&
-                        Bind(library, a.recover, "snd_pcm_recover") && Bind(library, a.drain, "snd_pcm_drain") &&
-                        Bind(library, a.drop, "snd_pcm_drop") && Bind(library, a.close, "snd_pcm_close");
-  if (!complete) {
-    ::dlclose(library);
-    return std::nullopt;
-  }
-  a.set_error_handler(Quiet);
-  return a;
+  std::optional<AlsaLibrary> alsa = LoadLibrary<AlsaLibrary>("libasound.so.2", [](void* library, AlsaLibrary& a) {
+    return BindSymbol(library, a.set_error_handler, "snd_lib_error_set_handler") &&
+           BindSymbol(library, a.open, "snd_pcm_open") && BindSymbol(library, a.nonblock, "snd_pcm_nonblock") &&
+           BindSymbol(library, a.set_params, "snd_pcm_set_params") &&
+           BindSymbol(library, a.info_malloc, "snd_pcm_info_malloc") && BindSymbol(library, a.info, "snd_pcm_info") &&
+           BindSymbol(library, a.info_get_card, "snd_pcm_info_get_card") &&
+           BindSymbol(library, a.info_get_device, "snd_pcm_info_get_device") &&
+           BindSymbol(library, a.info_free, "snd_pcm_info_free") && BindSymbol(library, a.writei, "snd_pcm_writei") &&
+           BindSymbol(library, a.recover, "snd_pcm_recover") && BindSymbol(library, a.drain, "snd_pcm_drain") &&
+           BindSymbol(library, a.drop, "snd_pcm_drop") && BindSymbol(library, a.close, "snd_pcm_close");
+  });
+  if (alsa) alsa->set_error_handler(Quiet);
+  return alsa;
 }
 
 // The library, loaded when first asked for and never changed after; nullptr when it is missing.

@@ -1,6 +1,5 @@
 #include "platform/sound_file.h"
 
-#include <dlfcn.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/loaded_library.h"
 
 namespace scv::platform {
 
@@ -22,17 +22,10 @@ struct SndfileLibrary {
 };
 
 std::optional<SndfileLibrary> LoadSndfile() {
-  void* library = ::dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  SndfileLibrary s{};
-  s.open_fd = reinterpret_cast<decltype(s.open_fd)>(::dlsym(library, "sf_open_fd"));
-  s.readf_short = reinterpret_cast<decltype(s.readf_short)>(::dlsym(library, "sf_readf_short"));
-  s.close = reinterpret_cast<decltype(s.close)>(::dlsym(library, "sf_close"));
-  if (s.open_fd == nullptr || s.readf_short == nullptr || s.close == nullptr) {
-    ::dlclose(library);
-    return std::nullopt;
-  }
-  return s;
+  return LoadLibrary<SndfileLibrary>("libsndfile.so.1", [](void* library, SndfileLibrary& s) {
+    return BindSymbol(library, s.open_fd, "sf_open_fd") && BindSymbol(library, s.readf_short, "sf_readf_short") &&
+           BindSymbol(library, s.close, "sf_close");
+  });
 }
 
 // Loaded when first asked for and never changed after; nullptr when it is missing.
