@@ -25,65 +25,16 @@
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
 #include "platform/presenter.h"
+#include "platform/terminal_signals.h"
 #include "platform/terminfo.h"
 
 namespace scv::platform {
 namespace {
 
-// What the signal handlers need. A handler cannot be handed anything, so this is the one place where
-// the terminal's state is global; only the open TtyTerminal writes it.
-struct SignalState {
-  volatile sig_atomic_t interrupted = 0;
-  volatile sig_atomic_t resized = 0;
-  // Continued after a stop: the terminal is to be taken again and the screen drawn anew.
-  volatile sig_atomic_t continued = 0;
-  // Left for a stop (SIGTSTP): SIGCONT takes the terminal again.
-  volatile sig_atomic_t left_for_stop = 0;
-  // The terminal's settings are ours: a signal that ends the program must put the saved ones back.
-  volatile sig_atomic_t taken = 0;
-  // Which of our modes are on (kNoModes, kKeyModes, kAllModes): a signal that ends the program must
-  // turn them off.
-  volatile sig_atomic_t modes_on = 0;
-  // A rescue waits to run before the program ends (TtyTerminal::SetRescue): a hangup or terminate is
-  // only noted, for the main flow to end by.
-  volatile sig_atomic_t rescue_armed = 0;
-  // The signal the program is to end by, noted for the main flow (a hangup when the terminal went away).
-  volatile sig_atomic_t ending = 0;
-  int wake_read = -1;
-  int wake_write = -1;
-  int input_fd = -1;
-  int output_fd = -1;
-  termios saved{};
-  termios ours{};  // the settings while the terminal is ours, for SIGCONT to put back
-  bool have_saved = false;
-  // The bytes that leave our modes, composed when the terminal is taken so that a handler only writes;
-  // the first restore_keys_len of them leave only the key modes.
-  char restore[128] = {};
-  size_t restore_len = 0;
-  size_t restore_keys_len = 0;
-};
-SignalState g_signals;
+using namespace terminal_signals;
+
 bool g_open = false;
 
-// How long a rescue may take before the program ends without it.
-constexpr unsigned kRescueSeconds = 10;
-
-// What each signal does while the terminal is ours. The ones that end a program restore the terminal
-// first; a file-size limit is ignored, so that it becomes an ordinary write error.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kHandledSignals[] = {SIGINT,  SIGWINCH, SIGTSTP, SIGCONT, SIGXFSZ, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1,
-                                   SIGUSR2, SIGALRM,  SIGPIPE, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL, SIGABRT};
-
-template <size_t N>
-constexpr bool IsOneOf(int sig, const int (&set)[N]) {
-  for (int s : set)
-    if (s == sig) return true;
-  return false;
-}
-
-// The modes on: none; only those of the keys (while the terminal shows what a child left); all.
-constexpr sig_atomic_t kNoModes = 0, kKeyModes = 1, kAllModes = 2;
 // The key modes: application cursor keys and keypad (as curses programs set them), mouse reporting with
 // motion in SGR form: how keys come, not what the terminal shows. Sent alone (while the terminal shows
 // what a child left) they come with the cursor hidden, as ours is; leaving them shows it.
@@ -97,125 +48,6 @@ constexpr char kPasteOff[] = "\x1b[?2004l";
 // With the screen: no autowrap (the presenter writes every cell, the bottom-right one too).
 constexpr char kScreenModesOn[] = "\x1b[?7l";
 constexpr char kAlternateOn[] = "\x1b[?1049h";
-
-void WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      // A terminal that takes nothing (its line stalled) holds no rescue back.
-      if (errno == EINTR && !(g_signals.ending && g_signals.rescue_armed)) continue;
-      return;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-}
-void WriteAll(int fd, const std::string& s) {
-  WriteAll(fd, s.data(), s.size());
-}
-
-// Our modes off and the terminal's settings back. Async-signal-safe: only write and tcsetattr.
-void LeaveModes() {
-  if (const sig_atomic_t on = g_signals.modes_on) {
-    g_signals.modes_on = kNoModes;
-    WriteAll(g_signals.output_fd, g_signals.restore,
-             on == kAllModes ? g_signals.restore_len : g_signals.restore_keys_len);
-  }
-  if (g_signals.taken) {
-    g_signals.taken = 0;
-    if (g_signals.have_saved) ::tcsetattr(g_signals.input_fd, TCSANOW, &g_signals.saved);
-  }
-}
-
-// A program that ends through exit() skips the terminal's destructor; this gives the terminal back then.
-void RestoreAtExit() {
-  LeaveModes();
-}
-
-// The handlers that return keep errno as they found it: they interrupt code between a failing call and
-// its look at errno.
-void Wake() {
-  if (g_signals.wake_write >= 0) {
-    char b = 1;
-    ssize_t ignored = ::write(g_signals.wake_write, &b, 1);
-    (void)ignored;
-  }
-}
-
-void OnInterrupt(int) {
-  const int saved_errno = errno;
-  g_signals.interrupted = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-void OnResize(int) {
-  const int saved_errno = errno;
-  g_signals.resized = 1;
-  Wake();
-  errno = saved_errno;
-}
-
-// A stop (SIGTSTP, Ctrl-Z): the terminal goes back, mouse reporting off, before the program stops.
-// The stop itself is SIGSTOP, which also stops a program whose process group has no shell to take it
-// back (where SIGTSTP would be discarded).
-void OnStop(int) {
-  const int saved_errno = errno;
-  if (g_signals.modes_on || g_signals.taken) {
-    LeaveModes();
-    g_signals.left_for_stop = 1;
-  }
-  ::raise(SIGSTOP);
-  errno = saved_errno;
-}
-
-// Continued: the settings are ours again (the shell may have changed them); the screen is drawn anew
-// with its modes by the main flow, which this wakes.
-void OnContinue(int) {
-  const int saved_errno = errno;
-  if (g_signals.left_for_stop || g_signals.taken) {
-    g_signals.left_for_stop = 0;
-    if (g_signals.have_saved) ::tcsetattr(g_signals.input_fd, TCSANOW, &g_signals.ours);
-    g_signals.taken = 1;
-    g_signals.continued = 1;
-    Wake();
-  }
-  errno = saved_errno;
-}
-
-// The end by an ending signal: the temporary files gone, the terminal given back, 128 + the signal.
-[[noreturn]] void EndBySignal(int sig) {
-  RemoveTemporaryFiles();
-  LeaveModes();
-  ::_exit(128 + sig);
-}
-
-void OnExitSignal(int sig) {
-  // With a rescue to run first, a hangup or terminate is noted and the key wait woken. One ending often
-  // brings several: a closing terminal's shell passes its hangup on and the kernel sends another when
-  // that shell ends; a system going down sends a terminate, then a hangup. The first one counts, the
-  // others change nothing.
-  if (g_signals.rescue_armed && (sig == SIGHUP || sig == SIGTERM)) {
-    const int saved_errno = errno;
-    if (!g_signals.ending) g_signals.ending = sig;
-    Wake();
-    errno = saved_errno;
-    return;
-  }
-  // A rescue that ran out of time: the end it was for.
-  if (sig == SIGALRM && g_signals.ending) sig = g_signals.ending;
-  EndBySignal(sig);
-}
-
-void OnCrash(int sig) {
-  RemoveTemporaryFiles();
-  LeaveModes();
-  struct sigaction deflt {};
-  deflt.sa_handler = SIG_DFL;
-  sigemptyset(&deflt.sa_mask);
-  ::sigaction(sig, &deflt, nullptr);
-  ::raise(sig);
-}
 
 uint64_t NowMs() {
   timespec ts{};
@@ -288,8 +120,7 @@ struct TtyTerminal::State {
   Presenter presenter;
   KeyDecoder decoder;
   uint64_t waiting_since = 0;  // when the decoder's unfinished sequence got its last byte
-  std::array<struct sigaction, std::size(kHandledSignals)> old_actions{};
-  std::array<bool, std::size(kHandledSignals)> installed{};
+  terminal_signals::SignalHandlers handlers;
 
   CellBuffer wanted;    // the last cells handed to Present
   CursorState cursor;   // the last cursor handed to Present
@@ -307,8 +138,6 @@ struct TtyTerminal::State {
   bool screen_kept = false;  // the keys are ours, the terminal shows what a child left: nothing is drawn
   int esc_delay_ms = KeyDecoder::kDefaultEscDelayMs;
 
-  void InstallSignals();
-  void RestoreSignals();
   void ComposeModes();
   void ApplyModes();
   void TakeKeys();
@@ -327,47 +156,6 @@ struct TtyTerminal::State {
   void ReadInput();
   [[noreturn]] void TerminalGone();
 };
-
-void TtyTerminal::State::InstallSignals() {
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    int sig = kHandledSignals[i];
-    struct sigaction act {};
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESTART;
-    if (sig == SIGINT) {
-      act.sa_handler = OnInterrupt;
-    } else if (sig == SIGWINCH) {
-      act.sa_handler = OnResize;
-    } else if (sig == SIGTSTP) {
-      act.sa_handler = OnStop;
-    } else if (sig == SIGCONT) {
-      act.sa_handler = OnContinue;
-    } else if (sig == SIGXFSZ) {
-      act.sa_handler = SIG_IGN;
-    } else if (IsOneOf(sig, kEndingSignals)) {
-      act.sa_handler = OnExitSignal;
-      act.sa_flags = 0;
-    } else {
-      static_assert(std::size(kEndingSignals) + std::size(kCrashSignals) + 5 == std::size(kHandledSignals));
-      act.sa_handler = OnCrash;
-      act.sa_flags = SA_RESETHAND | SA_NODEFER;
-    }
-    if (::sigaction(sig, &act, &old_actions[i]) != 0) continue;
-    installed[i] = true;
-    // A signal the user chose to ignore (nohup) stays ignored.
-    if (old_actions[i].sa_handler == SIG_IGN && (sig == SIGHUP || sig == SIGINT || sig == SIGTERM || sig == SIGQUIT)) {
-      ::sigaction(sig, &old_actions[i], nullptr);
-      installed[i] = false;
-    }
-  }
-}
-
-void TtyTerminal::State::RestoreSignals() {
-  for (size_t i = 0; i < std::size(kHandledSignals); ++i) {
-    if (installed[i]) ::sigaction(kHandledSignals[i], &old_actions[i], nullptr);
-    installed[i] = false;
-  }
-}
 
 void TtyTerminal::State::ComposeModes() {
   enter.clear();
@@ -636,7 +424,7 @@ TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_
   g_signals.resized = 0;
   g_signals.ending = 0;
   g_signals.rescue_armed = 0;
-  s_->InstallSignals();
+  s_->handlers.Install();
   g_open = true;
   static const bool at_exit_registered = std::atexit(RestoreAtExit) == 0;
   (void)at_exit_registered;
@@ -654,7 +442,7 @@ TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_
 
 TtyTerminal::~TtyTerminal() {
   LeaveModes();
-  s_->RestoreSignals();
+  s_->handlers.Restore();
   ::close(g_signals.wake_read);
   ::close(g_signals.wake_write);
   g_signals.wake_read = g_signals.wake_write = -1;
