@@ -83,12 +83,13 @@ This package holds the authoring program scv (editor, compilers,
 HyperText utility, sound playback), the command-line compiler scvc,
 the inspector scvdump and the screen slides.")
 # The libraries the programs are linked with, as dpkg-shlibdeps finds them, each named once; the CUPS
-# library is opened at run time only, for printing, and without it the printer is "not ready".
+# library is opened at run time only, for printing, and without it the printer is "not ready"; ALSA and
+# libsndfile the same, for sound, and without them the HyperText entries' sounds are silent.
 # dpkg-shlibdeps cannot see into the viewer images that scv carries and starts (scvinfo.exe, every file
 # it compiles), but what they need of the C library (glibc 2.17 or newer) is less than scv's own symbols
 # ask for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libasound2, libsndfile1")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups")
 set(CPACK_STRIP_FILES OFF)
 include(CPack)

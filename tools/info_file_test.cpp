@@ -13,8 +13,10 @@
 #include "core/hypertext_database.h"
 #include "core/nibble_codec.h"
 #include "core/text_lines.h"
+#include "hypertext/entry_presentation.h"
 #include "platform/files.h"
 #include "testkit/files.h"
+#include "testkit/screen.h"
 #include "viewer/line_drawing.h"
 
 namespace {
@@ -112,6 +114,50 @@ TEST(InformationFile, IsTheTextAndTheDatabaseBehindTheHyperTextViewer) {
   const std::vector<uint8_t> whole = platform::ReadWholeFile(info), built = platform::ReadWholeFile(db.path);
   ASSERT_EQ(whole.size(), contents->hypertext_offset + built.size() + core::kTrailerSize);
   EXPECT_TRUE(std::equal(built.begin(), built.end(), whole.begin() + contents->hypertext_offset));
+}
+
+// Every entry of the guide's database as the H key opens it in the guide itself: read from scvinfo.exe's
+// own HyperText block and shown by the viewer's form. Each is an explanation: a box of text that a key
+// closes, never a command line that starts a program, plays or waits (an explanation's line that begins
+// with "#" would be one).
+TEST(InformationFile, EveryEntryOpensAsAnExplanation) {
+  // Entries meant to run commands; the guide has none.
+  const std::set<std::string> kCommandEntries = {};
+  const std::string info = std::string(SCV_BIN_DIR) + "/scvinfo.exe";
+  const int64_t viewer = platform::FileSize(std::string(SCV_BIN_DIR) + "/scvview-hyper");
+  platform::File file(info, platform::File::Mode::kRead);
+  const auto contents = core::ReadExeText(file, static_cast<uint32_t>(viewer), true);
+  ASSERT_TRUE(contents);
+  const std::optional<core::EntryIndex> index =
+      core::ReadHyperTextBlock(file, contents->hypertext_offset, file.Size() - core::kTrailerSize);
+  ASSERT_TRUE(index);
+  ASSERT_FALSE(index->records.empty());
+  for (int k = 1; k <= static_cast<int>(index->records.size()); ++k) {
+    const core::EntryRecord& record = index->records[static_cast<size_t>(k - 1)];
+    if (kCommandEntries.count(record.button)) continue;
+    auto lines = std::make_unique<core::EntryLines>();
+    core::ReadEntryText(file, *index, k, *lines);
+    EXPECT_FALSE(hypertext::IsCommandEntry(*lines, record.line_count)) << record.button << " is a command entry";
+
+    testkit::ScriptedScreen screen;
+    std::vector<std::string> played;
+    screen.services.play_voice = [&](platform::Console&, const std::string& p) { played.push_back("#V" + p); };
+    screen.services.play_music = [&](platform::Console&, const std::string& p) { played.push_back("#P" + p); };
+    screen.services.swap_hooks.run = [&](const std::vector<std::string>& argv) {
+      played.push_back("#Z" + argv.back());
+      return 0;
+    };
+    screen.term.Keys({' '});
+    const uint64_t start = screen.clock.NowMs();
+    hypertext::ShowIndexedEntry(screen.con, file, *index, k, hypertext::ShownBy::kViewer);
+    EXPECT_EQ(played, std::vector<std::string>{}) << record.button;
+    EXPECT_EQ(screen.term.suspends(), 0) << record.button;
+    EXPECT_EQ(screen.clock.NowMs(), start) << record.button << " waited";
+    // The box, drawn in the database's colours around the entry's text, waited for the key.
+    ASSERT_EQ(screen.term.at_reads().size(), 1u) << record.button;
+    const tui::Rect box = hypertext::EntryBoxRect(hypertext::ShownLineCount(*lines, record.line_count), record.width);
+    EXPECT_EQ(screen.term.at_reads()[0].at(box.left, box.top).ch, 0xC9) << record.button;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dialogs/dialogs.h"
+#include "platform/process.h"
 #include "runner/runner.h"
 #include "tui/window.h"
 
@@ -115,36 +116,52 @@ void ForEachCommand(Console& con, const core::EntryLines& lines, int line_count,
   kept.Show();
 }
 
+// Z and U start a program. One that is not there, or may not be run, is told in a box over the screen,
+// where the interpreter would write its complaint on the terminal for the next screen to cover.
+void StartProgram(Console& con, char letter, const std::string& parameter) {
+  const std::string command_line = BuildCommandLine(parameter);
+  if (command_line.empty()) return;
+  const std::string program = runner::CommandProgram(command_line);
+  if (const int refusal = program.empty() ? 0 : platform::ProgramStartRefusal(program)) {
+    dialogs::ErrorBox(con, program + " cannot be started: " +
+                               dialogs::ErrorText(platform::DosErrorFromErrno(refusal, platform::IoDirection::kRead)));
+    return;
+  }
+  (letter == 'Z' ? runner::RunCommandSwapped : runner::RunCommand)(con, command_line);
+  con.FlushKeys();
+}
+
+// What the authoring program does with each letter; false for a letter it does nothing with.
+bool ActOn(Console& con, char letter, const std::string& parameter) {
+  const platform::Services& services = con.services();
+  switch (letter) {
+    case 'Z':
+    case 'U': StartProgram(con, letter, parameter); break;
+    case 'V':
+      if (services.play_voice) services.play_voice(con, parameter);
+      break;
+    case 'P':
+      if (services.play_music) services.play_music(con, parameter);
+      break;
+    case 'D': dialogs::WaitKeyOrTime(con, DelayMilliseconds(parameter)); break;
+    default: return false;
+  }
+  con.ShowCursor(false);
+  return true;
+}
+
 }  // namespace
 
 void RunAuthoringCommands(Console& con, const core::EntryLines& lines, int line_count) {
-  ForEachCommand(con, lines, line_count, [&con](char letter, const std::string& parameter) {
-    const platform::Services& services = con.services();
-    switch (letter) {
-      case 'Z':
-      case 'U': {
-        const std::string command_line = BuildCommandLine(parameter);
-        if (!command_line.empty()) (letter == 'Z' ? runner::RunCommandSwapped : runner::RunCommand)(con, command_line);
-        con.FlushKeys();
-        break;
-      }
-      case 'V':
-        if (services.play_voice) services.play_voice(con, parameter);
-        break;
-      case 'P':
-        if (services.play_music) services.play_music(con, parameter);
-        break;
-      case 'D': dialogs::WaitKeyOrTime(con, DelayMilliseconds(parameter)); break;
-      default: return;
-    }
-    con.ShowCursor(false);
-  });
+  ForEachCommand(con, lines, line_count,
+                 [&con](char letter, const std::string& parameter) { ActOn(con, letter, parameter); });
 }
 
 void RunViewerCommands(Console& con, const core::EntryLines& lines, int line_count) {
-  ForEachCommand(con, lines, line_count, [&con](char, const std::string& parameter) {
-    const std::string command_line = BuildCommandLine(parameter);
-    if (!command_line.empty()) runner::RunCommandSwapped(con, command_line);
+  // The reader's copy does what the author saw; a letter the authoring program has no use for starts a
+  // program, as every command line once did in the viewer.
+  ForEachCommand(con, lines, line_count, [&con](char letter, const std::string& parameter) {
+    if (!ActOn(con, letter, parameter)) StartProgram(con, 'Z', parameter);
     con.ShowCursor(false);
   });
 }

@@ -18,8 +18,9 @@ namespace scv::hypertext {
 
 using platform::Console;
 
-// Which program presents the entry: the authoring program acts on each command letter (Z, U, V, P, D);
-// the viewer starts a program for every command line, whatever its letter.
+// Which program presents the entry: both act on the command letters Z, U, V, P and D alike, so that the
+// reader meets what the author saw; for any other letter the authoring program does nothing and the
+// viewer starts a program.
 enum class ShownBy { kAuthoring, kViewer };
 
 // One decoded entry as the index describes it.
@@ -50,7 +51,8 @@ void EntryTextBox(Console& con, const Entry& entry);
 
 // The command lines of each form in order, with the whole screen saved before and given back after.
 // What the programs they start leave on the terminal shows until the last of them has run. A command
-// line that comes to nothing (a bare "#Z") starts nothing.
+// line that comes to nothing (a bare "#Z") starts nothing; one whose program is not there, or may not be
+// run, says so in a box ("NAME cannot be started: File not found") and the next line runs.
 void RunAuthoringCommands(Console& con, const core::EntryLines& lines, int line_count);
 void RunViewerCommands(Console& con, const core::EntryLines& lines, int line_count);
 

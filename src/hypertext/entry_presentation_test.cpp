@@ -151,10 +151,19 @@ class EntryCommandsTest : public EntryPresentationTest {
     setenv("COMSPEC",
            dir_.WriteScript("interpreter", "shift\nprintf 'run %s\\n' \"$1\" >> " + dir_.Path("log") + "\n").c_str(),
            1);
+    // The programs the entries name, where the interpreter would find them.
+    const char* path = getenv("PATH");
+    old_path_ = path != nullptr ? path : "";
+    const std::string bin = dir_.MakeDirectory("bin");
+    for (const char* program : {"demo.exe", "other", "small"})
+      dir_.WriteScript(std::string("bin/") + program, "exit 0\n");
+    testkit::WriteFile(bin + "/notes.txt", "not a program");
+    setenv("PATH", (bin + ":" + old_path_).c_str(), 1);
     s_.services.play_voice = [this](platform::Console&, const std::string& p) { Note("voice " + p); };
     s_.services.play_music = [this](platform::Console&, const std::string& p) { Note("music " + p); };
   }
   void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
     if (had_comspec_)
       setenv("COMSPEC", old_comspec_.c_str(), 1);
     else
@@ -165,7 +174,7 @@ class EntryCommandsTest : public EntryPresentationTest {
 
   testkit::ScratchDir dir_;
   bool had_comspec_ = false;
-  std::string old_comspec_;
+  std::string old_comspec_, old_path_;
 };
 
 const std::vector<std::string> kMixed = {
@@ -194,18 +203,66 @@ TEST_F(EntryCommandsTest, TheAuthoringFormActsOnEachCapitalLetter) {
   EXPECT_EQ(s_.term.resumes(), 1) << "our screen comes back once, after the last command";
 }
 
-TEST_F(EntryCommandsTest, TheViewerFormStartsAProgramForEveryCommandLine) {
+// The reader meets what the author saw: the same letters act alike; only a letter the authoring program
+// has no use for starts a program in the viewer.
+TEST_F(EntryCommandsTest, TheViewerFormActsAsTheAuthoringFormAndStartsAProgramForOtherLetters) {
   s_.Pattern();
   const platform::CellBuffer before = s_.con.screen();
   Show(kMixed, 8, ShownBy::kViewer);
   // The lone "#Q" leaves nothing to run; the indented line is no command line.
-  EXPECT_EQ(Log(), "run demo.exe /a,/b\nrun other prog\nrun  hello\nrun music\nrun  small\n");
+  EXPECT_EQ(Log(), "run demo.exe /a,/b\nrun other prog\nvoice  hello\nmusic music\nrun  small\n");
   EXPECT_EQ(s_.con.screen(), before);
   EXPECT_FALSE(s_.con.cursor().visible);
 }
 
+// A program that is not there is told in a box over the screen, and the interpreter is never asked, so
+// that no complaint of its own reaches the terminal; the lines after it still run. What the interpreter
+// reads itself (its own commands, quoting, expansions) goes to it unchecked.
+TEST_F(EntryCommandsTest, AProgramThatCannotStartIsToldInABox) {
+  struct Case {
+    std::string line, message, run;
+  };
+  const Case cases[] = {
+      {" #Zbees", "bees cannot be started: File not found", ""},
+      {" #U5 seconds", "5 cannot be started: File not found", ""},
+      {" #Z./nowhere/prog,x", "./nowhere/prog cannot be started: File not found", ""},
+      {" #Znotes.txt", "notes.txt cannot be started: Access denied", ""},
+      {" #Z" + dir_.Path("bin"), dir_.Path("bin") + " cannot be started: Access denied", ""},
+      {" #Zecho hello", "", "run echo hello\n"},
+      {" #Z\"demo.exe\" a", "", "run \"demo.exe\" a\n"},
+      {" #ZX=1 other", "", "run X=1 other\n"},
+  };
+  for (ShownBy form : {ShownBy::kAuthoring, ShownBy::kViewer}) {
+    for (const Case& c : cases) {
+      testkit::WriteFile(dir_.Path("log"), "");
+      testkit::ScriptedScreen screen;
+      screen.services.play_music = [this](platform::Console&, const std::string& p) { Note("music " + p); };
+      screen.Pattern();
+      const platform::CellBuffer before = screen.con.screen();
+      if (!c.message.empty()) screen.term.Keys({' '});
+      lines_ = LinesOf({c.line, " #Pafter", ""});
+      ShowEntry(screen.con, Entry{*lines_, 2, 20, platform::kYellow, platform::kBlue}, form);
+      EXPECT_EQ(Log(), c.run + "music after\n") << c.line;
+      if (!c.message.empty()) {
+        ASSERT_EQ(screen.term.at_reads().size(), 1u) << c.line;
+        const std::string row = screen.term.at_reads()[0].RowText(19);
+        EXPECT_NE(row.find(c.message), std::string::npos) << row;
+        EXPECT_EQ(screen.term.suspends(), 0) << "the terminal was never handed over";
+      }
+      EXPECT_EQ(screen.con.screen(), before) << c.line;
+    }
+  }
+}
+
 TEST_F(EntryCommandsTest, APauseEndsAfterItsTimeOrAtAKey) {
-  const uint64_t start = s_.clock.NowMs();
+  // The viewer's pause is the author's.
+  uint64_t start = s_.clock.NowMs();
+  Show({" #D2.5", ""}, 1, ShownBy::kViewer);
+  EXPECT_GE(s_.clock.NowMs() - start, 2500u);
+  EXPECT_LE(s_.clock.NowMs() - start, 2520u);
+  EXPECT_EQ(Log(), "") << "nothing started";
+
+  start = s_.clock.NowMs();
   Show({" #D2.5", ""}, 1);
   EXPECT_GE(s_.clock.NowMs() - start, 2500u);
   EXPECT_LE(s_.clock.NowMs() - start, 2520u);

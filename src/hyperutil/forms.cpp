@@ -116,9 +116,8 @@ const std::vector<std::vector<std::string>>& EntryTextHelpPages() {
           "                   speaker",
           "#D2.5              waits 2.5 seconds or for a key;",
           "                   #D alone waits for a key",
-          "The files and programs lie beside the database. In",
-          "a reader's executable file every command line runs",
-          "as a program.",
+          "The files and programs lie beside the database, and",
+          "beside the executable file where a reader starts it.",
       },
       {
           "A .MUS file holds its tune on its first line, in",

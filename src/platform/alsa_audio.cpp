@@ -4,15 +4,58 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <optional>
 #include <vector>
 
+#include "platform/loaded_library.h"
 #include "platform/sound_file.h"
 
 namespace scv::platform {
 namespace {
 
+// The part of ALSA that is used, found in the library at run time: a program must start, silent, where
+// it is not installed, so none is linked against it. The header gives the types only.
+struct AlsaLibrary {
+  decltype(&::snd_lib_error_set_handler) set_error_handler;
+  decltype(&::snd_pcm_open) open;
+  decltype(&::snd_pcm_nonblock) nonblock;
+  decltype(&::snd_pcm_set_params) set_params;
+  decltype(&::snd_pcm_info_malloc) info_malloc;
+  decltype(&::snd_pcm_info) info;
+  decltype(&::snd_pcm_info_get_card) info_get_card;
+  decltype(&::snd_pcm_info_get_device) info_get_device;
+  decltype(&::snd_pcm_info_free) info_free;
+  decltype(&::snd_pcm_writei) writei;
+  decltype(&::snd_pcm_recover) recover;
+  decltype(&::snd_pcm_drain) drain;
+  decltype(&::snd_pcm_drop) drop;
+  decltype(&::snd_pcm_close) close;
+};
+
 // What ALSA would print about a missing card or a bad configuration would land on our screen.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+std::optional<AlsaLibrary> LoadAlsa() {
+  std::optional<AlsaLibrary> alsa = LoadLibrary<AlsaLibrary>("libasound.so.2", [](void* library, AlsaLibrary& a) {
+    return BindSymbol(library, a.set_error_handler, "snd_lib_error_set_handler") &&
+           BindSymbol(library, a.open, "snd_pcm_open") && BindSymbol(library, a.nonblock, "snd_pcm_nonblock") &&
+           BindSymbol(library, a.set_params, "snd_pcm_set_params") &&
+           BindSymbol(library, a.info_malloc, "snd_pcm_info_malloc") && BindSymbol(library, a.info, "snd_pcm_info") &&
+           BindSymbol(library, a.info_get_card, "snd_pcm_info_get_card") &&
+           BindSymbol(library, a.info_get_device, "snd_pcm_info_get_device") &&
+           BindSymbol(library, a.info_free, "snd_pcm_info_free") && BindSymbol(library, a.writei, "snd_pcm_writei") &&
+           BindSymbol(library, a.recover, "snd_pcm_recover") && BindSymbol(library, a.drain, "snd_pcm_drain") &&
+           BindSymbol(library, a.drop, "snd_pcm_drop") && BindSymbol(library, a.close, "snd_pcm_close");
+  });
+  if (alsa) alsa->set_error_handler(Quiet);
+  return alsa;
+}
+
+// The library, loaded when first asked for and never changed after; nullptr when it is missing.
+const AlsaLibrary* Alsa() {
+  static const std::optional<AlsaLibrary> kLoaded = LoadAlsa();
+  return kLoaded ? &*kLoaded : nullptr;
+}
 
 // How far ahead of the listener the device may be: also how late a key stops what plays.
 constexpr unsigned kLatencyUs = 100'000;
@@ -28,12 +71,13 @@ class Pcm {
   // Opens without waiting for a device that another program holds, then writes block as usual.
   bool Open() {
     Close();
-    snd_lib_error_set_handler(Quiet);
-    if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    alsa_ = Alsa();
+    if (alsa_ == nullptr) return false;
+    if (alsa_->open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       pcm_ = nullptr;
       return false;
     }
-    if (snd_pcm_nonblock(pcm_, 0) < 0) {
+    if (alsa_->nonblock(pcm_, 0) < 0) {
       Close();
       return false;
     }
@@ -41,7 +85,7 @@ class Pcm {
   }
   bool Open(unsigned rate, unsigned channels) {
     if (!Open()) return false;
-    if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, kLatencyUs) <
+    if (alsa_->set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, kLatencyUs) <
         0) {
       Close();
       return false;
@@ -56,20 +100,20 @@ class Pcm {
     card = -1;
     device = 0;
     snd_pcm_info_t* info = nullptr;
-    if (snd_pcm_info_malloc(&info) < 0) return;
-    if (snd_pcm_info(pcm_, info) >= 0) {
-      card = snd_pcm_info_get_card(info);
-      device = static_cast<int>(snd_pcm_info_get_device(info));
+    if (alsa_->info_malloc(&info) < 0) return;
+    if (alsa_->info(pcm_, info) >= 0) {
+      card = alsa_->info_get_card(info);
+      device = static_cast<int>(alsa_->info_get_device(info));
     }
-    snd_pcm_info_free(info);
+    alsa_->info_free(info);
   }
 
   // Sends whole frames, getting over an underrun; false when the device no longer takes them.
   bool Write(const int16_t* samples, size_t frames) {
     while (frames > 0) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples, frames);
+      snd_pcm_sframes_t n = alsa_->writei(pcm_, samples, frames);
       if (n < 0) {
-        if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) return false;
+        if (alsa_->recover(pcm_, static_cast<int>(n), 1) < 0) return false;
         continue;
       }
       if (n == 0) return false;
@@ -79,17 +123,18 @@ class Pcm {
     return true;
   }
   void Drain() {
-    if (pcm_ != nullptr) snd_pcm_drain(pcm_);
+    if (pcm_ != nullptr) alsa_->drain(pcm_);
   }
   void Drop() {
-    if (pcm_ != nullptr) snd_pcm_drop(pcm_);
+    if (pcm_ != nullptr) alsa_->drop(pcm_);
   }
   void Close() {
-    if (pcm_ != nullptr) snd_pcm_close(pcm_);
+    if (pcm_ != nullptr) alsa_->close(pcm_);
     pcm_ = nullptr;
   }
 
  private:
+  const AlsaLibrary* alsa_ = nullptr;  // set by the first Open; pcm_ is open only where it is set
   snd_pcm_t* pcm_ = nullptr;
   unsigned channels_ = 1;
 };
@@ -98,7 +143,7 @@ class AlsaAudioOutput final : public AudioOutput {
  public:
   ~AlsaAudioOutput() override { Shutdown(); }
 
-  void Initialise() override { snd_lib_error_set_handler(Quiet); }
+  void Initialise() override {}
   void Shutdown() override { Stop(); }
 
   int Detect() override {
@@ -238,6 +283,14 @@ class AlsaSpeaker final : public Speaker {
 };
 
 }  // namespace
+
+bool SoundDeviceAvailable() {
+  static const bool kAvailable = [] {
+    Pcm probe;
+    return probe.Open();
+  }();
+  return kAvailable;
+}
 
 std::unique_ptr<AudioOutput> MakeAlsaAudioOutput() {
   return std::make_unique<AlsaAudioOutput>();

@@ -1,5 +1,6 @@
 // The real audio output and speaker: ALSA's default playback device, sound files decoded by libsndfile.
-// Only the authoring program links these; ALSA's own error messages never reach the terminal.
+// Both libraries are opened at run time, so that a program runs, silent, where they are missing; ALSA's
+// own error messages never reach the terminal.
 #pragma once
 
 #include <memory>
@@ -13,5 +14,9 @@ std::unique_ptr<AudioOutput> MakeAlsaAudioOutput();
 // Square waves at 44100 samples a second; 1-bit samples at the rate they are given. Without a device its
 // waits pass at once, since there is nothing to sound.
 std::unique_ptr<Speaker> MakeAlsaSpeaker();
+
+// Whether this system can sound at all: ALSA is installed and its default playback device opened when
+// first asked. The answer holds for the rest of the run.
+bool SoundDeviceAvailable();
 
 }  // namespace scv::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,36 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args) {
 
 int RunDetachedProgram(const std::string& path, const std::vector<std::string>& args) {
   return Run(path, args, true);
+}
+
+namespace {
+
+// 0 for a file that may be run, else why not; ENOENT also for a directory's missing entry.
+int RunnableRefusal(const std::string& disk_path) {
+  struct stat st;
+  if (::stat(disk_path.c_str(), &st) != 0) return ENOENT;
+  if (!S_ISREG(st.st_mode) || ::access(disk_path.c_str(), X_OK) != 0) return EACCES;
+  return 0;
+}
+
+}  // namespace
+
+int ProgramStartRefusal(const std::string& name) {
+  const std::string disk = NameToDisk(name);
+  if (disk.find('/') != std::string::npos) return RunnableRefusal(disk);
+  const char* path = std::getenv("PATH");
+  // The interpreter's own search list where none is set.
+  const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  int refusal = ENOENT;
+  for (size_t start = 0;;) {
+    const size_t colon = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    const int why = RunnableRefusal((dir.empty() ? std::string(".") : dir) + "/" + disk);
+    if (why == 0) return 0;
+    if (why == EACCES) refusal = EACCES;
+    if (colon == std::string::npos) return refusal;
+    start = colon + 1;
+  }
 }
 
 std::string CommandInterpreter() {

@@ -17,6 +17,11 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args);
 // /dev/null, so it neither draws over the screen nor takes the keys typed while it runs.
 int RunDetachedProgram(const std::string& path, const std::vector<std::string>& args);
 
+// Why the interpreter would not start the program `name` (a path, or a bare name looked for along $PATH
+// as the interpreter looks for it): ENOENT when there is no such file, EACCES when there is one but it may
+// not be run; 0 when it would start.
+int ProgramStartRefusal(const std::string& name);
+
 // The command interpreter: $COMSPEC when set, else /bin/sh.
 std::string CommandInterpreter();
 // Runs one command line through the command interpreter with "-c"; the result as RunProgram's.

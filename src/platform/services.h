@@ -46,8 +46,8 @@ struct Services {
   // Where every print command goes: the viewer's print keys and the editor's block print. Owned by the
   // program's main (a CupsPrinter); unless a program sets one, there is no printer, and it is never ready.
   Printer* printer = &NoPrinter();
-  // The sound devices, owned by the program's main: only the authoring program has them (the viewer
-  // has no sound). Absent: the sound hooks stay empty.
+  // The sound devices, owned by the program's main: the authoring program and the HyperTextViewer have
+  // them. Absent: the sound hooks stay empty.
   AudioOutput* audio = nullptr;
   Speaker* speaker = nullptr;
   // The keyboard's lock keys as the PC's shift-state byte: Caps Lock bit 6, Num Lock bit 5, Scroll Lock

@@ -1,5 +1,6 @@
 // Recorded sound files (WAV, VOC) decoded by libsndfile into 16-bit frames the output takes: one or two
-// channels, more mixed down to one. Only the authoring program links it, with the ALSA output.
+// channels, more mixed down to one. Linked with the ALSA output; libsndfile is opened at run time, and
+// without it no file opens.
 #pragma once
 
 #include <cstdint>

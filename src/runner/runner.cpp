@@ -1,6 +1,7 @@
 #include "runner/runner.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include "platform/io_error.h"
 #include "platform/process.h"
@@ -83,6 +84,22 @@ bool Prepare(const SwapHooks& hooks, const std::string& swap_name) {
 }
 
 }  // namespace
+
+std::string CommandProgram(const std::string& command) {
+  const size_t start = command.find_first_not_of(" \t");
+  if (start == std::string::npos) return {};
+  const std::string word = command.substr(start, command.find_first_of(" \t", start) - start);
+  // Quotes, expansions, redirections and patterns are the interpreter's to read.
+  if (word.find_first_of("|&;<>()$`\\\"'*?[#~=%{}!") != std::string::npos) return {};
+  // The interpreter's own words and the built-in commands that are no program on the PATH as well, each
+  // between blanks.
+  static constexpr std::string_view kOwnWords =
+      " . : alias bg break case cd command continue do done elif else esac eval exec exit export fc fg fi for"
+      " getopts hash if jobs local read readonly return set shift then times trap type ulimit umask unalias"
+      " unset until wait while ";
+  if (kOwnWords.find(" " + word + " ") != std::string_view::npos) return {};
+  return word;
+}
 
 SwapHooks StandardSwapHooks() {
   SwapHooks hooks;

@@ -28,6 +28,11 @@ inline constexpr size_t kMaxInterpreterDirect = 79;
 // ever written under it here; prepare receives it all the same.
 std::string SwapName(int digit);
 
+// The program a command line starts: its first word, for platform::ProgramStartRefusal to look for before
+// the interpreter is asked, which would only complain on the terminal. Empty where the interpreter
+// itself does the work (a word of its own language, a built-in command) or would first expand the word.
+std::string CommandProgram(const std::string& command);
+
 // Through $COMSPEC (else /bin/sh) with "-c"; the command is cut to 126 characters.
 void RunCommand(Console& con, const std::string& command);
 void RunCommandSwapped(Console& con, const std::string& command);

@@ -175,8 +175,10 @@ PitchTables BuildPitchTables() {
 }
 
 int NoteFrequency(const PitchTables& tables, int index, int octave) {
-  return static_cast<int>(
-      std::lround(tables.semitone[static_cast<size_t>(index)] * tables.octave[static_cast<size_t>(octave)]));
+  // Every pitch is positive, so adding a half and cutting rounds it as lround would, without the maths
+  // library that the HyperTextViewer would then need.
+  return static_cast<int>(tables.semitone[static_cast<size_t>(index)] * tables.octave[static_cast<size_t>(octave)] +
+                          0.5);
 }
 
 void PlayMusicString(platform::Speaker& speaker, const std::string& music) {

@@ -1,7 +1,6 @@
 #include "sound/sound_files.h"
 
-#include <filesystem>
-#include <system_error>
+#include <dirent.h>
 
 #include "platform/files.h"
 #include "tui/file_picker.h"
@@ -15,11 +14,20 @@ std::string FindFile(const std::string& bare, const std::string& extension) {
 }
 
 bool AnyFileMatching(const std::string& mask) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
-    if (tui::MatchesMask(it->path().filename().string(), mask)) return true;
+  // Read here rather than through a listing of every entry: the HyperTextViewer carries this too, and
+  // the first match ends the look.
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    // The masks are of plain letters and wildcards, which match a name's UTF-8 as they match its glyphs.
+    if (tui::MatchesMask(entry->d_name, mask)) {
+      found = true;
+      break;
+    }
   }
-  return false;
+  ::closedir(dir);
+  return found;
 }
 
 }  // namespace scv::sound

@@ -25,6 +25,14 @@ constexpr const char* kCalibrationFile = "sb.cal";
 constexpr uint8_t kCautionFrame = Attr(platform::kWhite, platform::kRed);
 constexpr uint8_t kCautionText = Attr(platform::kYellow, platform::kRed);
 
+// The external voice driver (fsspeak.exe) is the authoring program's alone: the HyperTextViewer is built
+// with SCV_VOICE_DRIVER=0 and passes the driver's kinds (.UNC, .ULA) by without a word, as it does any
+// kind whose device the reader's system lacks. It plays the card's and the speaker's kinds as scv does.
+#ifndef SCV_VOICE_DRIVER
+#define SCV_VOICE_DRIVER 1
+#endif
+constexpr bool kWithDriver = SCV_VOICE_DRIVER;
+
 // The whole bottom row, black on light grey, while a device is looked for or calibrated.
 class CalibratingLine {
  public:
@@ -102,6 +110,7 @@ std::pair<int, int> ReadCalibration() {
 // Starts the driver of the current directory itself, never through the interpreter, so that the name
 // of a voice file is only ever a name. Its exit code; -1 when it is missing or would not start.
 int RunDriver(Console& con, const std::vector<std::string>& args) {
+  if (!kWithDriver) return -1;
   const std::string driver = FindFile("fsspeak", ".exe");
   if (driver.empty()) return -1;
   con.Present();
@@ -160,7 +169,7 @@ void VoicePlayer::VoiceSetup(Console& con) {
   devices_.card = false;
   // Linux is never Windows in enhanced mode: of its cautions only the voice driver's own answer is left.
   if (AnyFileMatching("*.VOC") || AnyFileMatching("*.WAV")) SoundBlasterSetup(con);
-  if (AnyFileMatching("*.ula") || AnyFileMatching("*.unc")) FarPointCalibration(con);
+  if (kWithDriver && (AnyFileMatching("*.ula") || AnyFileMatching("*.unc"))) FarPointCalibration(con);
   if (devices_.caution_shown) return;
   devices_.speaker = true;
 }

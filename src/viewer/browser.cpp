@@ -74,8 +74,14 @@ void TextBrowser::Run(const std::function<void()>& first_shown) {
     find_line_ = top_;
     Correct();
     if (top_ != last_top_ || search_redraw_ || goto_redraw_) Redraw();
-    DrawBar();
-    tui::WriteAt(con_, kPositionCol, kBarRow, PositionText(top_, doc_.line_count), doc_.settings.bar_attr());
+    if (notice_.empty()) {
+      DrawBar();
+      tui::WriteAt(con_, kPositionCol, kBarRow, PositionText(top_, doc_.line_count), doc_.settings.bar_attr());
+    } else {
+      // A notice stays only until the next key, which is then handled as any other.
+      tui::WriteAt(con_, 1, kBarRow, tui::PadTo(" " + notice_, platform::kCols), doc_.settings.bar_attr());
+      notice_.clear();
+    }
     match_col_ = 0;
     search_redraw_ = goto_redraw_ = false;
     last_top_ = top_;
@@ -149,7 +155,7 @@ bool TextBrowser::Handle(int key) {
       if (print && actions_.print_all) actions_.print_all(con_, doc_);
       break;
     case AltKey('D'):
-      if (print && actions_.print_to_disk) actions_.print_to_disk(con_, doc_);
+      if (print && actions_.print_to_disk) notice_ = actions_.print_to_disk(con_, doc_);
       break;
     case 'H':
     case 'h':

@@ -75,6 +75,7 @@ class TextBrowser {
   bool search_redraw_ = false;
   bool goto_redraw_ = false;
   ButtonList buttons_;
+  std::string notice_;  // shown on the bar in place of the keys until the next key
 };
 
 }  // namespace scv::viewer

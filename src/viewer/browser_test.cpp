@@ -187,7 +187,10 @@ TEST(Browser, MoreAndThePrintKeysNeedThePrintFlag) {
     actions.print_all = [&](Console&, const Document& doc) {
       calls.push_back("all " + std::to_string(doc.line_count));
     };
-    actions.print_to_disk = [&](Console&, const Document&) { calls.push_back("disk"); };
+    actions.print_to_disk = [&](Console&, const Document&) {
+      calls.push_back("disk");
+      return std::string();
+    };
     rig.term.Keys({kKeyDown, 'P', AltKey('P'), AltKey('D'), 'M', 'm', 'M', 'q'});
     rig.Run(Variant::kHyperText, actions);
     const auto& reads = rig.term.at_reads();

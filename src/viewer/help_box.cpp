@@ -42,11 +42,15 @@ void ViewerHelpBox(Console& con, Variant variant, uint8_t attr) {
 
 std::string ViewerUsage(Variant variant, const std::string& program_name) {
   std::string text = "Usage: " + program_name +
-                     " [--help]\n\n"
+                     " [--help | --text [N]]\n\n"
                      "An executable text file: started without options it shows its documents in the\n"
                      "terminal, which must be at least 80 columns by 25 rows. Other arguments are\n"
                      "ignored. A file of several documents opens with their menu: the arrow keys or a\n"
                      "pick's first letter to choose, Enter to open it, Esc to end.\n\n"
+                     "When its output is no terminal (a file, a pipe), or with --text, it writes its\n"
+                     "documents as text in the locale's encoding, as a print has them: several each\n"
+                     "under a line with its pick, in menu order; --text N writes document N alone.\n"
+                     "A document whose author has not allowed copying is not written (exit code 1).\n\n"
                      "Keys in a document:\n";
   for (const std::string& line : ViewerHelpLines(variant)) text += "  " + platform::Cp437ToUtf8(line) + "\n";
   text += "  Help              -   F1\n\n";

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "dialogs/dialogs.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/printer.h"
 #include "tui/draw.h"
@@ -57,6 +58,19 @@ std::string AskDiskFileName(Console& con, uint8_t attr) {
   return name;
 }
 
+// The question on the information bar; only Y or y means yes.
+bool AskReplace(Console& con, const std::string& name, uint8_t attr) {
+  tui::SavedArea bar(con, tui::Rect{1, platform::kRows, platform::kCols, platform::kRows});
+  const std::string question = " " + name + " exists. Replace it (Y/N)?";
+  tui::WriteAt(con, 1, platform::kRows, tui::PadTo(question, platform::kCols), attr);
+  con.GotoXY(static_cast<int>(question.size()) + 2, platform::kRows);
+  con.ShowCursor(true);
+  const int key = con.ReadKey();
+  con.ShowCursor(false);
+  bar.Restore();
+  return key == 'Y' || key == 'y';
+}
+
 }  // namespace
 
 std::string OutputLine(Variant variant, std::string_view line) {
@@ -93,30 +107,41 @@ void PrintAll(Console& con, Variant variant, const Document& doc) {
   ReportUnlessPrinted(con, outcome);
 }
 
-void PrintToDisk(Console& con, Variant variant, const Document& doc) {
-  if (!doc.settings.print_allowed) return;
-  const std::string name = AskDiskFileName(con, doc.settings.bar_attr());
-  if (name.empty() || !dialogs::CheckFileName(con, name)) return;
+std::string PrintToDisk(Console& con, Variant variant, const Document& doc) {
+  if (!doc.settings.print_allowed) return {};
+  const uint8_t attr = doc.settings.bar_attr();
+  const std::string name = AskDiskFileName(con, attr);
+  if (name.empty() || !dialogs::CheckFileName(con, name)) return {};
 
+  // Writing the document over the running file would leave a program whose lines the shell runs.
+  if (platform::IsOwnFile(name, con.services().own_path)) {
+    dialogs::ErrorBox(con, name + " is this file itself.");
+    return {};
+  }
   // The name is used as typed, never through a shell; it may name only a file, new or old (a link, the
   // file it names). The old file stays until the new one is complete, so a failure part-way loses
   // nothing, and the new one has its permission bits.
   const std::optional<platform::ReplaceProblem> problem = platform::CheckReplaceable(name);
   if (problem == platform::ReplaceProblem::kDirectory || problem == platform::ReplaceProblem::kNotAFile) {
     dialogs::ErrorBox(con, "Cannot write to " + name + " - it is not a file");
-    return;
+    return {};
   }
+  if (platform::FileExists(name) && !AskReplace(con, name, attr)) return {};
   std::optional<platform::IoError> failure;
   platform::ReplacingFile out(name, platform::ReplacingFile::KeepModeBits{}, failure);
   if (failure) {
     dialogs::ErrorBox(con, "Unable to create " + name + ": " + dialogs::ErrorText(failure->code()));
-    return;
+    return {};
   }
   std::string text;
   for (int n = 1; n <= doc.line_count; ++n) platform::AppendTextLine(text, OutputLine(variant, doc.lines.Line(n)));
   failure = out.file().TryWrite(text.data(), text.size());
   if (!failure) failure = out.TryCommit();
-  if (failure) dialogs::ErrorBox(con, "Error writing " + name + ": " + dialogs::ErrorText(failure->code()));
+  if (failure) {
+    dialogs::ErrorBox(con, "Error writing " + name + ": " + dialogs::ErrorText(failure->code()));
+    return {};
+  }
+  return "Saved " + std::to_string(doc.line_count) + (doc.line_count == 1 ? " line in " : " lines in ") + name;
 }
 
 BrowserActions PrintingActions(Variant variant) {
@@ -125,7 +150,7 @@ BrowserActions PrintingActions(Variant variant) {
     PrintScreen(con, variant, doc, first, last);
   };
   actions.print_all = [variant](Console& con, const Document& doc) { PrintAll(con, variant, doc); };
-  actions.print_to_disk = [variant](Console& con, const Document& doc) { PrintToDisk(con, variant, doc); };
+  actions.print_to_disk = [variant](Console& con, const Document& doc) { return PrintToDisk(con, variant, doc); };
   return actions;
 }
 

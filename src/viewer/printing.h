@@ -19,7 +19,9 @@ std::string OutputLine(Variant variant, std::string_view line);
 // P and Alt-P print on the services' printer.
 void PrintScreen(Console& con, Variant variant, const Document& doc, int first, int last);
 void PrintAll(Console& con, Variant variant, const Document& doc);
-void PrintToDisk(Console& con, Variant variant, const Document& doc);
+// Alt-D: an existing file is replaced only when the reader says so, and the running file never. Gives the
+// confirmation for the information bar, or nothing when nothing was written.
+std::string PrintToDisk(Console& con, Variant variant, const Document& doc);
 
 // The browser's three print keys.
 BrowserActions PrintingActions(Variant variant);

@@ -199,7 +199,7 @@ TEST_F(PrintToDiskTest, ThePromptAndTheFileItWrites) {
   rig.settings.bar_text_color = kWhite;
   rig.settings.bar_background_color = kMagenta;
   rig.Lines({"See |Printing| first", "", "~ last"});
-  Save(rig, "twenty-characters.tx", {}, Variant::kHyperText);
+  Save(rig, "twenty-characters.tx", {kKeyDown}, Variant::kHyperText);
   // The prompt, as it showed when the first character was awaited.
   const CellBuffer& prompt = rig.term.at_reads()[1];
   EXPECT_EQ(prompt.Text(1, 20, 25), "Filename :               ");
@@ -210,21 +210,82 @@ TEST_F(PrintToDiskTest, ThePromptAndTheFileItWrites) {
   EXPECT_EQ(typed.Text(1, 20, 31), "Filename :twenty-characters.tx ");
   EXPECT_EQ(dir_.Read("twenty-character"), "See Printing first\r\n\r\n~ last\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.Path("twenty-characters.tx")));
-  // The whole row is back afterwards, and nothing else lies in the directory.
+  // The confirmation until the next key; the whole row is back afterwards, and nothing else lies in the
+  // directory.
+  EXPECT_EQ(rig.term.at_reads()[22].RowText(25), tui::PadTo(" Saved 3 lines in twenty-character", 80));
   EXPECT_EQ(rig.last().ToBytes(), rig.term.at_reads()[0].ToBytes());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 }
 
-TEST_F(PrintToDiskTest, AnEmptyDocumentGivesAnEmptyFileAndAnOldFileIsReplaced) {
+TEST_F(PrintToDiskTest, AnEmptyDocumentGivesAnEmptyFileAndAnOldFileIsReplacedWhenTheReaderSaysSo) {
   dir_.Write("empty.txt", "old contents");
   ::chmod(dir_.Path("empty.txt").c_str(), 0600);
   PrintRig rig;
-  Save(rig, "empty.txt");
+  Save(rig, "empty.txt", {'y'});
   EXPECT_EQ(dir_.Read("empty.txt"), "");
   struct stat st {};
   ASSERT_EQ(::stat(dir_.Path("empty.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);         // the old file's permissions stay
-  EXPECT_EQ(rig.term.at_reads().size(), 12u);  // Alt-D, nine letters, Enter, Q: no message
+  EXPECT_EQ(rig.term.at_reads().size(), 13u);  // Alt-D, nine letters, Enter, the answer, Q: no message
+}
+
+// An existing name is asked about on the information bar; only Y or y replaces it.
+TEST_F(PrintToDiskTest, AnExistingFileIsKeptUnlessTheReaderSaysYes) {
+  const std::string old_bytes = "the author's own\r\nsource |with| bars\r\n";
+  struct Case {
+    int answer;
+    bool replaced;
+  };
+  const Case cases[] = {{'y', true}, {'Y', true}, {'n', false}, {'N', false}, {kKeyEsc, false}, {kKeyEnter, false}};
+  for (const Case& c : cases) {
+    dir_.Write("plants.txt", old_bytes);
+    PrintRig rig;
+    rig.settings.bar_text_color = kWhite;
+    rig.settings.bar_background_color = kMagenta;
+    rig.Lines({"See |Printing| first", "two"});
+    Save(rig, "plants.txt", {c.answer, kKeyDown}, Variant::kHyperText);
+    const auto& reads = rig.term.at_reads();
+    // Alt-D, ten letters, Enter: the question waits for the answer.
+    const CellBuffer& asked = reads[12];
+    EXPECT_EQ(asked.RowText(25), tui::PadTo(" plants.txt exists. Replace it (Y/N)?", 80)) << c.answer;
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(asked.at(col, 25).attr, Attr(kWhite, kMagenta)) << col;
+    EXPECT_EQ(dir_.Read("plants.txt"), c.replaced ? "See Printing first\r\ntwo\r\n" : old_bytes) << c.answer;
+    // A copy made is confirmed on the bar until the next key; a refusal brings the keys straight back.
+    const CellBuffer& after = reads[13];
+    if (c.replaced) {
+      EXPECT_EQ(after.RowText(25), tui::PadTo(" Saved 2 lines in plants.txt", 80));
+    } else {
+      EXPECT_EQ(after.RowText(25), reads[0].RowText(25)) << c.answer;
+    }
+    EXPECT_EQ(reads.back().RowText(25), reads[0].RowText(25)) << c.answer;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+  }
+}
+
+TEST_F(PrintToDiskTest, ANewFileIsConfirmedWithItsLineCount) {
+  PrintRig rig;
+  rig.Numbered(1);
+  Save(rig, "one.txt", {kKeyDown});
+  EXPECT_EQ(dir_.Read("one.txt"), "Line 1\r\n");
+  EXPECT_EQ(rig.term.at_reads()[9].RowText(25), tui::PadTo(" Saved 1 line in one.txt", 80));
+}
+
+// The running file, by whatever name reaches it, is never written: a program whose lines the shell ran
+// would be left behind.
+TEST_F(PrintToDiskTest, TheRunningFileItselfIsRefused) {
+  const std::string program = "#!/bin/sh\nexit 0\n";
+  dir_.Write("SCIENCE.EXE", program);
+  ::chmod(dir_.Path("SCIENCE.EXE").c_str(), 0755);
+  ASSERT_EQ(::symlink("SCIENCE.EXE", dir_.Path("link.exe").c_str()), 0);
+  ASSERT_EQ(::link(dir_.Path("SCIENCE.EXE").c_str(), dir_.Path("hard.exe").c_str()), 0);
+  for (const std::string name : {"SCIENCE.EXE", "science.exe", "link.exe", "hard.exe", "./SCIENCE.EXE"}) {
+    PrintRig rig;
+    rig.services.own_path = dir_.Path("SCIENCE.EXE");
+    rig.Numbered(5);
+    Save(rig, name, {kKeyEsc});
+    EXPECT_EQ(rig.MessageAt(name.size() + 2), Boxed(name + " is this file itself.")) << name;
+    EXPECT_EQ(dir_.Read("SCIENCE.EXE"), program) << name;
+  }
 }
 
 TEST_F(PrintToDiskTest, NamesThatAreRefused) {
@@ -262,9 +323,9 @@ TEST_F(PrintToDiskTest, AFullDiskKeepsTheOldFileAndSaysSo) {
   rig.Numbered(50);
   {
     testkit::FileSizeLimit limit(100);
-    Save(rig, "notes.txt", {kKeyEsc, kKeyDown});
+    Save(rig, "notes.txt", {'y', kKeyEsc, kKeyDown});
   }
-  EXPECT_EQ(rig.MessageAt(11), Boxed("Error writing notes.txt: Disk write error (full?)"));
+  EXPECT_EQ(rig.MessageAt(12), Boxed("Error writing notes.txt: Disk write error (full?)"));
   EXPECT_EQ(dir_.Read("notes.txt"), "the old notes");
   EXPECT_EQ(rig.last().Text(7, 25, 4), "2/50");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);

@@ -50,7 +50,8 @@ struct ButtonList {
 struct BrowserActions {
   std::function<void(Console&, const Document&, int first, int last)> print_screen;
   std::function<void(Console&, const Document&)> print_all;
-  std::function<void(Console&, const Document&)> print_to_disk;
+  // What it gives back is shown on the information bar until the next key (empty: nothing).
+  std::function<std::string(Console&, const Document&)> print_to_disk;
   // Runs with the whole screen saved; the browser gives it back afterwards.
   std::function<void(Console&, const ButtonList&)> hypertext_lookup;
 };

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ TEST(CommandLineE2e, HelpAndVersionGoToStandardOutput) {
     const std::string exe = Build(dir, image, "Text\n");
     const Finished keys = Command(exe + " --help");
     EXPECT_EQ(keys.exit_code, 0) << image;
-    EXPECT_TRUE(Has(keys.out, "Usage: " + exe + " [--help]")) << keys.out;
+    EXPECT_TRUE(Has(keys.out, "Usage: " + exe + " [--help | --text [N]]")) << keys.out;
     EXPECT_TRUE(Has(keys.out, "  Find              -   F\n")) << keys.out;
     EXPECT_TRUE(Has(keys.out, "  Scroll            -   ↑↓ PgUp PgDn Home End\n")) << keys.out;
     EXPECT_EQ(Has(keys.out, "HyperText         -   H"), std::string(image) == "scvview-hyper") << keys.out;
@@ -129,8 +130,11 @@ TEST(CommandLineE2e, EndingsThatDidNotDoTheJobHaveCodesOfTheirOwn) {
   ScratchDir dir;
   // No terminal at all, or one the programs cannot drive.
   const std::string exe = Build(dir, "scvview-plain", "Text\n");
+  EXPECT_EQ(Command(kScv).exit_code, platform::kExitNoTerminal);
+  // The viewer writes its text where the output is no terminal; it needs the keys of one to run in it.
+  PtyScreen no_keys({"/bin/sh", "-c", "exec \"$0\" </dev/null", exe}, dir.path().string());
+  EXPECT_EQ(no_keys.WaitExit(kWait), platform::kExitNoTerminal);
   for (const std::string& program : {kScv, exe}) {
-    EXPECT_EQ(Command(program).exit_code, platform::kExitNoTerminal) << program;
     // The terminal library keeps what it set up for a terminal it then refused: under the sanitizers that
     // is no leak of ours.
     PtyScreen unknown({program}, dir.path().string(),
@@ -157,6 +161,76 @@ TEST(CommandLineE2e, EndingsThatDidNotDoTheJobHaveCodesOfTheirOwn) {
   ASSERT_TRUE(s.WaitForText("This file is damaged and cannot be shown.", kWait)) << s.ScreenText();
   s.SendText(" ");
   EXPECT_EQ(s.WaitExit(kWait), platform::kExitDamagedFile);
+}
+
+// Runs a command line through the shell and keeps what it writes on each of its outputs.
+struct Outputs {
+  std::string out, err;
+  int exit_code = -1;
+};
+Outputs Shell(const ScratchDir& dir, const std::string& command) {
+  const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+  const int status = std::system(("{ " + command + "; } >'" + out + "' 2>'" + err + "' </dev/null").c_str());
+  return {testkit::ReadFile(out), testkit::ReadFile(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Outside a terminal an executable text file gives its documents as text, as a print has them, in the
+// locale's UTF-8; unless their author forbade copying.
+TEST(CommandLineE2e, TheDocumentsAsTextWhenTheOutputIsNoTerminal) {
+  ScratchDir dir;
+  const std::vector<uint8_t> image = platform::ReadWholeFile(kBin + "/scvview-hyper");
+  core::ExeTextInput input;
+  input.viewer_image = image;
+  struct Doc {
+    const char* pick;
+    const char* text;
+    int print;
+  };
+  for (const Doc& d : {Doc{"Bees", "See |Honey| and caf\x82s\r\n", 1}, Doc{"Plants", "\xC4 green\r\n", 1},
+                       Doc{"Secret", "hidden\r\n", 0}}) {
+    core::DocumentSource doc;
+    doc.text_path = dir.Write(std::string(d.pick) + ".txt", d.text);
+    doc.entry.menu_pick = d.pick;
+    doc.entry.print_flag = static_cast<uint8_t>(d.print);
+    input.documents.push_back(doc);
+  }
+  input.hypertext_path = dir.Write("help.hyp", "database bytes");
+  const std::string exe = dir.Path("GUIDE.EXE");
+  ASSERT_TRUE(core::WriteExeTextFile(exe, input, [](const std::string& m) { ADD_FAILURE() << m; }));
+
+  const std::string quoted = "'" + exe + "'";
+  const Outputs piped = Shell(dir, "LANG=C.UTF-8 " + quoted + " | cat");
+  EXPECT_EQ(piped.out, "Bees\nSee Honey and cafés\n\nPlants\n─ green\n");
+  EXPECT_EQ(piped.err, "The author of Secret has not allowed copying.\n");
+  const Outputs to_file = Shell(dir, quoted);
+  EXPECT_EQ(to_file.out, piped.out);
+  EXPECT_EQ(to_file.exit_code, 1);  // one document was refused
+
+  const Outputs second = Shell(dir, quoted + " --text 2");
+  EXPECT_EQ(second.out, "─ green\n");
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.exit_code, 0);
+
+  const Outputs refused = Shell(dir, quoted + " --text 3");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "The author of Secret has not allowed copying.\n");
+  EXPECT_EQ(refused.exit_code, 1);
+
+  const Outputs missing = Shell(dir, quoted + " --text 9");
+  EXPECT_EQ(missing.err, "GUIDE.EXE has no document 9: it holds 3 documents, 1 to 3.\n");
+  EXPECT_EQ(missing.exit_code, 1);
+
+  // A full disk is told, not taken for success.
+  const int full = std::system((quoted + " --text 1 >/dev/full 2>'" + dir.Path("full.err") + "'").c_str());
+  EXPECT_EQ(WIFEXITED(full) ? WEXITSTATUS(full) : -1, 1);
+  EXPECT_TRUE(Has(testkit::ReadFile(dir.Path("full.err")), "GUIDE.EXE: the text was not written: No space left"))
+      << testkit::ReadFile(dir.Path("full.err"));
+
+  // --text on a terminal writes the text too, and takes no terminal over.
+  PtyScreen shown({exe, "--text", "1"}, dir.path().string());
+  EXPECT_EQ(shown.WaitExit(kWait), 0);
+  EXPECT_TRUE(Has(shown.ScreenText(), "See Honey and cafés")) << shown.ScreenText();
+  EXPECT_FALSE(shown.AltScreen());
 }
 
 // The README tells the same exit codes as --help.

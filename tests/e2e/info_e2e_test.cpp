@@ -3,6 +3,7 @@
 // picture of the menu slide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,10 +17,15 @@ namespace {
 
 using scv::e2e::TmuxSession;
 
+// The information text's lines as the screen shows them: the bars of a button as blanks, and without
+// trailing blanks.
 std::vector<std::string> InfoText() {
   std::ifstream in(SCV_INFO_TEXT);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    std::replace(line.begin(), line.end(), '|', ' ');
+    lines.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
   return lines;
 }
 

@@ -214,9 +214,58 @@ TEST(PrintToDiskE2E, ALongNameIsCutTo16AndAnEmptyDocumentGivesAnEmptyFile) {
   PtyScreen run({Build(docs, "scvview-plain", "")}, docs.path());
   ASSERT_TRUE(Shown(run, 25, "Top= 1/0")) << run.RowText(25);
   SaveAs(run, "empty.txt");
+  ASSERT_TRUE(Shown(run, 25, "empty.txt exists. Replace it (Y/N)?")) << run.RowText(25);
+  run.SendText("y");
   EXPECT_TRUE(Eventually([&] { return docs.Read("empty.txt").empty(); }));
   Quit(run);
   EXPECT_FALSE(std::filesystem::exists(docs.Path("twenty-characters.tx")));
+}
+
+// Alt-D never destroys a file: the running file is refused by whatever name reaches it and still starts
+// afterwards; an existing file is replaced only after Y; a link is written through to the file it names.
+TEST(PrintToDiskE2E, ACopyReplacesOnlyWhatTheReaderAgreesTo) {
+  ScratchDir docs;
+  const std::string exe = Build(docs, "scvview-hyper", "See |Printing| first\r\nsecond line\r\n");
+  const std::vector<uint8_t> program = scv::platform::ReadWholeFile(exe);
+  ASSERT_EQ(::symlink("GUIDE.EXE", docs.Path("SCIENCE.EXE").c_str()), 0);
+  const std::string old_source = "plants |with| bars\r\n";
+  docs.Write("plants.txt", old_source);
+  docs.Write("target.txt", "old target\r\n");
+  ASSERT_EQ(::symlink("target.txt", docs.Path("notes.lnk").c_str()), 0);
+  {
+    PtyScreen run({exe}, docs.path());
+    ASSERT_TRUE(Shown(run, 25, "Top= 1/2")) << run.RowText(25);
+    for (const std::string name : {"GUIDE.EXE", "SCIENCE.EXE"}) {
+      SaveAs(run, name);
+      ASSERT_TRUE(Shown(run, 19, name + " is this file itself.")) << run.ScreenText();
+      run.SendText(" ");
+      ASSERT_TRUE(Shown(run, 25, "Top= 1/2")) << run.RowText(25);
+    }
+    SaveAs(run, "plants.txt");
+    ASSERT_TRUE(Shown(run, 25, "plants.txt exists. Replace it (Y/N)?")) << run.RowText(25);
+    run.SendText("n");
+    ASSERT_TRUE(Shown(run, 25, "Top= 1/2")) << run.RowText(25);
+    EXPECT_EQ(docs.Read("plants.txt"), old_source);
+    SaveAs(run, "plants.txt");
+    ASSERT_TRUE(Shown(run, 25, "plants.txt exists. Replace it (Y/N)?")) << run.RowText(25);
+    run.SendText("y");
+    ASSERT_TRUE(Shown(run, 25, "Saved 2 lines in plants.txt")) << run.RowText(25);
+    EXPECT_EQ(docs.Read("plants.txt"), "See Printing first\r\nsecond line\r\n");
+    run.SendKey(PtyKey::kDown);
+    ASSERT_TRUE(Shown(run, 25, "Top= 1/2")) << run.RowText(25);
+    SaveAs(run, "notes.lnk");
+    ASSERT_TRUE(Shown(run, 25, "notes.lnk exists. Replace it (Y/N)?")) << run.RowText(25);
+    run.SendText("y");
+    ASSERT_TRUE(Shown(run, 25, "Saved 2 lines in notes.lnk")) << run.RowText(25);
+    Quit(run);
+  }
+  EXPECT_EQ(scv::platform::ReadWholeFile(exe), program);
+  EXPECT_TRUE(std::filesystem::is_symlink(docs.Path("notes.lnk")));
+  EXPECT_EQ(docs.Read("target.txt"), "See Printing first\r\nsecond line\r\n");
+  // The file still starts and shows its document.
+  PtyScreen again({exe}, docs.path());
+  ASSERT_TRUE(Shown(again, 25, "Top= 1/2")) << again.RowText(25);
+  Quit(again);
 }
 
 // A save that cannot be made shows why, keeps the file that was there and leaves the reader in the
@@ -253,6 +302,8 @@ TEST(PrintToDiskE2E, AFailedSaveKeepsTheOldFile) {
     PtyScreen run(c.argv, c.dir);
     ASSERT_TRUE(Shown(run, 25, "Top= 1/200")) << run.RowText(25);
     SaveAs(run, "notes.txt");
+    ASSERT_TRUE(Shown(run, 25, "notes.txt exists. Replace it (Y/N)?")) << run.RowText(25);
+    run.SendText("y");
     ASSERT_TRUE(Shown(run, 19, c.message)) << run.ScreenText();
     run.SendText(" ");
     run.SendKey(PtyKey::kDown);

@@ -2,7 +2,8 @@
 // measured from its samples. Tones, their lengths and the gaps between them; sound files decoded and
 // played; the speaker's 1-bit samples; a key ending a list; and no device at all. Then the same through
 // scv itself: HyperText entries with command lines shown from the utility's list on a terminal, and what
-// a program started from one leaves on the terminal during the pause after it.
+// a program started from one leaves on the terminal during the pause after it. Last the reader's copy:
+// the same entries from a button in an executable text file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/exe_layout.h"
 #include "core/hypertext_database.h"
 #include "harness/pty_screen.h"
 #include "platform/alsa_audio.h"
@@ -531,6 +533,96 @@ TEST_F(ScvEntries, AProgramsLinesStayThroughThePauseAfterIt) {
   EXPECT_FALSE(pty.AltScreen());
   EXPECT_EQ(pty.MouseMode(), 0);
   EXPECT_TRUE(pty.CursorVisible());
+}
+
+// The reader's copy: GUIDE.EXE, one document whose one button leads to an entry of GUIDE.HYP, which the
+// H key shows as the authoring program would.
+class ViewerEntries : public ScvEntries {
+ protected:
+  // Starts the file and shows the entry; the document is on the screen before.
+  void Open(e2e::PtyScreen*& pty, const std::string& button) {
+    const std::vector<uint8_t> image = platform::ReadWholeFile(std::string(SCV_BIN_DIR) + "/scvview-hyper");
+    core::ExeTextInput input;
+    input.viewer_image = image;
+    core::DocumentSource doc;
+    doc.text_path = dir.Write("doc.txt", "Press H for the |" + button + "|.\r\n");
+    doc.entry.text_color = platform::kLightGray;
+    doc.entry.bar_background_color = platform::kLightGray;
+    input.documents.push_back(doc);
+    input.hypertext_path = dir.Path("GUIDE.HYP");
+    ASSERT_TRUE(core::WriteExeTextFile(dir.Path("GUIDE.EXE"), input, [](const std::string& m) { ADD_FAILURE() << m; }));
+    run_.emplace(std::vector<std::string>{dir.Path("GUIDE.EXE")}, dir.path().string());
+    pty = &*run_;
+    ASSERT_TRUE(pty->WaitForText("Top= 1/1", kWait)) << pty->ScreenText();
+    pty->WaitQuiet(50, kWait);
+    document_ = pty->ScreenText();
+    pty->SendText("h");
+  }
+  // Nothing of a shell or of ALSA ever reached the terminal.
+  void ExpectNoChatter(const e2e::PtyScreen& pty) {
+    for (const char* chatter : {": not found", "ALSA lib", "sh: 1:"}) {
+      const size_t at = pty.received().find(chatter);
+      EXPECT_EQ(at, std::string::npos) << pty.received().substr(at, 160);
+    }
+  }
+  std::optional<e2e::PtyScreen> run_;
+  std::string document_;
+};
+
+TEST_F(ViewerEntries, AMusicEntryPlaysTheAuthorsTonesAndAVoiceEntryItsWaveFile) {
+  dir.Write("tune.mus", "cdefgab\r\n");
+  ASSERT_NO_FATAL_FAILURE(WriteDatabase({{"Tune", {"#Ptune", "#Ush,mark.sh music"}}}));
+  e2e::PtyScreen* pty = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Open(pty, "Tune"));
+  ASSERT_TRUE(EntryEnded(*pty, "music\n")) << pty->ScreenText();
+  ExpectStretches(Stretches(Output()), Scale(), "tune.mus");
+  pty->WaitQuiet(100, kWait);
+  EXPECT_EQ(pty->ScreenText(), document_);
+  ExpectNoChatter(*pty);
+
+  const std::vector<int16_t> samples = Square(6615, 25, 3000);
+  dir.Write("tone.wav", WaveFile(22050, samples));
+  ASSERT_NO_FATAL_FAILURE(WriteDatabase({{"Voice", {"#Vtone", "#Ush,mark.sh voice"}}}));
+  ASSERT_NO_FATAL_FAILURE(Open(pty, "Voice"));
+  ASSERT_TRUE(EntryEnded(*pty, "music\nvoice\n")) << pty->ScreenText();
+  const Wave voice = Output();
+  EXPECT_EQ(voice.rate, 22050);
+  EXPECT_EQ(voice.samples, samples);
+}
+
+// A pause waits its time with the document on the screen and nothing else; no program named "5" runs.
+TEST_F(ViewerEntries, APauseEntryWaitsAndShowsNothingElse) {
+  ASSERT_NO_FATAL_FAILURE(WriteDatabase({{"Pause", {"#D1.5", "#Ush,mark.sh paused"}}}));
+  e2e::PtyScreen* pty = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Open(pty, "Pause"));
+  const auto pressed = std::chrono::steady_clock::now();
+  pty->WaitQuiet(300, kWait);
+  EXPECT_EQ(pty->ScreenText(), document_) << "in the pause";
+  ASSERT_TRUE(EntryEnded(*pty, "paused\n")) << pty->ScreenText();
+  EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(1500));
+  ExpectNoChatter(*pty);
+}
+
+// Without a sound device the voice and music lines pass without a word, a missing tune included; a
+// program that is not there is told in a box over the document, and the next line still runs.
+TEST_F(ViewerEntries, WithoutADeviceSoundIsSilentAndAMissingProgramIsToldInABox) {
+  Route(false);
+  dir.Write("tone.wav", WaveFile(22050, Square(2000, 25, 3000)));
+  dir.Write("tune.mus", "T32CDEFGAB\r\n");
+  ASSERT_NO_FATAL_FAILURE(WriteDatabase({{"Bees", {"#Vtone", "#Ptune", "#Pbees", "#Zbees", "#Ush,mark.sh after"}}}));
+  e2e::PtyScreen* pty = nullptr;
+  ASSERT_NO_FATAL_FAILURE(Open(pty, "Bees"));
+  ASSERT_TRUE(pty->WaitForText("bees cannot be started: File not found", kWait)) << pty->ScreenText();
+  EXPECT_EQ(pty->ScreenText().find("Music File"), std::string::npos) << pty->ScreenText();
+  EXPECT_NE(pty->RowText(1).find("Press H for the"), std::string::npos) << "the box stands over the document";
+  pty->SendText(" ");
+  ASSERT_TRUE(EntryEnded(*pty, "after\n")) << pty->ScreenText();
+  pty->WaitQuiet(200, kWait);
+  EXPECT_EQ(pty->ScreenText(), document_);
+  EXPECT_TRUE(Output().samples.empty());
+  ExpectNoChatter(*pty);
+  pty->SendText("q");
+  EXPECT_EQ(pty->WaitExit(kWait), 0);
 }
 
 }  // namespace
