@@ -1,5 +1,6 @@
 #include "compile/compile_multiple.h"
 
+#include "compile/compile_report.h"
 #include "compile/file_list.h"
 #include "compile/form_parts.h"
 #include "compile/menu_form.h"
@@ -127,23 +128,43 @@ core::DocumentSource DocumentOf(const DocumentValues& values) {
 }
 
 void CompileMultiple(Console& con, const ViewerSource& viewers) {
-  std::optional<MenuSettings> menu = RunMenuForm(con);
-  if (!menu || menu->exe_name.empty()) return;
-  CompileState state;
-  state.menu = MenuHeaderOf(*menu);
-  if (!AttachHyperText(con, menu->hypertext_name, state)) return;
-  if (!EnterDocuments(con, state)) return;
+  MenuSettings typed;
+  int field = kMenuExeField;
+  std::optional<std::vector<core::DocumentSource>> entered;  // once entered, kept while the menu is mended
+  // A refusal of the menu screen's names brings its form back as typed, the cursor in the field at fault.
+  for (;;) {
+    std::optional<MenuSettings> menu = RunMenuForm(con, typed, field);
+    if (!menu || menu->exe_name.empty()) return;
+    typed = *menu;
+    CompileState state;
+    state.menu = MenuHeaderOf(*menu);
+    if (!AttachHyperText(con, menu->hypertext_name, state)) {
+      field = kMenuHyperTextField;
+      continue;
+    }
+    if (!entered) {
+      if (!EnterDocuments(con, state)) return;
+      if (state.documents.size() < 2) {
+        dialogs::ErrorBox(con, "Please use single file option");
+        return;
+      }
+      if (AskYesNo(con, 10, kCreateFileList)) WriteFileList(con, state.documents);
+      entered = state.documents;
+    }
+    state.documents = *entered;
 
-  const std::string exe_name = dialogs::StripExtension(menu->exe_name) + ".EXE";
-  if (state.documents.size() < 2) {
-    dialogs::ErrorBox(con, "Please use single file option");
-    return;
+    // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+    platform::DirectoryCache folders;
+    const std::string exe_name = ExecutableFileName(menu->exe_name);
+    if (!CompileAnyway(con, ButtonWarnings(state))) return;
+    dialogs::ShadedTitleScreen(con, "* * *  COMPILING  FILES  * * *", platform::kWhite, platform::kBlue);
+    FaultReport fault(con);
+    if (WriteWithProgress(con, "Compiling and Compressing Files. Please wait...", exe_name, state, viewers,
+                          fault.report) ||
+        fault.file != exe_name)
+      return;
+    field = kMenuExeField;
   }
-  if (AskYesNo(con, 10, kCreateFileList)) WriteFileList(con, state.documents);
-  dialogs::ShadedTitleScreen(con, "* * *  COMPILING  FILES  * * *", platform::kWhite, platform::kBlue);
-  // Names in other capitals than on disk cost one reading of their folder for the whole compile.
-  platform::DirectoryCache folders;
-  WriteWithProgress(con, "Compiling and Compressing Files. Please wait...", exe_name, state, viewers);
 }
 
 void CompileMultiple(Console& con) {

@@ -50,9 +50,12 @@ SingleCompileSettings DefaultSingleCompileSettings();
 
 // The compile form: nothing when it was abandoned with Esc. Names come back without trailing blanks.
 std::optional<SingleCompileSettings> RunCompileForm(Console& con);
+// The same showing `start` with the cursor in `field` (0-based, in the form's order): the form that comes
+// back after a refusal.
+std::optional<SingleCompileSettings> RunCompileForm(Console& con, const SingleCompileSettings& start, int field);
 
 // The checks after the form, in order, each failure reported in ErrorBox. On success the names have
-// their final extensions (".EXE", ".hyp") and the state holds the one document.
+// their final extensions (".EXE", ".HYP") and the state holds the one document.
 std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettings& settings);
 // The same checks, each failure told to `report` with the file it concerns (and, for the text's limits,
 // the line).

@@ -258,10 +258,13 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
         term_.Type("NOTES");
       }
       term_.Keys({platform::kKeyF10});
+      // The button check finds buttons without a database, or an entry no button reaches; then the
+      // result line.
+      term_.Keys({'y', platform::kKeyEnter});
       compile::CompileFileList(con_, source_);
       ASSERT_EQ(term_.keys_left(), 0u);
 
-      const std::string path = dir_.Path(name + ".exe");
+      const std::string path = dir_.Path(name + ".EXE");
       const Bytes file = ReadFileBytes(path);
       const Bytes image = ReadFileBytes(kBin + (hyper ? "/scvview-hyper" : "/scvview-plain"));
       const size_t s = image.size();
@@ -413,7 +416,10 @@ TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
   const Finished check = RunBoth("'" + kBin + "/scvc' check '" + path + "'");
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_EQ(RawControlAt(check.out), std::string::npos) << check.out;
-  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+  // The verdict, and the button check's one finding (no button of the documents reaches the entry).
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 2) << check.out;
+  EXPECT_NE(check.out.find("\nscvc: " + path + ": warning: no button reaches the entry |Bell"), std::string::npos)
+      << check.out;
 
   const std::string list = dir_.Write("FORGED.LST", "/MA /FD0.TXT /Y\r\n/MB /Fno\x0c such\x1b]0;x\x07.txt /Y\r\n");
   const Finished refused = RunBoth("'" + kBin + "/scvc' list '" + list + "' -o OUT");
