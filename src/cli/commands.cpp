@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "compile/compile_one.h"
@@ -37,11 +39,42 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A message for the screens says in words where in its file it is ("u.txt, line 2, column 6: ..."), as a
+// box has no place of its own; on the error output the place comes first, once: "u.txt:2:6: ...". The
+// name may be the one found on disk, in other capitals.
+std::string PlaceOnce(const std::string& file, int line, std::string& text) {
+  std::string place = file;
+  if (line <= 0) return place;
+  place += ":" + std::to_string(line);
+  const std::string at = ", line " + std::to_string(line) + ", column ";
+  const size_t found = text.find(at);
+  if (found == std::string::npos || !SameName(std::string_view(text).substr(0, found), file)) return place;
+  const size_t digits = found + at.size();
+  const size_t colon = text.find(": ", digits);
+  if (colon == std::string::npos || colon == digits ||
+      !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits),
+                   text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) { return c >= '0' && c <= '9'; }))
+    return place;
+  place += ":" + text.substr(digits, colon - digits);
+  text.erase(0, colon + 2);
+  return place;
+}
+
+}  // namespace
+
 void Diagnostics::Placed(const std::string& file, int line, const std::string& text) {
   ClearProgress();
-  std::string place = "scvc: " + file;
-  if (line > 0) place += ":" + std::to_string(line);
-  streams_.err(Printable(place + ": " + text) + "\n");
+  std::string said = text;
+  const std::string place = PlaceOnce(file, line, said);
+  streams_.err(Printable("scvc: " + (place.empty() ? "" : place + ": ") + said) + "\n");
 }
 
 void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
@@ -229,6 +262,22 @@ int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSourc
   }
 }
 
+namespace {
+
+// An I/O error's text holds the operation and the file as the user named it ("write OUT.EXE: No space
+// left on device"): the user is told the file and one message, in the words the forms use for it.
+void ReportIoError(const platform::IoError& e, Diagnostics& d) {
+  const std::string what = e.what();
+  const size_t space = what.find(' ');
+  const size_t colon = what.rfind(": ");
+  const bool placed = space != std::string::npos && colon != std::string::npos && space < colon;
+  std::string message = dialogs::ErrorText(e.code());
+  if (message == dialogs::ErrorText(-1)) message = placed ? what.substr(colon + 2) : what;
+  d.Error(placed ? what.substr(space + 1, colon - space - 1) : "", 0, message);
+}
+
+}  // namespace
+
 int RunScvc(const std::vector<std::string>& args, const Streams& streams, const compile::ViewerSource& viewers) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
@@ -248,7 +297,7 @@ int RunScvc(const std::vector<std::string>& args, const Streams& streams, const 
   try {
     return RunCommand(inv, d, viewers);
   } catch (const platform::IoError& e) {
-    d.Error(e.what(), 0, dialogs::ErrorText(e.code()));
+    ReportIoError(e, d);
     return 1;
   }
 }

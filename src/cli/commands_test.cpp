@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -45,10 +46,8 @@ TEST_F(CommandsTest, HypRefusesWhatWouldNotComeOutWhole) {
   std::string seventeen = "LONG\r\n";
   for (int i = 1; i <= 17; ++i) seventeen += " line " + std::to_string(i) + "\r\n";
   const std::pair<std::string, std::string> cases[] = {
-      {"WORD\r\n before \xea after\r\n\r\n",
-       "scvc: w.hys:2: w.hys, line 2, column 9: a character that cannot stand inside a document line\n"},
-      {"WORD\r\n \xe2\x80\x93 \xce\xa9\r\n",
-       "scvc: w.hys:2: w.hys, line 2, column 4: a character that cannot stand inside a document line\n"},
+      {"WORD\r\n before \xea after\r\n\r\n", "scvc: w.hys:2:9: a character that cannot stand inside a document line\n"},
+      {"WORD\r\n \xe2\x80\x93 \xce\xa9\r\n", "scvc: w.hys:2:4: a character that cannot stand inside a document line\n"},
       {seventeen, "scvc: w.hys:18: Entry has more than 16 lines.\n"},
   };
   for (const auto& [work, message] : cases) {
@@ -301,6 +300,7 @@ TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
 TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   testkit::WriteFile("long.txt", testkit::Lines(3, "ok") + std::string(81, 'x') + "\r\n");
   testkit::WriteFile("many.txt", testkit::Lines(791, "ok"));
+  testkit::WriteFile("snow.txt", "ok\r\nbad \xe2\x98\x83 x\r\n");
   testkit::WriteFile("bad.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fb.txt\r\n");
   testkit::WriteFile("gone.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fgone.txt /Y\r\n");
   testkit::WriteFile("one.lst", "/MFirst /Fa.txt /Y\r\n");
@@ -311,6 +311,7 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   } cases[] = {
       {{"one", "long.txt", "-o", "OUT"}, "long.txt:4: A line in long.txt is longer than 80 characters."},
       {{"one", "many.txt", "-o", "OUT"}, "many.txt:791: many.txt is longer than 790 lines."},
+      {{"one", "snow.txt", "-o", "OUT"}, "snow.txt:2:5: a character the PC character set lacks"},
       {{"one", "none.txt", "-o", "OUT"}, "none.txt: The file none.txt was not found."},
       {{"one", "a.txt", "-o", "O*T"}, "O*T: Wild cards are not supported."},
       {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.HYP: HyperText File none.HYP was not found"},
@@ -327,6 +328,23 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists("OUT.EXE"));
   EXPECT_FALSE(std::filesystem::exists("OUT.exe"));
+}
+
+// A file that cannot be written whole is told by the name it was asked for, with one message, and the old
+// file stays.
+TEST_F(CompileCommandsTest, AWriteFailureNamesTheFileAskedFor) {
+  testkit::WriteFile("OUT.EXE", "the old file");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = Scvc({"one", "a.txt", "-o", "out", "--hypertext", "help"});
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "scvc: OUT.EXE: Disk write error (full?)\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadFile("OUT.EXE"), "the old file");
 }
 
 TEST_F(CompileCommandsTest, NamesComeAndGoInUtf8) {
