@@ -1,7 +1,11 @@
 #include "cli/commands.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 
 #include "compile/compile_one.h"
@@ -72,8 +76,14 @@ std::string PlaceOnce(const std::string& file, int line, std::string& text) {
 
 void Diagnostics::Placed(const std::string& file, int line, const std::string& text) {
   ClearProgress();
+  std::string named = file;
   std::string said = text;
-  const std::string place = PlaceOnce(file, line, said);
+  for (const auto& [path, shown] : names_) {
+    if (named == path) named = shown;
+    for (size_t at = said.find(path); at != std::string::npos; at = said.find(path, at + shown.size()))
+      said.replace(at, path.size(), shown);
+  }
+  const std::string place = PlaceOnce(named, line, said);
   streams_.err(Printable("scvc: " + (place.empty() ? "" : place + ": ") + said) + "\n");
 }
 
@@ -109,6 +119,35 @@ void Diagnostics::Out(const std::string& line) {
 
 namespace {
 
+// A file in memory only, that nothing else can name and that goes with the program however it ends: the
+// standard input read whole, or what is to go to the standard output. The compilers open it by its name
+// under /proc, as they open every file by name.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(::memfd_create("scvc", MFD_CLOEXEC)) {
+    if (fd_ < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "create -");
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// The standard input read whole into `file`, which messages then call "-".
+const std::string& ReadStandardInput(MemoryFile& file, Diagnostics& d) {
+  platform::File f(file.path(), platform::File::Mode::kReadWrite);
+  std::vector<char> chunk(64 * 1024);
+  while (const size_t got = d.Input(chunk.data(), chunk.size())) f.Write(chunk.data(), got);
+  f.Close();
+  d.Name(file.path(), "-");
+  return file.path();
+}
+
 void Warn(const std::vector<core::ButtonWarning>& warnings, Diagnostics& d) {
   for (const core::ButtonWarning& w : warnings) d.Warning(w.file, w.line, w.message);
 }
@@ -142,8 +181,19 @@ int WriteChecked(const Invocation& inv, Diagnostics& d, const std::string& exe_n
     d.Error(exe_name, 0, "not written: --strict, and the button check found what a reader would find");
     return 1;
   }
-  if (!compile::WriteExecutableTextFile(exe_name, state, viewers, d.Report(), progress)) return 1;
-  d.Out(compile::ResultLine(exe_name, state));
+  if (exe_name != "-") {
+    if (!compile::WriteExecutableTextFile(exe_name, state, viewers, d.Report(), progress)) return 1;
+    d.Out(compile::ResultLine(exe_name, state));
+    return 0;
+  }
+  // The file goes to the standard output whole or not at all; the result line would go into it.
+  MemoryFile memory;
+  d.Name(memory.path(), "-");
+  platform::File out(memory.path(), platform::File::Mode::kReadWrite);
+  if (!compile::WriteExecutableTextFile(out, exe_name, state, viewers, d.Report(), progress)) return 1;
+  out.Seek(0);
+  std::vector<char> chunk(64 * 1024);
+  while (const size_t got = out.Read(chunk.data(), chunk.size())) d.Data(std::string_view(chunk.data(), got));
   return 0;
 }
 
@@ -180,6 +230,8 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   compile::SingleCompileSettings s;
   s.exe_name = inv.output;
   s.text_name = inv.inputs[0];
+  std::optional<MemoryFile> standard_input;
+  if (s.text_name == "-") s.text_name = ReadStandardInput(standard_input.emplace(), d);
   s.allow_printing = inv.allow_printing ? "Y" : "N";
   s.text_color = inv.colors[0];
   s.background_color = inv.colors[1];
@@ -188,12 +240,14 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   s.hypertext_name = inv.hypertext;
   const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
   if (!state) return 1;
-  return WriteChecked(inv, d, s.exe_name, *state, viewers);
+  return WriteChecked(inv, d, inv.output == "-" ? inv.output : s.exe_name, *state, viewers);
 }
 
 int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
   if (!OwnFileIntact(viewers, d)) return 1;
-  const std::string& list = inv.inputs[0];
+  std::string list = inv.inputs[0];
+  std::optional<MemoryFile> standard_input;
+  if (list == "-") list = ReadStandardInput(standard_input.emplace(), d);
   compile::MenuSettings m;
   m.exe_name = inv.output;
   m.menu_title = compile::Trimmed(inv.title);  // the form keeps no blanks after a title
@@ -206,8 +260,8 @@ int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& vie
   if (!compile::CheckInputFile(list, core::Placed(d.Report(), list))) return 1;
   const std::optional<compile::CompileState> state = compile::CheckFileListCompile(list, m, d.Report());
   if (!state) return 1;
-  const compile::WriteProgress progress = [&](int done, int total) { d.Progress(list, done, total); };
-  return WriteChecked(inv, d, m.exe_name, *state, viewers, progress);
+  const compile::WriteProgress progress = [&](int done, int total) { d.Progress(inv.inputs[0], done, total); };
+  return WriteChecked(inv, d, inv.output == "-" ? inv.output : m.exe_name, *state, viewers, progress);
 }
 
 // The web page of an executable text file. The tunes of its "#P" entries go into the page when their

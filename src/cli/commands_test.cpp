@@ -30,7 +30,8 @@ class CommandsTest : public ::testing::Test {
   int Scvc(const std::vector<std::string>& args, bool terminal = false) {
     out.clear();
     err.clear();
-    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal};
+    const Streams streams{
+        [this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal, {}};
     return RunScvc(args, streams, viewers);
   }
 
@@ -245,7 +246,13 @@ class CompileCommandsTest : public testkit::CompileTest {
   int Scvc(const std::vector<std::string>& args, bool terminal = false) {
     out.clear();
     err.clear();
-    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal};
+    size_t read = 0;
+    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal,
+                          [this, &read](char* buffer, size_t n) {
+                            const size_t got = in.copy(buffer, std::min(n, size_t{7}), read);  // in small pieces
+                            read += got;
+                            return got;
+                          }};
     return RunScvc(args, streams, viewers_);
   }
   void Type(const std::vector<std::string>& fields) {
@@ -256,7 +263,7 @@ class CompileCommandsTest : public testkit::CompileTest {
     term_.Keys({platform::kKeyF10});
   }
 
-  std::string out, err;
+  std::string in, out, err;  // in: the standard input
 };
 
 TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
@@ -328,6 +335,48 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists("OUT.EXE"));
   EXPECT_FALSE(std::filesystem::exists("OUT.exe"));
+}
+
+// "-" is the standard input for the text or the FILELIST, and the standard output for the file written:
+// the same bytes as from and to files of those names, and refusals about the input placed in "-".
+TEST_F(CompileCommandsTest, ADashIsTheStandardInputOrOutput) {
+  const std::string text = ReadFile("a.txt"), list = ReadFile("abc.lst");
+  ASSERT_EQ(Scvc({"one", "a.txt", "-o", "FILE", "--hypertext", "help"}), 0) << err;
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "LIST"}), 0) << err;
+  struct Case {
+    std::vector<std::string> args;
+    std::string in, expected;
+  } cases[] = {
+      {{"one", "-", "-o", "-", "--hypertext", "help"}, text, "FILE.EXE"},
+      {{"one", "a.txt", "-o-", "--hypertext", "help"}, "", "FILE.EXE"},
+      {{"one", "-", "--output=PIPED", "--hypertext", "help"}, text, "FILE.EXE"},
+      {{"list", "-", "-o", "-"}, list, "LIST.EXE"},
+      {{"list", "abc.lst", "-o", "-"}, "", "LIST.EXE"},
+  };
+  for (const Case& c : cases) {
+    in = c.in;
+    ASSERT_EQ(Scvc(c.args), 0) << err;
+    const bool to_output = c.args[3] == "-" || c.args[2] == "-o-";
+    EXPECT_TRUE((to_output ? out : ReadFile("PIPED.EXE")) == ReadFile(c.expected)) << c.args[1] << " " << c.args[2];
+    EXPECT_TRUE(!to_output || err.find("written") == std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("-.EXE"));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"ok\r\n" + std::string(81, 'x') + "\r\n", "scvc: -:2: A line in - is longer than 80 characters.\n"},
+      {"ok\r\nbad \xe2\x98\x83 x\r\n", "scvc: -:2:5: a character the PC character set lacks\n"},
+  };
+  for (const auto& [input, message] : refused) {
+    in = input;
+    EXPECT_EQ(Scvc({"one", "-", "-o", "-"}), 1);
+    EXPECT_EQ(err, message);
+    EXPECT_EQ(out, "");
+  }
+  in = "/MFirst /Fa.txt /Y\r\n/MSecond /Fgone.txt /Y\r\n";
+  EXPECT_EQ(Scvc({"list", "-", "-o", "-"}), 1);
+  EXPECT_EQ(err, "scvc: -:2: The file gone.txt was not found.\n");
+  EXPECT_EQ(out, "");
 }
 
 // A file that cannot be written whole is told by the name it was asked for, with one message, and the old

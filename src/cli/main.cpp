@@ -1,6 +1,7 @@
 // scvc: the compilers on the command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "cli/commands.h"
 #include "compile/viewer_images.h"
 #include "platform/files.h"
+#include "platform/io_error.h"
 
 int main(int argc, char** argv) {
   using namespace scv;
@@ -23,6 +25,13 @@ int main(int argc, char** argv) {
       },
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
       ::isatty(STDERR_FILENO) == 1,
+      [](char* buffer, size_t n) {
+        for (;;) {
+          const ssize_t got = ::read(STDIN_FILENO, buffer, n);
+          if (got >= 0) return static_cast<size_t>(got);
+          if (errno != EINTR) platform::RaiseErrno(errno, platform::IoDirection::kRead, "read -");
+        }
+      },
   };
   const int status = cli::RunScvc(args, streams, compile::OwnViewerSource(platform::OwnExePath()));
   if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) return 1;
