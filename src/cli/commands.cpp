@@ -148,10 +148,7 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   s.exe_name = inv.output;
   s.text_name = inv.inputs[0];
   s.allow_printing = inv.allow_printing ? "Y" : "N";
-  s.text_color = inv.colors[0];
-  s.background_color = inv.colors[1];
-  s.bar_text_color = inv.colors[2];
-  s.bar_background_color = inv.colors[3];
+  s.colors = {inv.colors[0], inv.colors[1], inv.colors[2], inv.colors[3]};
   s.hypertext_name = inv.hypertext;
   const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
   if (!state) return 1;
