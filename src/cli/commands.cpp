@@ -233,10 +233,7 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   std::optional<MemoryFile> standard_input;
   if (s.text_name == "-") s.text_name = ReadStandardInput(standard_input.emplace(), d);
   s.allow_printing = inv.allow_printing ? "Y" : "N";
-  s.text_color = inv.colors[0];
-  s.background_color = inv.colors[1];
-  s.bar_text_color = inv.colors[2];
-  s.bar_background_color = inv.colors[3];
+  s.colors = {inv.colors[0], inv.colors[1], inv.colors[2], inv.colors[3]};
   s.hypertext_name = inv.hypertext;
   const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
   if (!state) return 1;

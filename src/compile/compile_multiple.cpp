@@ -97,10 +97,10 @@ bool RunFileForm(Console& con, int number, DocumentValues& values) {
       TextField(kFieldCol, 8, 44, false, values.text_name, kHelp),
       TextField(kFieldCol, 10, 40, false, values.menu_pick, kHelp),
       TextField(kFieldCol, 12, 1, true, values.allow_printing, kHelp),
-      NumberField(kFieldCol, 14, 2, 15, values.text_color, kHelp),
-      NumberField(kFieldCol, 16, 1, 7, values.background_color, kHelp),
-      NumberField(kFieldCol, 18, 2, 15, values.bar_text_color, kHelp),
-      NumberField(kFieldCol, 20, 1, 7, values.bar_background_color, kHelp),
+      NumberField(kFieldCol, 14, 2, 15, values.colors.text, kHelp),
+      NumberField(kFieldCol, 16, 1, 7, values.colors.background, kHelp),
+      NumberField(kFieldCol, 18, 2, 15, values.colors.bar_text, kHelp),
+      NumberField(kFieldCol, 20, 1, 7, values.colors.bar_background, kHelp),
   });
   form.set_key_hook([&con](tui::Form& f, int field, int key) { return HandleHelpKey(con, f, field, key); });
   const bool accepted = form.Run(con) == tui::FormEnd::kAccepted;
@@ -108,10 +108,7 @@ bool RunFileForm(Console& con, int number, DocumentValues& values) {
   values.text_name = Trimmed(form.field(kText).text);
   values.menu_pick = Trimmed(form.field(kPick).text);
   values.allow_printing = Trimmed(form.field(kPrint).text);
-  values.text_color = static_cast<uint8_t>(form.field(kTextColor).number);
-  values.background_color = static_cast<uint8_t>(form.field(kBackColor).number);
-  values.bar_text_color = static_cast<uint8_t>(form.field(kBarTextColor).number);
-  values.bar_background_color = static_cast<uint8_t>(form.field(kBarBackColor).number);
+  values.colors = ColorsOf(form, kTextColor);
   return accepted;
 }
 
@@ -120,10 +117,7 @@ core::DocumentSource DocumentOf(const DocumentValues& values) {
   doc.text_path = values.text_name;
   doc.entry.menu_pick = values.menu_pick;
   doc.entry.print_flag = values.allow_printing == "Y" ? 1 : 0;
-  doc.entry.text_color = values.text_color;
-  doc.entry.background_color = values.background_color;
-  doc.entry.bar_text_color = values.bar_text_color;
-  doc.entry.bar_background_color = values.bar_background_color;
+  doc.entry.colors = values.colors;
   return doc;
 }
 

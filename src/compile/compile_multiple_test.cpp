@@ -427,7 +427,7 @@ TEST_F(CompileMultipleTest, AnEntryWithoutAPickIsRefusedAndTheFormKeepsItsValues
   ASSERT_EQ(contents->docs.size(), 2u);
   EXPECT_EQ(contents->docs[1].menu_pick, "Beta");
   EXPECT_EQ(contents->docs[1].print_flag, 0);
-  EXPECT_EQ(contents->docs[1].text_color, 12);
+  EXPECT_EQ(contents->docs[1].colors.text, 12);
 }
 
 TEST_F(CompileMultipleTest, TheFormsValuesGoIntoTheFile) {
@@ -448,12 +448,12 @@ TEST_F(CompileMultipleTest, TheFormsValuesGoIntoTheFile) {
   ASSERT_EQ(contents->docs.size(), 2u);
   const core::DocEntry& a = contents->docs[0];
   const core::DocEntry& b = contents->docs[1];
-  EXPECT_EQ((std::array<int, 6>{a.print_flag, a.text_color, a.background_color, a.bar_text_color,
-                                a.bar_background_color, a.offset == kHyperImage.size() + 75}),
+  EXPECT_EQ((std::array<int, 6>{a.print_flag, a.colors.text, a.colors.background, a.colors.bar_text,
+                                a.colors.bar_background, a.offset == kHyperImage.size() + 75}),
             (std::array<int, 6>{1, 15, 4, 14, 1, 1}));
-  EXPECT_EQ(
-      (std::array<int, 5>{b.print_flag, b.text_color, b.background_color, b.bar_text_color, b.bar_background_color}),
-      (std::array<int, 5>{0, 0, 7, 15, 4}));
+  EXPECT_EQ((std::array<int, 5>{b.print_flag, b.colors.text, b.colors.background, b.colors.bar_text,
+                                b.colors.bar_background}),
+            (std::array<int, 5>{0, 0, 7, 15, 4}));
   EXPECT_EQ(contents->hypertext_offset, contents->doc_table_offset + 2 * core::kDocEntrySize);
 }
 

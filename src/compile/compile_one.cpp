@@ -72,10 +72,10 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con, const SingleCo
       TextField(kFieldCol, 5, kNameWidth, false, s.exe_name, kHelp),
       TextField(kFieldCol, 8, kNameWidth, false, s.text_name, kHelp),
       TextField(kFieldCol, 10, 1, true, s.allow_printing, kHelp),
-      NumberField(kFieldCol, 12, 2, 15, s.text_color, kHelp),
-      NumberField(kFieldCol, 14, 1, 7, s.background_color, kHelp),
-      NumberField(kFieldCol, 16, 2, 15, s.bar_text_color, kHelp),
-      NumberField(kFieldCol, 18, 1, 7, s.bar_background_color, kHelp),
+      NumberField(kFieldCol, 12, 2, 15, s.colors.text, kHelp),
+      NumberField(kFieldCol, 14, 1, 7, s.colors.background, kHelp),
+      NumberField(kFieldCol, 16, 2, 15, s.colors.bar_text, kHelp),
+      NumberField(kFieldCol, 18, 1, 7, s.colors.bar_background, kHelp),
       TextField(kFieldCol, 21, kNameWidth, false, s.hypertext_name, kHelp),
   });
   form.set_key_hook([&con](tui::Form& f, int at, int key) { return HandleHelpKey(con, f, at, key); });
@@ -85,10 +85,7 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con, const SingleCo
   s.exe_name = Trimmed(form.field(kExe).text);
   s.text_name = Trimmed(form.field(kText).text);
   s.allow_printing = Trimmed(form.field(kPrint).text);
-  s.text_color = static_cast<uint8_t>(form.field(kTextColor).number);
-  s.background_color = static_cast<uint8_t>(form.field(kBackColor).number);
-  s.bar_text_color = static_cast<uint8_t>(form.field(kBarTextColor).number);
-  s.bar_background_color = static_cast<uint8_t>(form.field(kBarBackColor).number);
+  s.colors = ColorsOf(form, kTextColor);
   s.hypertext_name = Trimmed(form.field(kHyperText).text);
   return s;
 }
@@ -135,10 +132,7 @@ std::optional<CompileState> CheckSingleCompile(SingleCompileSettings& s, const c
   core::DocumentSource doc;
   doc.text_path = s.text_name;
   doc.entry.print_flag = s.allow_printing == "Y" ? 1 : 0;
-  doc.entry.text_color = s.text_color;
-  doc.entry.background_color = s.background_color;
-  doc.entry.bar_text_color = s.bar_text_color;
-  doc.entry.bar_background_color = s.bar_background_color;
+  doc.entry.colors = s.colors;
   state.documents.push_back(std::move(doc));
   return state;
 }

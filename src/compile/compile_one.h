@@ -40,10 +40,7 @@ struct SingleCompileSettings {
   std::string exe_name;
   std::string text_name;
   std::string allow_printing = "Y";
-  uint8_t text_color = 14;
-  uint8_t background_color = 1;
-  uint8_t bar_text_color = 0;
-  uint8_t bar_background_color = 7;
+  core::DocumentColors colors = core::kFormDocumentColors;
   std::string hypertext_name;
 };
 SingleCompileSettings DefaultSingleCompileSettings();

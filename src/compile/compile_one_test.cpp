@@ -382,10 +382,10 @@ TEST_F(CompileOneTest, TheColoursGoIntoTheDocEntry) {
     term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     const core::DocEntry entry = EntryOf("REPORT.EXE");
-    EXPECT_EQ(entry.text_color, c.colors[0]);
-    EXPECT_EQ(entry.background_color, c.colors[1]);
-    EXPECT_EQ(entry.bar_text_color, c.colors[2]);
-    EXPECT_EQ(entry.bar_background_color, c.colors[3]);
+    EXPECT_EQ(entry.colors.text, c.colors[0]);
+    EXPECT_EQ(entry.colors.background, c.colors[1]);
+    EXPECT_EQ(entry.colors.bar_text, c.colors[2]);
+    EXPECT_EQ(entry.colors.bar_background, c.colors[3]);
   }
   EXPECT_EQ(term_.keys_left(), 0u);
 }

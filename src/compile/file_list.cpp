@@ -42,8 +42,8 @@ void ClearToBlack(Console& con) {
 std::string FileListLine(const core::DocumentSource& doc) {
   const core::DocEntry& e = doc.entry;
   return "/M" + e.menu_pick + " /F" + doc.text_path + " " + (e.print_flag == 1 ? "/Y" : "/N") + " " +
-         std::to_string(e.text_color) + " " + std::to_string(e.background_color) + " " +
-         std::to_string(e.bar_text_color) + " " + std::to_string(e.bar_background_color);
+         std::to_string(e.colors.text) + " " + std::to_string(e.colors.background) + " " +
+         std::to_string(e.colors.bar_text) + " " + std::to_string(e.colors.bar_background);
 }
 
 std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, const NameCheck& check_name,
@@ -95,10 +95,7 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
     color = static_cast<uint8_t>(dialogs::IntValue(std::string(rest.substr(0, end))));
     rest.remove_prefix(end);
   }
-  doc.entry.text_color = colors[0];
-  doc.entry.background_color = colors[1];
-  doc.entry.bar_text_color = colors[2];
-  doc.entry.bar_background_color = colors[3];
+  doc.entry.colors = {colors[0], colors[1], colors[2], colors[3]};
   return doc;
 }
 

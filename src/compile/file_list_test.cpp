@@ -49,7 +49,7 @@ Parsed Parse(const std::string& line) {
   p.pick = e.menu_pick;
   p.name = doc->text_path;
   p.print_flag = e.print_flag;
-  p.colors = {e.text_color, e.background_color, e.bar_text_color, e.bar_background_color};
+  p.colors = {e.colors.text, e.colors.background, e.colors.bar_text, e.colors.bar_background};
   return p;
 }
 
@@ -117,10 +117,10 @@ TEST(FileListLine, TheWriterWritesWhatTheParserReadsBack) {
   doc.text_path = "docs/intro.txt";
   doc.entry.menu_pick = "Introduction";
   doc.entry.print_flag = 0;
-  doc.entry.text_color = 15;
-  doc.entry.background_color = 0;
-  doc.entry.bar_text_color = 11;
-  doc.entry.bar_background_color = 3;
+  doc.entry.colors.text = 15;
+  doc.entry.colors.background = 0;
+  doc.entry.colors.bar_text = 11;
+  doc.entry.colors.bar_background = 3;
   EXPECT_EQ(FileListLine(doc), "/MIntroduction /Fdocs/intro.txt /N 15 0 11 3");
   doc.entry.print_flag = 1;
   const Parsed p = Parse(FileListLine(doc));
@@ -375,9 +375,9 @@ TEST_F(FileListTest, AListCompilesWithItsColoursStoredAsRead) {
   for (size_t i = 0; i < 3; ++i) {
     const core::DocEntry& e = contents->docs[i];
     EXPECT_EQ(e.menu_pick, expected[i].pick);
-    EXPECT_EQ(
-        (std::array<int, 5>{e.print_flag, e.text_color, e.background_color, e.bar_text_color, e.bar_background_color}),
-        expected[i].values);
+    EXPECT_EQ((std::array<int, 5>{e.print_flag, e.colors.text, e.colors.background, e.colors.bar_text,
+                                  e.colors.bar_background}),
+              expected[i].values);
   }
   // The progress window stood over the compile screen while the file was written, then the result.
   ASSERT_TRUE(progress);
@@ -440,9 +440,9 @@ TEST_F(FileListTest, TheWriterAddsLstAndReplacesWholeFiles) {
   WriteFile("OLD.LST", "an older list\r\n");
   std::vector<core::DocumentSource> docs(2);
   docs[0].text_path = "a.txt";
-  docs[0].entry = {.menu_pick = "One", .print_flag = 1, .text_color = 14, .background_color = 1};
+  docs[0].entry = {.menu_pick = "One", .print_flag = 1, .colors = {.text = 14, .background = 1}};
   docs[1].text_path = "docs/b.txt";
-  docs[1].entry = {.menu_pick = "Two", .print_flag = 0, .bar_text_color = 15, .bar_background_color = 4};
+  docs[1].entry = {.menu_pick = "Two", .print_flag = 0, .colors = {.bar_text = 15, .bar_background = 4}};
   const std::string lines = "/MOne /Fa.txt /Y 14 1 0 0\r\n/MTwo /Fdocs/b.txt /N 0 0 15 4\r\n";
   struct Case {
     std::string typed;
@@ -481,9 +481,10 @@ TEST_F(FileListTest, TheWriterAddsLstAndReplacesWholeFiles) {
 TEST_F(FileListTest, AListThatCannotBeWrittenIsToldAndTheWriterReturns) {
   std::vector<core::DocumentSource> docs(2);
   docs[0].text_path = "a.txt";
-  docs[0].entry = {.menu_pick = "One", .print_flag = 1};
+  docs[0].entry.menu_pick = "One";
+  docs[0].entry.print_flag = 1;
   docs[1].text_path = "b.txt";
-  docs[1].entry = {.menu_pick = "Two", .print_flag = 0};
+  docs[1].entry.menu_pick = "Two";
   WriteFile("OLD.LST", "the old list");
   for (const char* typed : {"FULL", "OLD.LST"}) {
     SCOPED_TRACE(typed);

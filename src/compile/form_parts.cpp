@@ -54,6 +54,11 @@ tui::FormField NumberField(int col, int row, int width, int max, int value, cons
   return f;
 }
 
+core::DocumentColors ColorsOf(const tui::Form& form, int first) {
+  const auto color = [&](int i) { return static_cast<uint8_t>(form.field(first + i).number); };
+  return {color(0), color(1), color(2), color(3)};
+}
+
 std::string Trimmed(const std::string& text) {
   const size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);

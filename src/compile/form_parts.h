@@ -28,6 +28,10 @@ void DrawLabels(Console& con, std::span<const FormLabel> labels);
 tui::FormField TextField(int col, int row, int width, bool upper_case, std::string value, const std::string& help);
 tui::FormField NumberField(int col, int row, int width, int max, int value, const std::string& help);
 
+// A document's colours as the form holds them in its four colour fields, the first of them at `first`
+// (text, background, bar text, bar background, in that order).
+core::DocumentColors ColorsOf(const tui::Form& form, int first);
+
 // A name as typed, less the blanks after it.
 std::string Trimmed(const std::string& text);
 

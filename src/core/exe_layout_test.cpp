@@ -44,10 +44,10 @@ DocumentSource Doc(const std::string& path, const std::string& pick = "") {
   d.text_path = path;
   d.entry.menu_pick = pick;
   d.entry.print_flag = 1;
-  d.entry.text_color = 14;
-  d.entry.background_color = 1;
-  d.entry.bar_text_color = 0;
-  d.entry.bar_background_color = 7;
+  d.entry.colors.text = 14;
+  d.entry.colors.background = 1;
+  d.entry.colors.bar_text = 0;
+  d.entry.colors.bar_background = 7;
   return d;
 }
 
@@ -55,6 +55,15 @@ class ExeLayoutTest : public ::testing::Test {
  protected:
   Report Recorder() {
     return [this](const std::string& m) { reports.push_back(m); };
+  }
+  // GOOD.EXE's bytes: two short documents behind a fake viewer image of `image_length` bytes.
+  std::vector<uint8_t> TwoDocumentFile(size_t image_length) {
+    const auto image = FakeImage(image_length);
+    ExeTextInput in;
+    in.viewer_image = image;
+    in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
+    EXPECT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
+    return ReadFileBytes(dir.Path("GOOD.EXE"));
   }
   ScratchDir dir;
   std::vector<std::string> reports;
@@ -202,10 +211,10 @@ TEST(DocEntry, FieldOffsets) {
   e.offset = 0x04030201;
   e.length = 0xC350;
   e.print_flag = 1;
-  e.text_color = 15;
-  e.background_color = 7;
-  e.bar_text_color = 9;
-  e.bar_background_color = 2;
+  e.colors.text = 15;
+  e.colors.background = 7;
+  e.colors.bar_text = 9;
+  e.colors.bar_background = 2;
   auto b = EncodeDocEntry(e);
   EXPECT_EQ(b[0], 40);
   EXPECT_EQ(b[40], 'P');
@@ -233,12 +242,7 @@ TEST(MenuHeader, FieldOffsets) {
 // Damaged files: each is refused with a reason, never read outside the file.
 TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
   const size_t s = 100;
-  auto image = FakeImage(s);
-  ExeTextInput in;
-  in.viewer_image = image;
-  in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
-  ASSERT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
-  const auto good = ReadFileBytes(dir.Path("GOOD.EXE"));
+  const auto good = TwoDocumentFile(s);
   const uint32_t table = U32(good, s + 1);
 
   struct Case {
@@ -281,12 +285,7 @@ TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
 // byte later is refused for that reason (and not for some other fault further on).
 TEST_F(ExeLayoutTest, ReaderBoundsAreExact) {
   const size_t s = 100;
-  auto image = FakeImage(s);
-  ExeTextInput in;
-  in.viewer_image = image;
-  in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
-  ASSERT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
-  const auto good = ReadFileBytes(dir.Path("GOOD.EXE"));
+  const auto good = TwoDocumentFile(s);
   const uint32_t content_end = static_cast<uint32_t>(good.size() - 5);
   const uint32_t table = U32(good, s + 1);
   const uint32_t table_bytes = 2 * 67;

@@ -91,10 +91,10 @@ class LayoutE2eTest : public ::testing::Test {
     compile::CompileState state;
     core::DocumentSource doc{dir_.Write(name + ".TXT", text), {}};
     doc.entry.print_flag = 1;
-    doc.entry.text_color = 15;
-    doc.entry.background_color = 1;
-    doc.entry.bar_text_color = 0;
-    doc.entry.bar_background_color = 7;
+    doc.entry.colors.text = 15;
+    doc.entry.colors.background = 1;
+    doc.entry.colors.bar_text = 0;
+    doc.entry.colors.bar_background = 7;
     state.documents.push_back(doc);
     state.hypertext_name = hypertext;
     const std::string out = dir_.Path(name + ".EXE");
@@ -283,8 +283,8 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
         const core::DocEntry e = core::DecodeDocEntry(file.data() + table + i * core::kDocEntrySize);
         EXPECT_EQ(e.offset, at) << "document " << i + 1;
         EXPECT_EQ(e.menu_pick, "Document " + std::to_string(i + 1) + " ");
-        EXPECT_EQ(e.text_color, (i + 1) % 16);
-        EXPECT_EQ(e.background_color, (i + 1) % 8);
+        EXPECT_EQ(e.colors.text, (i + 1) % 16);
+        EXPECT_EQ(e.colors.background, (i + 1) % 8);
         if (i == 2) {
           EXPECT_EQ(e.length, 0);
         }
@@ -376,9 +376,9 @@ TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
     core::DocumentSource doc{dir_.Write("D" + std::to_string(i) + ".TXT", texts[i]), {}};
     doc.entry.menu_pick = picks[i];
     doc.entry.print_flag = 1;
-    doc.entry.text_color = 14;
-    doc.entry.background_color = 1;
-    doc.entry.bar_background_color = 7;
+    doc.entry.colors.text = 14;
+    doc.entry.colors.background = 1;
+    doc.entry.colors.bar_background = 7;
     state.documents.push_back(doc);
   }
   state.hypertext_name = core::DatabaseName(work);
