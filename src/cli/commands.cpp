@@ -41,10 +41,6 @@ std::string Printable(const std::string& text) {
   return platform::EscapedForTerminal(core::Cp437ToUtf8Text(text));
 }
 
-}  // namespace
-
-namespace {
-
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
       },
   };
   const int status = cli::RunScvc(args, streams, compile::OwnViewerSource(platform::OwnExePath()));
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) return 1;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) {
+    // What went to the standard output (a file written with -o -, a page, check's findings) is not all there.
+    std::fputs("scvc: -: the standard output could not be written whole\n", stderr);
+    return 1;
+  }
   return status;
 }
