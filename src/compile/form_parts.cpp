@@ -4,7 +4,6 @@
 
 #include "compile/compile_one.h"
 #include "dialogs/dialogs.h"
-#include "platform/files.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/window.h"
