@@ -83,9 +83,9 @@ struct Workspace {
       doc.text_path = (dir / name).string();
       doc.entry.menu_pick = "Document " + std::to_string(i);
       doc.entry.print_flag = 1;
-      doc.entry.text_color = 14;
-      doc.entry.background_color = 1;
-      doc.entry.bar_background_color = 7;
+      doc.entry.colors.text = 14;
+      doc.entry.colors.background = 1;
+      doc.entry.colors.bar_background = 7;
       state.documents.push_back(doc);
     }
     state.menu = {"Two hundred and fifty documents", 15, 4, 1, 7, 176};

@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   input.viewer_image = image;
   scv::core::DocumentSource doc;
   doc.text_path = text_path;
-  doc.entry.text_color = 7;
-  doc.entry.bar_background_color = 7;
+  doc.entry.colors.text = 7;
+  doc.entry.colors.bar_background = 7;
   input.documents.push_back(doc);
   input.hypertext_path = (dir / "BENCH.HYP").string();
   const std::string exe = (dir / "BENCH.EXE").string();

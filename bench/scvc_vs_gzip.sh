@@ -43,10 +43,10 @@ hyperfine --warmup 2 --min-runs 10 --style basic \
   -n "gzip -c (the same files)" "gzip -c doc*.txt > out.gz"
 
 text=$(cat doc*.txt | wc -c)
-exe=$(stat -c %s OUT.exe)
+exe=$(stat -c %s OUT.EXE)
 gz=$(stat -c %s out.gz)
 echo
 echo "text:            $text bytes in 250 files"
 echo "executable file: $exe bytes ($(( 100 * exe / text ))% of the text, viewer included)"
 echo "gzip -c:         $gz bytes ($(( 100 * gz / text ))% of the text)"
-"$scvc" check OUT.exe
+"$scvc" check OUT.EXE

@@ -150,8 +150,8 @@ std::string WriteExe(const fs::path& dir, const std::string& name, const std::ve
     scv::core::DocumentSource doc;
     doc.text_path = path.string();
     doc.entry.menu_pick = "Document " + std::to_string(i + 1);
-    doc.entry.text_color = 7;
-    doc.entry.bar_background_color = 7;
+    doc.entry.colors.text = 7;
+    doc.entry.colors.bar_background = 7;
     input.documents.push_back(doc);
   }
   const std::string exe = (dir / name).string();

@@ -65,11 +65,11 @@ with tempfile.TemporaryDirectory(prefix="scv-web-bench-") as d:
                         line += " ".join(rng.choices(words, cum_weights=cumulative, k=16)) + " "
                     f.write(line[:80].rstrip() + "\n")
             lst.write(f"/MDocument {n} /Fdoc{n:03d}.txt /Y\n")
-    subprocess.run([scvc, "list", "all.lst", "-o", "all.exe", "--title", "Two hundred and fifty"], cwd=d, check=True)
-    subprocess.run([scvc, "html", "all.exe", "-o", "all.html"], cwd=d, check=True)
+    subprocess.run([scvc, "list", "all.lst", "-o", "all.EXE", "--title", "Two hundred and fifty"], cwd=d, check=True)
+    subprocess.run([scvc, "html", "all.EXE", "-o", "all.html"], cwd=d, check=True)
     # The document part: everything behind the viewer image.
-    check = subprocess.run([scvc, "check", "all.exe"], cwd=d, capture_output=True, text=True).stdout.strip()
-    with open(f"{d}/all.exe", "rb") as f:
+    check = subprocess.run([scvc, "check", "all.EXE"], cwd=d, capture_output=True, text=True).stdout.strip()
+    with open(f"{d}/all.EXE", "rb") as f:
         exe = f.read()
     viewer = int.from_bytes(exe[exe.index(b"#SCVSEALOWN#") + 12:][:4], "little")
     part = len(exe) - viewer

@@ -34,8 +34,8 @@ void RoundTrip(const core::DocumentSource& doc) {
   if (again->text_path != doc.text_path) fuzz::Broken("the text name changed");
   if (b.menu_pick != (a.menu_pick + " ").substr(0, 40)) fuzz::Broken("the menu pick changed");
   if (b.print_flag != a.print_flag) fuzz::Broken("the print flag changed");
-  if (b.text_color != a.text_color || b.background_color != a.background_color ||
-      b.bar_text_color != a.bar_text_color || b.bar_background_color != a.bar_background_color)
+  if (b.colors.text != a.colors.text || b.colors.background != a.colors.background ||
+      b.colors.bar_text != a.colors.bar_text || b.colors.bar_background != a.colors.bar_background)
     fuzz::Broken("a colour changed");
 }
 

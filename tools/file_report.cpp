@@ -199,10 +199,10 @@ int InspectExe(platform::File& file, const Options& o) {
     Field(p + "offset", d.offset);
     Field(p + "length", d.length);
     Field(p + "print_flag", d.print_flag);
-    Field(p + "text_color", d.text_color);
-    Field(p + "background_color", d.background_color);
-    Field(p + "bar_text_color", d.bar_text_color);
-    Field(p + "bar_background_color", d.bar_background_color);
+    Field(p + "text_color", d.colors.text);
+    Field(p + "background_color", d.colors.background);
+    Field(p + "bar_text_color", d.colors.bar_text);
+    Field(p + "bar_background_color", d.colors.bar_background);
   }
   if (hyper) {
     if (index) {

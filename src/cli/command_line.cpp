@@ -24,14 +24,15 @@ constexpr size_t kMaxTitle = 60;
 
 // Which options each command takes.
 struct Allowed {
-  bool output, hypertext, no_print, colors, box_colors, title, menu_colors, fill;
+  bool output, hypertext, no_print, colors, box_colors, title, menu_colors, fill, strict;
 };
 Allowed AllowedFor(Command c) {
   switch (c) {
-    case Command::kOne: return {true, true, true, true, false, false, false, false};
-    case Command::kList: return {true, true, false, false, false, true, true, true};
-    case Command::kHyp: return {true, false, false, false, true, false, false, false};
-    case Command::kHtml: return {true, false, false, false, false, false, false, false};
+    case Command::kOne: return {true, true, true, true, false, false, false, false, true};
+    case Command::kList: return {true, true, false, false, false, true, true, true, true};
+    case Command::kHyp: return {true, false, false, false, true, false, false, false, false};
+    case Command::kCheck: return {false, false, false, false, false, false, false, false, true};
+    case Command::kHtml: return {true, false, false, false, false, false, false, false, false};
     default: return {};
   }
 }
@@ -144,11 +145,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       option = a.substr(0, eq);
       inline_value = a.substr(eq + 1);
     }
-    constexpr const char* kKnown[] = {"-o",       "--output",      "--hypertext", "--no-print",
-                                      "--colors", "--menu-colors", "--title",     "--fill"};
+    constexpr const char* kKnown[] = {"-o",      "--output", "--hypertext", "--no-print", "--colors", "--menu-colors",
+                                      "--title", "--fill",   "--strict"};
     if (std::find(std::begin(kKnown), std::end(kKnown), option) == std::end(kKnown))
       return refuse("unknown option " + option);
-    const bool takes_value = option != "--no-print";
+    const bool takes_value = option != "--no-print" && option != "--strict";
     std::string value;
     if (takes_value) {
       if (inline_value) {
@@ -175,6 +176,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     } else if (option == "--no-print") {
       if (!allowed.no_print) return unknown();
       inv.allow_printing = false;
+    } else if (option == "--strict") {
+      if (!allowed.strict) return unknown();
+      inv.strict = true;
     } else if (option == "--colors" && allowed.colors) {
       if (std::string why = ReadColors(option, value, kDocumentColors, inv.colors.data()); !why.empty())
         return refuse(why);
@@ -235,25 +239,26 @@ std::string UsageText() {
   return "usage: scvc [--quiet] COMMAND ...\n"
          "\n"
          "  scvc one TEXT -o NAME.EXE [--hypertext DB.HYP] [--no-print]\n"
-         "                            [--colors T,B,BT,BB]\n"
+         "                            [--colors T,B,BT,BB] [--strict]\n"
          "      Compile one text file into an executable text file.\n"
          "  scvc list FILE.LST -o NAME.EXE [--title TEXT] [--menu-colors T,B,F,G]\n"
-         "                                 [--fill N] [--hypertext DB.HYP]\n"
+         "                                 [--fill N] [--hypertext DB.HYP] [--strict]\n"
          "      Compile the 2 to 250 documents of a FILELIST, with a menu.\n"
          "  scvc hyp WORK.HYS [-o DB.HYP] [--colors T,B]\n"
          "      Build a HyperText database from its work file.\n"
-         "  scvc check FILE...\n"
-         "      Verify executable text files, HyperText databases and program files.\n"
+         "  scvc check [--strict] FILE...\n"
+         "      Verify executable text files, HyperText databases and program files,\n"
+         "      and check the buttons of executable text files.\n"
          "  scvc html FILE.EXE [-o NAME.html]\n"
          "      Make one web page that shows the executable text file in a browser\n"
          "      (-o - writes it to the standard output).\n"
          "\n"
          "Options:\n"
-         "  -o NAME            the file to write; its extension becomes .EXE (one),\n"
-         "                     .exe (list) or .HYP (hyp), as the forms name it; for\n"
-         "                     html the name is kept (default: FILE with .html)\n"
+         "  -o NAME            the file to write; its extension becomes .EXE (one, list)\n"
+         "                     or .HYP (hyp), as the forms name it; for html the name\n"
+         "                     is kept (default: FILE with .html)\n"
          "  --hypertext DB     attach a compiled HyperText database (its extension\n"
-         "                     becomes .hyp)\n"
+         "                     becomes .HYP; found in any case)\n"
          "  --no-print         the reader may not print or copy the document\n"
          "  --colors T,B,BT,BB document text, background, bar text and bar background\n"
          "                     (default 14,1,0,7); for hyp: box text and background (0,3)\n"
@@ -262,14 +267,18 @@ std::string UsageText() {
          "                     background (default 15,4,1,7)\n"
          "  --fill N           the character that fills the menu screen, 0 to 254\n"
          "                     (default 176)\n"
-         "  -q, --quiet        no progress line and no report of sound files\n"
+         "  --strict           a warning of the button check (a button without an\n"
+         "                     entry, an entry no button reaches, a tune, voice or\n"
+         "                     program an entry names that is not there) fails the\n"
+         "                     command; one and list then write nothing\n"
+         "  -q, --quiet        only errors and warnings: no progress, result or summary\n"
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "\n"
          "Colours are numbered 0 to 15 (backgrounds 0 to 7); colours left out keep their\n"
          "defaults.\n"
-         "Exit status: 0 done, 1 an input was refused or a file is damaged, 2 a usage\n"
-         "error.\n";
+         "Exit status: 0 done (warnings included), 1 an input was refused, a file is\n"
+         "damaged, or a warning with --strict, 2 a usage error.\n";
 }
 
 std::string VersionText() {

@@ -27,6 +27,7 @@ struct Invocation {
   std::array<uint8_t, 4> menu_colors = {15, 4, 1, 7};  // list: title text, title background, fill
   uint8_t fill = 176;                                  //       foreground and background; fill character
   bool quiet = false;
+  bool strict = false;  // one, list, check: a warning of the button check fails the command
 };
 
 struct ParseResult {

@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "compile/compile_one.h"
+#include "compile/compile_report.h"
 #include "compile/file_list.h"
 #include "compile/form_parts.h"
 #include "compile/menu_form.h"
 #include "compile/write_exe.h"
+#include "core/button_check.h"
 #include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
@@ -37,12 +39,21 @@ std::string Printable(const std::string& text) {
 
 }  // namespace
 
-void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
+void Diagnostics::Placed(const std::string& file, int line, const std::string& text) {
   ClearProgress();
+  std::string place = "scvc: " + file;
+  if (line > 0) place += ":" + std::to_string(line);
+  streams_.err(Printable(place + ": " + text) + "\n");
+}
+
+void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
   ++errors_;
-  std::string text = "scvc: " + file;
-  if (line > 0) text += ":" + std::to_string(line);
-  streams_.err(Printable(text + ": " + message) + "\n");
+  Placed(file, line, message);
+}
+
+void Diagnostics::Warning(const std::string& file, int line, const std::string& message) {
+  ++warnings_;
+  Placed(file, line, "warning: " + message);
 }
 
 core::PlacedReport Diagnostics::Report() {
@@ -67,16 +78,42 @@ void Diagnostics::Out(const std::string& line) {
 
 namespace {
 
+void Warn(const std::vector<core::ButtonWarning>& warnings, Diagnostics& d) {
+  for (const core::ButtonWarning& w : warnings) d.Warning(w.file, w.line, w.message);
+}
+
+// The exit status once the command's work is done: warnings count only with --strict.
+int Status(const Invocation& inv, const Diagnostics& d) {
+  return d.errors() > 0 || (inv.strict && d.warnings() > 0) ? 1 : 0;
+}
+
 int Check(const Invocation& inv, Diagnostics& d) {
   for (const std::string& path : inv.inputs) {
     if (!compile::CheckInputFile(path, core::Placed(d.Report(), path))) continue;
     const core::FileVerdict v = core::VerifyFile(platform::ResolveName(path));
-    if (v.problem.empty())
-      d.Out(path + ": " + v.summary);
-    else
+    if (!v.problem.empty()) {
       d.Error(path, 0, v.problem);
+      continue;
+    }
+    d.Out(path + ": " + v.summary);
+    if (v.kind == core::FileKind::kExecutableText) Warn(core::CheckExecutableButtons(path), d);
+    if (v.kind == core::FileKind::kHyperTextDatabase) Warn(core::CheckDatabaseCommands(path), d);
   }
-  return d.errors() ? 1 : 0;
+  return Status(inv, d);
+}
+
+// The button check of what is about to be written, then the file and what it holds; with --strict a
+// warning stops it before anything is written.
+int WriteChecked(const Invocation& inv, Diagnostics& d, const std::string& exe_name, const compile::CompileState& state,
+                 const compile::ViewerSource& viewers, const compile::WriteProgress& progress = {}) {
+  Warn(compile::ButtonWarnings(state), d);
+  if (inv.strict && d.warnings() > 0) {
+    d.Error(exe_name, 0, "not written: --strict, and the button check found what a reader would find");
+    return 1;
+  }
+  if (!compile::WriteExecutableTextFile(exe_name, state, viewers, d.Report(), progress)) return 1;
+  d.Out(compile::ResultLine(exe_name, state));
+  return 0;
 }
 
 int Hyp(const Invocation& inv, Diagnostics& d) {
@@ -113,14 +150,11 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   s.exe_name = inv.output;
   s.text_name = inv.inputs[0];
   s.allow_printing = inv.allow_printing ? "Y" : "N";
-  s.text_color = inv.colors[0];
-  s.background_color = inv.colors[1];
-  s.bar_text_color = inv.colors[2];
-  s.bar_background_color = inv.colors[3];
+  s.colors = {inv.colors[0], inv.colors[1], inv.colors[2], inv.colors[3]};
   s.hypertext_name = inv.hypertext;
   const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
   if (!state) return 1;
-  return compile::WriteExecutableTextFile(s.exe_name, *state, viewers, d.Report()) ? 0 : 1;
+  return WriteChecked(inv, d, s.exe_name, *state, viewers);
 }
 
 int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
@@ -139,7 +173,7 @@ int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& vie
   const std::optional<compile::CompileState> state = compile::CheckFileListCompile(list, m, d.Report());
   if (!state) return 1;
   const compile::WriteProgress progress = [&](int done, int total) { d.Progress(list, done, total); };
-  return compile::WriteExecutableTextFile(m.exe_name, *state, viewers, d.Report(), progress) ? 0 : 1;
+  return WriteChecked(inv, d, m.exe_name, *state, viewers, progress);
 }
 
 // The web page of an executable text file. The tunes of its "#P" entries go into the page when their

@@ -26,6 +26,8 @@ class Diagnostics {
   Diagnostics(const Streams& streams, bool quiet) : streams_(streams), quiet_(quiet) {}
 
   void Error(const std::string& file, int line, const std::string& message);
+  // "scvc: FILE:LINE: warning: message": something a reader would find, which does not stop the command.
+  void Warning(const std::string& file, int line, const std::string& message);
   // What the checks and readers report, each message with its place.
   core::PlacedReport Report();
   // "scvc: FILE: done of total" on one line that the next one overwrites; gone again at total.
@@ -35,18 +37,22 @@ class Diagnostics {
   void Data(std::string_view bytes) { streams_.out(bytes); }
 
   int errors() const { return errors_; }
+  int warnings() const { return warnings_; }
 
  private:
   void ClearProgress();
+  // Every line of the error output about a place: "scvc: FILE:LINE: " and the text.
+  void Placed(const std::string& file, int line, const std::string& text);
 
   const Streams& streams_;
   bool quiet_;
   int errors_ = 0;
+  int warnings_ = 0;
   bool progress_shown_ = false;
 };
 
-// Runs one command; the exit status: 0 done, 1 a refusal or a damaged file. I/O errors raise IoError,
-// which the caller reports (RunScvc does).
+// Runs one command; the exit status: 0 done, 1 a refusal or a damaged file, or a warning with --strict. I/O errors
+// raise IoError, which the caller reports (RunScvc does).
 int RunCommand(const Invocation& invocation, Diagnostics& diagnostics, const compile::ViewerSource& viewers);
 
 // The whole program: the command line read, the command run, every error reported. Exit status 0, 1,

@@ -263,35 +263,40 @@ class CompileCommandsTest : public testkit::CompileTest {
 
 TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
   Type({"FORM", "a.txt", "N", "15", "0", "7", "4", "help"});
+  term_.Keys({platform::kKeyEnter});
   compile::CompileOneText(con_, viewers_);
   ASSERT_EQ(Scvc({"one", "a.txt", "-o", "CLI.txt", "--no-print", "--colors", "15,0,7,4", "--hypertext", "help"}), 0)
       << err;
   EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "CLI.EXE written: 1 document, 1 HyperText entry, 1 KB\n");
   ASSERT_FALSE(ReadFile("FORM.EXE").empty());
   EXPECT_EQ(ReadFile("CLI.EXE"), ReadFile("FORM.EXE"));
 
   term_.Type("abc.lst");
   term_.Keys({platform::kKeyEnter});
   Type({"FORMS", "Three texts  ", "14", "1", "7", "0", "219", "HELP.HYP"});
+  term_.Keys({platform::kKeyEnter});
   compile::CompileFileList(con_, viewers_);
   ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "CLIS", "--title", "Three texts  ", "--menu-colors", "14,1,7,0", "--fill",
                   "219", "--hypertext", "HELP.HYP"}),
             0)
       << err;
-  ASSERT_FALSE(ReadFile("FORMS.exe").empty());
-  EXPECT_EQ(ReadFile("CLIS.exe"), ReadFile("FORMS.exe"));
+  ASSERT_FALSE(ReadFile("FORMS.EXE").empty());
+  EXPECT_EQ(ReadFile("CLIS.EXE"), ReadFile("FORMS.EXE"));
 
   // The defaults of both forms are scvc's.
   Type({"PLAIN", "b.txt"});
+  term_.Keys({'y', platform::kKeyEnter});  // compiled anyway, without the HyperText file its buttons want
   compile::CompileOneText(con_, viewers_);
   ASSERT_EQ(Scvc({"one", "b.txt", "-o", "PLAIN2"}), 0) << err;
   EXPECT_EQ(ReadFile("PLAIN2.EXE"), ReadFile("PLAIN.EXE"));
   term_.Type("abc.lst");
   term_.Keys({platform::kKeyEnter});
   Type({"MENU"});
+  term_.Keys({'y', platform::kKeyEnter});
   compile::CompileFileList(con_, viewers_);
   ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "MENU2"}), 0) << err;
-  EXPECT_EQ(ReadFile("MENU2.exe"), ReadFile("MENU.exe"));
+  EXPECT_EQ(ReadFile("MENU2.EXE"), ReadFile("MENU.EXE"));
 }
 
 TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
@@ -309,13 +314,13 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
       {{"one", "many.txt", "-o", "OUT"}, "many.txt:791: many.txt is longer than 790 lines."},
       {{"one", "none.txt", "-o", "OUT"}, "none.txt: The file none.txt was not found."},
       {{"one", "a.txt", "-o", "O*T"}, "O*T: Wild cards are not supported."},
-      {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.hyp: HyperText File none.hyp was not found"},
-      {{"one", "a.txt", "-o", "OUT", "--hypertext", "notes"}, "notes.hyp: notes.hyp is not a compiled HyperText file."},
+      {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.HYP: HyperText File none.HYP was not found"},
+      {{"one", "a.txt", "-o", "OUT", "--hypertext", "notes"}, "notes.HYP: notes.HYP is not a compiled HyperText file."},
       {{"list", "bad.lst", "-o", "OUT"}, "bad.lst:2: The  /Y or /N print switch is missing"},
       {{"list", "gone.lst", "-o", "OUT"}, "gone.lst:2: The file gone.txt was not found."},
       {{"list", "one.lst", "-o", "OUT"}, "one.lst: File List only has one filename. Please use Single option."},
       {{"list", "none.lst", "-o", "OUT"}, "none.lst: The file none.lst was not found."},
-      {{"list", "abc.lst", "-o", "OUT", "--hypertext", "none"}, "none.hyp: HyperText File none.hyp was not found"},
+      {{"list", "abc.lst", "-o", "OUT", "--hypertext", "none"}, "none.HYP: HyperText File none.HYP was not found"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Scvc(c.args), 1) << c.message;
@@ -334,12 +339,14 @@ TEST_F(CompileCommandsTest, NamesComeAndGoInUtf8) {
 }
 
 TEST_F(CompileCommandsTest, AListShowsItsProgressOnATerminalOnlyAndNotWhenQuiet) {
-  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, true), 0);
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT", "--hypertext", "help"}, true), 0);
   EXPECT_EQ(err, "\rscvc: abc.lst: 0 of 3\033[K\rscvc: abc.lst: 1 of 3\033[K\rscvc: abc.lst: 2 of 3\033[K\r\033[K");
-  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT"}, false), 0);
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "OUT", "--hypertext", "help"}, false), 0);
   EXPECT_EQ(err, "");
-  ASSERT_EQ(Scvc({"--quiet", "list", "abc.lst", "-o", "OUT"}, true), 0);
+  EXPECT_EQ(out, "OUT.EXE written: 3 documents, 1 HyperText entry, 2 KB\n");
+  ASSERT_EQ(Scvc({"--quiet", "list", "abc.lst", "-o", "OUT", "--hypertext", "help"}, true), 0);
   EXPECT_EQ(err, "");
+  EXPECT_EQ(out, "");
 }
 
 TEST_F(CompileCommandsTest, ADamagedProgramFileWritesNothing) {
@@ -350,6 +357,99 @@ TEST_F(CompileCommandsTest, ADamagedProgramFileWritesNothing) {
   EXPECT_EQ(err, "scvc: " + program_ +
                      ": this program's own file is damaged (its integrity value does not match): install it again\n");
   EXPECT_FALSE(std::filesystem::exists("OUT.EXE"));
+}
+
+// The button check, in scvc's commands and in its check, with viewer images sealed as the real ones are,
+// so that the files written can be checked.
+class ButtonCheckCommandsTest : public CompileCommandsTest {
+ protected:
+  void SetUp() override {
+    CompileCommandsTest::SetUp();
+    std::vector<uint8_t> program = testkit::Bytes(kOwnImage);
+    for (const std::vector<uint8_t>& viewer : {testkit::SealedViewerImage(700), testkit::SealedViewerImage(900)})
+      program.insert(program.end(), viewer.begin(), viewer.end());
+    testkit::AppendTrailer(program);
+    testkit::WriteFile(program_, program);
+    viewers_ = {program_, static_cast<uint32_t>(kOwnImage.size()), 700};
+
+    testkit::WriteFile("guide.txt", "A guide.\r\nSee the |button|.\r\nA typo: |Buton|.\r\n");
+    testkit::WriteFile("guide.hys",
+                       "BUTTON\r\n What it does.\r\n\r\nUNUSED\r\n Never asked for.\r\n\r\n"
+                       "TUNE\r\n #Ptune\r\n\r\nRUN\r\n #Zno-such-program,--now\r\n\r\nSPEAK\r\n #Vhello\r\n\r\n");
+    ASSERT_EQ(core::BuildDatabase("guide.hys", 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+  }
+  // The warnings about the database's entries, placed in `place`.
+  static std::string EntryWarnings(const std::string& place) {
+    return "scvc: " + place + ": warning: no button reaches the entry |UNUSED|\n" +  //
+           "scvc: " + place + ": warning: no button reaches the entry |TUNE|\n" +    //
+           "scvc: " + place + ": warning: the entry |TUNE| plays tune.MUS, which is not beside " + place + "\n" +
+           "scvc: " + place + ": warning: no button reaches the entry |RUN|\n" + "scvc: " + place +
+           ": warning: the entry |RUN| starts no-such-program, which is neither on PATH nor beside " + place + "\n" +
+           "scvc: " + place + ": warning: no button reaches the entry |SPEAK|\n" + "scvc: " + place +
+           ": warning: the entry |SPEAK| plays the voice hello, of which no .WAV, .VOC, .UNC, .ULA or .VOI file is "
+           "beside " +
+           place + "\n";
+  }
+};
+
+TEST_F(ButtonCheckCommandsTest, WarningsLeaveTheExitAtZeroUnlessStrict) {
+  ASSERT_EQ(Scvc({"one", "guide.txt", "-o", "GUIDE", "--hypertext", "guide"}), 0) << err;
+  EXPECT_EQ(err, "scvc: guide.txt:3: warning: |Buton| has no entry\n" + EntryWarnings("guide.HYP"));
+  EXPECT_EQ(out, "GUIDE.EXE written: 1 document, 5 HyperText entries, 1 KB\n");
+
+  // --strict writes nothing; --quiet keeps the warnings.
+  EXPECT_EQ(Scvc({"--quiet", "one", "guide.txt", "-o", "STRICT", "--hypertext", "guide", "--strict"}), 1);
+  EXPECT_TRUE(err.starts_with("scvc: guide.txt:3: warning: |Buton| has no entry\n")) << err;
+  EXPECT_TRUE(
+      err.ends_with("scvc: STRICT.EXE: not written: --strict, and the button check found what a reader would find\n"))
+      << err;
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(std::filesystem::exists("STRICT.EXE"));
+
+  // The finished file is checked the same way, its entries' files looked for beside it.
+  EXPECT_EQ(Scvc({"check", "GUIDE.EXE"}), 0);
+  EXPECT_EQ(out, "GUIDE.EXE: executable text file, HyperTextViewer, 1 document, 5 HyperText entries\n");
+  EXPECT_EQ(err, "scvc: GUIDE.EXE:3: warning: |Buton| has no entry\n" + EntryWarnings("GUIDE.EXE"));
+  EXPECT_EQ(Scvc({"check", "--strict", "GUIDE.EXE"}), 1);
+  // A database alone: what its entries name.
+  EXPECT_EQ(Scvc({"check", "guide.HYP"}), 0);
+  EXPECT_NE(err.find("plays tune.MUS"), std::string::npos);
+  EXPECT_EQ(err.find("no button reaches"), std::string::npos);
+
+  // Without a HyperText file, one line says that the buttons lead nowhere.
+  ASSERT_EQ(Scvc({"one", "guide.txt", "-o", "PLAIN"}), 0);
+  EXPECT_EQ(err,
+            "scvc: guide.txt:2: warning: the documents hold 2 buttons but no HyperText file is attached: readers will "
+            "see the bars as typed\n");
+  EXPECT_EQ(Scvc({"check", "--strict", "PLAIN.EXE"}), 1);
+}
+
+TEST_F(ButtonCheckCommandsTest, EachDocumentOfAListIsToldByItsNumber) {
+  testkit::WriteFile("two.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fguide.txt /Y\r\n");
+  ASSERT_EQ(Scvc({"--quiet", "list", "two.lst", "-o", "MENU", "--hypertext", "help"}), 0) << err;
+  EXPECT_EQ(err, "scvc: guide.txt:3: warning: |Buton| has no entry\n");
+  EXPECT_EQ(Scvc({"--quiet", "check", "MENU.EXE"}), 0);
+  EXPECT_EQ(err, "scvc: MENU.EXE:3: warning: document 2 (Second ): |Buton| has no entry\n");
+}
+
+TEST_F(ButtonCheckCommandsTest, AButtonWordReachesTheTerminalWrittenOut) {
+  testkit::WriteFile("esc.txt", "A |b\x1b]0;x\x07| button.\r\n");
+  ASSERT_EQ(Scvc({"--quiet", "one", "esc.txt", "-o", "ESC", "--hypertext", "guide"}), 0) << err;
+  EXPECT_TRUE(err.starts_with("scvc: esc.txt:1: warning: |b")) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x07'), std::string::npos) << err;
+}
+
+TEST_F(ButtonCheckCommandsTest, ACleanGuideGivesNoLine) {
+  testkit::WriteFile("tune.MUS", "CDE");
+  testkit::WriteFile("HELLO.voi", "");
+  testkit::WriteFile("no-such-program", "");
+  testkit::WriteFile("guide.txt",
+                     "|button|\r\n|unused|\r\n|Tune|\r\n|run|\r\n|SPEAK|\r\n~ shown |as typed|\r\na lone | bar\r\n");
+  ASSERT_EQ(Scvc({"one", "guide.txt", "-o", "GUIDE", "--hypertext", "guide", "--strict"}), 0) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(Scvc({"check", "--strict", "GUIDE.EXE", "guide.HYP"}), 0) << err;
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -17,11 +17,15 @@ int main(int argc, char** argv) {
   platform::RemoveTemporaryFilesOnEndingSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::Streams streams{
-      [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
+      // Flushed as it goes, so that what lands on both outputs together keeps the order it was said in.
+      [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+      },
       [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
       ::isatty(STDERR_FILENO) == 1,
   };
   const int status = cli::RunScvc(args, streams, compile::OwnViewerSource(platform::OwnExePath()));
-  if (std::fflush(stdout) != 0 && status == 0) return 1;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) return 1;
   return status;
 }

@@ -1,5 +1,6 @@
 #include "compile/compile_multiple.h"
 
+#include "compile/compile_report.h"
 #include "compile/file_list.h"
 #include "compile/form_parts.h"
 #include "compile/menu_form.h"
@@ -96,10 +97,10 @@ bool RunFileForm(Console& con, int number, DocumentValues& values) {
       TextField(kFieldCol, 8, 44, false, values.text_name, kHelp),
       TextField(kFieldCol, 10, 40, false, values.menu_pick, kHelp),
       TextField(kFieldCol, 12, 1, true, values.allow_printing, kHelp),
-      NumberField(kFieldCol, 14, 2, 15, values.text_color, kHelp),
-      NumberField(kFieldCol, 16, 1, 7, values.background_color, kHelp),
-      NumberField(kFieldCol, 18, 2, 15, values.bar_text_color, kHelp),
-      NumberField(kFieldCol, 20, 1, 7, values.bar_background_color, kHelp),
+      NumberField(kFieldCol, 14, 2, 15, values.colors.text, kHelp),
+      NumberField(kFieldCol, 16, 1, 7, values.colors.background, kHelp),
+      NumberField(kFieldCol, 18, 2, 15, values.colors.bar_text, kHelp),
+      NumberField(kFieldCol, 20, 1, 7, values.colors.bar_background, kHelp),
   });
   form.set_key_hook([&con](tui::Form& f, int field, int key) { return HandleHelpKey(con, f, field, key); });
   const bool accepted = form.Run(con) == tui::FormEnd::kAccepted;
@@ -107,10 +108,7 @@ bool RunFileForm(Console& con, int number, DocumentValues& values) {
   values.text_name = Trimmed(form.field(kText).text);
   values.menu_pick = Trimmed(form.field(kPick).text);
   values.allow_printing = Trimmed(form.field(kPrint).text);
-  values.text_color = static_cast<uint8_t>(form.field(kTextColor).number);
-  values.background_color = static_cast<uint8_t>(form.field(kBackColor).number);
-  values.bar_text_color = static_cast<uint8_t>(form.field(kBarTextColor).number);
-  values.bar_background_color = static_cast<uint8_t>(form.field(kBarBackColor).number);
+  values.colors = ColorsOf(form, kTextColor);
   return accepted;
 }
 
@@ -119,31 +117,48 @@ core::DocumentSource DocumentOf(const DocumentValues& values) {
   doc.text_path = values.text_name;
   doc.entry.menu_pick = values.menu_pick;
   doc.entry.print_flag = values.allow_printing == "Y" ? 1 : 0;
-  doc.entry.text_color = values.text_color;
-  doc.entry.background_color = values.background_color;
-  doc.entry.bar_text_color = values.bar_text_color;
-  doc.entry.bar_background_color = values.bar_background_color;
+  doc.entry.colors = values.colors;
   return doc;
 }
 
 void CompileMultiple(Console& con, const ViewerSource& viewers) {
-  std::optional<MenuSettings> menu = RunMenuForm(con);
-  if (!menu || menu->exe_name.empty()) return;
-  CompileState state;
-  state.menu = MenuHeaderOf(*menu);
-  if (!AttachHyperText(con, menu->hypertext_name, state)) return;
-  if (!EnterDocuments(con, state)) return;
+  MenuSettings typed;
+  int field = kMenuExeField;
+  std::optional<std::vector<core::DocumentSource>> entered;  // once entered, kept while the menu is mended
+  // A refusal of the menu screen's names brings its form back as typed, the cursor in the field at fault.
+  for (;;) {
+    std::optional<MenuSettings> menu = RunMenuForm(con, typed, field);
+    if (!menu || menu->exe_name.empty()) return;
+    typed = *menu;
+    CompileState state;
+    state.menu = MenuHeaderOf(*menu);
+    if (!AttachHyperText(con, menu->hypertext_name, state)) {
+      field = kMenuHyperTextField;
+      continue;
+    }
+    if (!entered) {
+      if (!EnterDocuments(con, state)) return;
+      if (state.documents.size() < 2) {
+        dialogs::ErrorBox(con, "Please use single file option");
+        return;
+      }
+      if (AskYesNo(con, 10, kCreateFileList)) WriteFileList(con, state.documents);
+      entered = state.documents;
+    }
+    state.documents = *entered;
 
-  const std::string exe_name = dialogs::StripExtension(menu->exe_name) + ".EXE";
-  if (state.documents.size() < 2) {
-    dialogs::ErrorBox(con, "Please use single file option");
-    return;
+    // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+    platform::DirectoryCache folders;
+    const std::string exe_name = ExecutableFileName(menu->exe_name);
+    if (!CompileAnyway(con, ButtonWarnings(state))) return;
+    dialogs::ShadedTitleScreen(con, "* * *  COMPILING  FILES  * * *", platform::kWhite, platform::kBlue);
+    FaultReport fault(con);
+    if (WriteWithProgress(con, "Compiling and Compressing Files. Please wait...", exe_name, state, viewers,
+                          fault.report) ||
+        fault.file != exe_name)
+      return;
+    field = kMenuExeField;
   }
-  if (AskYesNo(con, 10, kCreateFileList)) WriteFileList(con, state.documents);
-  dialogs::ShadedTitleScreen(con, "* * *  COMPILING  FILES  * * *", platform::kWhite, platform::kBlue);
-  // Names in other capitals than on disk cost one reading of their folder for the whole compile.
-  platform::DirectoryCache folders;
-  WriteWithProgress(con, "Compiling and Compressing Files. Please wait...", exe_name, state, viewers);
 }
 
 void CompileMultiple(Console& con) {

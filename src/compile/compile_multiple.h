@@ -25,10 +25,7 @@ struct DocumentValues {
   std::string text_name;
   std::string menu_pick;
   std::string allow_printing = "Y";
-  uint8_t text_color = 14;
-  uint8_t background_color = 1;
-  uint8_t bar_text_color = 0;
-  uint8_t bar_background_color = 7;
+  core::DocumentColors colors = core::kFormDocumentColors;
 };
 
 // The per-file form for document `number`, showing `values` and leaving what was typed in them, whether

@@ -49,6 +49,17 @@ class CompileMultipleTest : public testkit::CompileTest {
     Fill(more);
   }
   void Answer(int key) { term_.Keys({key}); }
+  // The key that the result line of a written file waits for.
+  void Written() { term_.Keys({keys::kKeyEnter}); }
+  // Two documents entered, no more and no FILELIST, then the file written.
+  void TwoDocumentsWritten() {
+    Document("a.txt", "Alpha");
+    Answer('y');
+    Document("b.txt", "Beta");
+    Answer('n');
+    Answer('n');
+    Written();
+  }
 
   void Run() { CompileMultiple(con_, viewers_); }
 
@@ -230,6 +241,7 @@ TEST_F(CompileMultipleTest, TheQuestionsStandInTheirBoxes) {
   term_.Keys({keys::kKeyF10});
   Answer('y');  // Compile Current Entries
   Answer('x');  // no FILELIST
+  Written();
   Run();
   struct Question {
     const char* text;
@@ -298,6 +310,7 @@ TEST_F(CompileMultipleTest, TheEntryLoopInEachOfItsBranches) {
          term_.Keys({keys::kKeyF10});
          Answer('y');
          Answer('n');
+         Written();
        },
        {"Alpha", "Beta"},
        ""},
@@ -326,6 +339,7 @@ TEST_F(CompileMultipleTest, TheEntryLoopInEachOfItsBranches) {
          Answer('n');
          Answer('n');
          Answer('n');
+         Written();
        },
        {"Alpha", "Beta", "Gamma"},
        ""},
@@ -356,6 +370,7 @@ TEST_F(CompileMultipleTest, TheEntryLoopInEachOfItsBranches) {
          Document("b.txt", "");  // the values stay on the form; the name typed over the wild card
          Answer('n');
          Answer('n');
+         Written();
        },
        {"Alpha", "Wild"},
        ""},
@@ -398,6 +413,7 @@ TEST_F(CompileMultipleTest, AnEntryWithoutAPickIsRefusedAndTheFormKeepsItsValues
   term_.Keys({keys::kKeyF10});
   Answer('n');
   Answer('n');
+  Written();
   Run();
   const platform::CellBuffer* refused = FindScreen(term_, 19, "Error - incorrect filename or no Menu listing.");
   ASSERT_NE(refused, nullptr);
@@ -411,7 +427,7 @@ TEST_F(CompileMultipleTest, AnEntryWithoutAPickIsRefusedAndTheFormKeepsItsValues
   ASSERT_EQ(contents->docs.size(), 2u);
   EXPECT_EQ(contents->docs[1].menu_pick, "Beta");
   EXPECT_EQ(contents->docs[1].print_flag, 0);
-  EXPECT_EQ(contents->docs[1].text_color, 12);
+  EXPECT_EQ(contents->docs[1].colors.text, 12);
 }
 
 TEST_F(CompileMultipleTest, TheFormsValuesGoIntoTheFile) {
@@ -422,6 +438,7 @@ TEST_F(CompileMultipleTest, TheFormsValuesGoIntoTheFile) {
   Document("b.txt", "Beta", {"x", "0", "7", "15", "4"});
   Answer('n');
   Answer('n');
+  Written();
   Run();
   EXPECT_FALSE(fs::exists("NAME.EXE"));
   const auto contents = Contents("GUIDE.EXE", true);
@@ -431,22 +448,34 @@ TEST_F(CompileMultipleTest, TheFormsValuesGoIntoTheFile) {
   ASSERT_EQ(contents->docs.size(), 2u);
   const core::DocEntry& a = contents->docs[0];
   const core::DocEntry& b = contents->docs[1];
-  EXPECT_EQ((std::array<int, 6>{a.print_flag, a.text_color, a.background_color, a.bar_text_color,
-                                a.bar_background_color, a.offset == kHyperImage.size() + 75}),
+  EXPECT_EQ((std::array<int, 6>{a.print_flag, a.colors.text, a.colors.background, a.colors.bar_text,
+                                a.colors.bar_background, a.offset == kHyperImage.size() + 75}),
             (std::array<int, 6>{1, 15, 4, 14, 1, 1}));
-  EXPECT_EQ(
-      (std::array<int, 5>{b.print_flag, b.text_color, b.background_color, b.bar_text_color, b.bar_background_color}),
-      (std::array<int, 5>{0, 0, 7, 15, 4}));
+  EXPECT_EQ((std::array<int, 5>{b.print_flag, b.colors.text, b.colors.background, b.colors.bar_text,
+                                b.colors.bar_background}),
+            (std::array<int, 5>{0, 0, 7, 15, 4}));
   EXPECT_EQ(contents->hypertext_offset, contents->doc_table_offset + 2 * core::kDocEntrySize);
 }
 
-TEST_F(CompileMultipleTest, ARefusedHyperTextFileEndsThePickBeforeTheDocuments) {
-  Menu("NAME", {"", "", "", "", "", "", "nohelp"});
+TEST_F(CompileMultipleTest, ARefusedHyperTextFileBringsTheMenuFormBackBeforeTheDocuments) {
+  WriteFile("help.hyp", testkit::HyperTextFile(200));
+  Menu("NAME", {"Title", "", "", "", "", "", "nohelp"});
   Answer(keys::kKeyEnter);
+  // The form is back as typed, in the HyperText field: the typo mended, the documents follow.
+  term_.Keys({keys::kKeyEnd});
+  term_.Type("\x7f\x7f\x7f\x7f\x7f\x7fhelp");
+  term_.Keys({keys::kKeyF10});
+  TwoDocumentsWritten();
   Run();
-  EXPECT_EQ(LastBox(), "HyperText File nohelp.hyp was not found");
-  EXPECT_EQ(FindScreen(term_, 5, "File Number 1"), nullptr);
-  EXPECT_FALSE(fs::exists("NAME.EXE"));
+  const platform::CellBuffer& refused = testkit::ScreenWith(term_, 19, "HyperText File nohelp.HYP was not found");
+  const platform::CellBuffer& again = term_.at_reads()[static_cast<size_t>(&refused - term_.at_reads().data()) + 1];
+  EXPECT_EQ(again.Text(39, 6, 4), "NAME");
+  EXPECT_EQ(again.Text(39, 8, 5), "Title");
+  EXPECT_EQ(again.Text(39, 20, 6), "nohelp");
+  EXPECT_EQ(again.at(39, 20).attr, Attr(platform::kWhite, platform::kBlue));
+  const auto contents = Contents("NAME.EXE", true);
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(contents->docs.size(), 2u);
   EXPECT_EQ(term_.keys_left(), 0u);
 }
 
@@ -458,6 +487,7 @@ TEST_F(CompileMultipleTest, A251stDocumentIsRefusedAndThe250AreCompiled) {
   }
   Answer(keys::kKeyEnter);  // the refusal
   Answer('n');              // no FILELIST
+  Written();
   Run();
   EXPECT_TRUE(testkit::EverShown(term_, kListFull));
   EXPECT_NE(FindScreen(term_, 5, "File Number 250"), nullptr);
@@ -469,25 +499,28 @@ TEST_F(CompileMultipleTest, A251stDocumentIsRefusedAndThe250AreCompiled) {
   EXPECT_EQ(term_.keys_left(), 0u);
 }
 
-TEST_F(CompileMultipleTest, TheProgressScreenStandsWhileTheFileIsWritten) {
+TEST_F(CompileMultipleTest, TheProgressScreenStandsWhileTheFileIsWrittenAndTheResultUntilAKey) {
   Menu();
-  Document("a.txt", "Alpha");
-  Answer('y');
-  Document("b.txt", "Beta");
-  Answer('n');
-  Answer('n');
+  TwoDocumentsWritten();
+  const std::string message = "Compiling and Compressing Files. Please wait...";
+  std::optional<platform::CellBuffer> progress;
+  bool cursor_hidden = false;
+  term_.set_on_present([&](const platform::CellBuffer& cells) {
+    if (progress || cells.Text(2, 11, 78) != tui::CenterIn(message, 78)) return;
+    progress = cells;
+    cursor_hidden = !term_.cursor().visible;
+  });
   Run();
   ASSERT_TRUE(fs::exists("NAME.EXE"));
-  const platform::CellBuffer& shown = term_.shown();
-  EXPECT_EQ(shown.Text(2, 2, 78), tui::CenterIn("* * *  COMPILING  FILES  * * *", 78));
-  EXPECT_EQ(shown.at(1, 10).ch, 201);
-  EXPECT_EQ(shown.at(80, 12).ch, 188);
-  EXPECT_EQ(shown.at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
-  const std::string message = "Compiling and Compressing Files. Please wait...";
-  EXPECT_EQ(shown.Text(2, 11, 78), tui::CenterIn(message, 78));
-  EXPECT_EQ(shown.at(40, 11).attr, Attr(platform::kYellow, platform::kRed));
-  EXPECT_FALSE(term_.cursor().visible);
-  EXPECT_EQ(shown.at(40, 15).ch, 178);
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->Text(2, 2, 78), tui::CenterIn("* * *  COMPILING  FILES  * * *", 78));
+  EXPECT_EQ(progress->at(1, 10).ch, 201);
+  EXPECT_EQ(progress->at(80, 12).ch, 188);
+  EXPECT_EQ(progress->at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_EQ(progress->at(40, 11).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_TRUE(cursor_hidden);
+  EXPECT_EQ(progress->at(40, 15).ch, 178);
+  EXPECT_EQ(term_.at_reads().back().Text(2, 11, 78), tui::CenterIn("NAME.EXE written: 2 documents, 1 KB", 78));
   EXPECT_EQ(con_.screen().at(40, 11).ch, 178);
   EXPECT_TRUE(con_.cursor().visible);
 }
@@ -516,6 +549,7 @@ TEST_F(CompileMultipleTest, YesToTheFileListQuestionWritesTheListAndTheCompileGo
     term_.Type(c.answer);
     term_.Keys({c.key});
     if (!c.message.empty()) term_.Keys({keys::kKeyEnter});
+    Written();
     Run();
     EXPECT_NE(FindScreen(term_, 2, "* * *  CREATE  A  FILELIST  * * *"), nullptr);
     if (!c.message.empty()) {

@@ -1,5 +1,6 @@
 #include "compile/compile_one.h"
 
+#include "compile/compile_report.h"
 #include "compile/form_parts.h"
 #include "compile/write_exe.h"
 #include "core/hypertext_database.h"
@@ -34,7 +35,7 @@ bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
     case kExe: ShowNote(con, kExeNote); break;
     case kText: PickIntoField(con, form, kText, "*.*"); break;
     case kPrint: ShowNote(con, kPrintNote); break;
-    case kHyperText: PickIntoField(con, form, kHyperText, "*.hyp"); break;
+    case kHyperText: PickIntoField(con, form, kHyperText, "*.HYP"); break;
     default: dialogs::ColorChart(con); break;
   }
   return true;
@@ -57,7 +58,11 @@ SingleCompileSettings DefaultSingleCompileSettings() {
 }
 
 std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
-  SingleCompileSettings s = DefaultSingleCompileSettings();
+  return RunCompileForm(con, DefaultSingleCompileSettings(), kExe);
+}
+
+std::optional<SingleCompileSettings> RunCompileForm(Console& con, const SingleCompileSettings& start, int field) {
+  SingleCompileSettings s = start;
 
   dialogs::SetTextColors(con, platform::kYellow, platform::kBlack);
   dialogs::TitleScreen(con, "* * *  COMPILE  A  TEXT  FILE  * * *", platform::kWhite, platform::kBlue);
@@ -68,22 +73,20 @@ std::optional<SingleCompileSettings> RunCompileForm(Console& con) {
       TextField(kFieldCol, 5, kNameWidth, false, s.exe_name, kHelp),
       TextField(kFieldCol, 8, kNameWidth, false, s.text_name, kHelp),
       TextField(kFieldCol, 10, 1, true, s.allow_printing, kHelp),
-      NumberField(kFieldCol, 12, 2, 15, s.text_color, kHelp),
-      NumberField(kFieldCol, 14, 1, 7, s.background_color, kHelp),
-      NumberField(kFieldCol, 16, 2, 15, s.bar_text_color, kHelp),
-      NumberField(kFieldCol, 18, 1, 7, s.bar_background_color, kHelp),
+      NumberField(kFieldCol, 12, 2, 15, s.colors.text, kHelp),
+      NumberField(kFieldCol, 14, 1, 7, s.colors.background, kHelp),
+      NumberField(kFieldCol, 16, 2, 15, s.colors.bar_text, kHelp),
+      NumberField(kFieldCol, 18, 1, 7, s.colors.bar_background, kHelp),
       TextField(kFieldCol, 21, kNameWidth, false, s.hypertext_name, kHelp),
   });
-  form.set_key_hook([&con](tui::Form& f, int field, int key) { return HandleHelpKey(con, f, field, key); });
+  form.set_key_hook([&con](tui::Form& f, int at, int key) { return HandleHelpKey(con, f, at, key); });
+  form.set_active(field);
   if (form.Run(con) != tui::FormEnd::kAccepted) return std::nullopt;
 
   s.exe_name = Trimmed(form.field(kExe).text);
   s.text_name = Trimmed(form.field(kText).text);
   s.allow_printing = Trimmed(form.field(kPrint).text);
-  s.text_color = static_cast<uint8_t>(form.field(kTextColor).number);
-  s.background_color = static_cast<uint8_t>(form.field(kBackColor).number);
-  s.bar_text_color = static_cast<uint8_t>(form.field(kBarTextColor).number);
-  s.bar_background_color = static_cast<uint8_t>(form.field(kBarBackColor).number);
+  s.colors = ColorsOf(form, kTextColor);
   s.hypertext_name = Trimmed(form.field(kHyperText).text);
   return s;
 }
@@ -125,27 +128,46 @@ std::optional<CompileState> CheckSingleCompile(SingleCompileSettings& s, const c
 
   CompileState state;
   if (!AttachHyperText(s.hypertext_name, state, report)) return std::nullopt;
-  s.exe_name = dialogs::StripExtension(s.exe_name) + ".EXE";
+  s.exe_name = ExecutableFileName(s.exe_name);
 
   core::DocumentSource doc;
   doc.text_path = s.text_name;
   doc.entry.print_flag = s.allow_printing == "Y" ? 1 : 0;
-  doc.entry.text_color = s.text_color;
-  doc.entry.background_color = s.background_color;
-  doc.entry.bar_text_color = s.bar_text_color;
-  doc.entry.bar_background_color = s.bar_background_color;
+  doc.entry.colors = s.colors;
   state.documents.push_back(std::move(doc));
   return state;
 }
 
 void CompileOneText(Console& con, const ViewerSource& viewers) {
-  std::optional<SingleCompileSettings> settings = RunCompileForm(con);
-  if (!settings || settings->exe_name.empty() || settings->text_name.empty()) return;
-  std::optional<CompileState> state = CheckSingleCompile(con, *settings);
-  if (!state) return;
-
-  dialogs::ShadedTitleScreen(con, "* * *  COMPILING  A  FILE  * * *", platform::kWhite, platform::kBlue);
-  WriteWithProgress(con, "Compiling File. Please wait...", settings->exe_name, *state, viewers);
+  SingleCompileSettings typed = DefaultSingleCompileSettings();
+  int field = kExe;
+  // A refusal brings the form back as it was typed, the cursor in the field at fault: one typo is not
+  // worth a whole form typed again.
+  for (;;) {
+    std::optional<SingleCompileSettings> settings = RunCompileForm(con, typed, field);
+    if (!settings || settings->exe_name.empty() || settings->text_name.empty()) return;
+    typed = *settings;
+    FaultReport fault(con);
+    std::optional<CompileState> state = CheckSingleCompile(*settings, fault.report);
+    if (state) {
+      const std::vector<core::ButtonWarning> warnings = ButtonWarnings(*state);
+      if (!CompileAnyway(con, warnings)) {
+        field = warnings.front().file == state->hypertext_name ? kHyperText : kText;
+        continue;
+      }
+      dialogs::ShadedTitleScreen(con, "* * *  COMPILING  A  FILE  * * *", platform::kWhite, platform::kBlue);
+      if (WriteWithProgress(con, "Compiling File. Please wait...", settings->exe_name, *state, viewers, fault.report))
+        return;
+    }
+    if (fault.file == typed.text_name)
+      field = kText;
+    else if (fault.file == typed.exe_name || fault.file == settings->exe_name)
+      field = kExe;
+    else if (!typed.hypertext_name.empty() && fault.file == settings->hypertext_name)
+      field = kHyperText;
+    else
+      return;  // not a field's fault (the program's own viewers): nothing on the form would mend it
+  }
 }
 
 void CompileOneText(Console& con) {

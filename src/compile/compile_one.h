@@ -40,19 +40,19 @@ struct SingleCompileSettings {
   std::string exe_name;
   std::string text_name;
   std::string allow_printing = "Y";
-  uint8_t text_color = 14;
-  uint8_t background_color = 1;
-  uint8_t bar_text_color = 0;
-  uint8_t bar_background_color = 7;
+  core::DocumentColors colors = core::kFormDocumentColors;
   std::string hypertext_name;
 };
 SingleCompileSettings DefaultSingleCompileSettings();
 
 // The compile form: nothing when it was abandoned with Esc. Names come back without trailing blanks.
 std::optional<SingleCompileSettings> RunCompileForm(Console& con);
+// The same showing `start` with the cursor in `field` (0-based, in the form's order): the form that comes
+// back after a refusal.
+std::optional<SingleCompileSettings> RunCompileForm(Console& con, const SingleCompileSettings& start, int field);
 
 // The checks after the form, in order, each failure reported in ErrorBox. On success the names have
-// their final extensions (".EXE", ".hyp") and the state holds the one document.
+// their final extensions (".EXE", ".HYP") and the state holds the one document.
 std::optional<CompileState> CheckSingleCompile(Console& con, SingleCompileSettings& settings);
 // The same checks, each failure told to `report` with the file it concerns (and, for the text's limits,
 // the line).

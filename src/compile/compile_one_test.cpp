@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/exe_layout.h"
+#include "core/hypertext_database.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/compile_rig.h"
@@ -202,7 +204,7 @@ TEST_F(CompileOneTest, F1InTheHyperTextFieldThenEscInThePickerCompilesWithoutIt)
   term_.Type("doc.txt");
   for (int i = 0; i < 6; ++i) term_.Keys({keys::kKeyDown});
   term_.Type("HELPDB");
-  term_.Keys({keys::kKeyF1, keys::kKeyEsc, keys::kKeyF10});
+  term_.Keys({keys::kKeyF1, keys::kKeyEsc, keys::kKeyF10, keys::kKeyEnter});
   CompileOneText(con_, viewers_);
   EXPECT_TRUE(StartsWith("REPORT.EXE", kPlainImage));
   EXPECT_EQ(term_.keys_left(), 0u);
@@ -219,9 +221,9 @@ TEST_F(CompileOneTest, APickedPathLongerThanTheFieldIsCompiledWhole) {
   term_.Keys({keys::kKeyDown, keys::kKeyEnter});  // past "..", onto guide.txt
   term_.Keys({keys::kKeyUp});
   term_.Type("GUIDE");
-  term_.Keys({keys::kKeyF10});
+  term_.Keys({keys::kKeyF10, keys::kKeyEnter});
   CompileOneText(con_, viewers_);
-  EXPECT_EQ(term_.at_reads().back().Text(36, 8, 44), deep.substr(0, 44));
+  EXPECT_EQ(term_.at_reads().at(term_.at_reads().size() - 2).Text(36, 8, 44), deep.substr(0, 44));
   EXPECT_TRUE(StartsWith("GUIDE.EXE", kPlainImage));
   EXPECT_EQ(term_.keys_left(), 0u);
 }
@@ -259,32 +261,39 @@ TEST_F(CompileOneTest, EachFailedCheckIsReportedAndNothingIsWritten) {
 
   struct Case {
     std::string exe, text, hypertext, message;
+    int field_row;  // where the cursor is when the form comes back
   };
   const Case cases[] = {
-      {"RE*", "doc.txt", "", "Wild cards are not supported."},
-      {"REPORT", "do?.txt", "", "Wild cards are not supported."},
-      {"nodir/REPORT", "doc.txt", "", "Illegal file name nodir/REPORT"},
-      {"RE*", "missing.txt", "", "Wild cards are not supported."},  // the executable name comes first
-      {"REPORT", "missing.txt", "", "The file missing.txt was not found."},
-      {"REPORT", "long.txt", "", "A line in long.txt is longer than 80 characters."},
-      {"REPORT", "many.txt", "", "many.txt is longer than 790 lines."},
-      {"REPORT", "doc.txt", "help*", "Wild cards are not supported."},
-      {"REPORT", "doc.txt", "nohelp", "HyperText File nohelp.hyp was not found"},
-      {"REPORT", "doc.txt", "big", "big.hyp is too large to be appended."},
-      {"REPORT", "doc.txt", "short.hyp", "short.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "plain", "plain.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "wrong", "wrong.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "over", "over.hyp is not a compiled HyperText file."},
-      {"REPORT", "doc.txt", "cut", "cut.hyp is a damaged Hypertext file."},
+      {"RE*", "doc.txt", "", "Wild cards are not supported.", 5},
+      {"REPORT", "do?.txt", "", "Wild cards are not supported.", 8},
+      {"nodir/REPORT", "doc.txt", "", "Illegal file name nodir/REPORT", 5},
+      {"RE*", "missing.txt", "", "Wild cards are not supported.", 5},  // the executable name comes first
+      {"REPORT", "missing.txt", "", "The file missing.txt was not found.", 8},
+      {"REPORT", "long.txt", "", "A line in long.txt is longer than 80 characters.", 8},
+      {"REPORT", "many.txt", "", "many.txt is longer than 790 lines.", 8},
+      {"REPORT", "doc.txt", "help*", "Wild cards are not supported.", 21},
+      {"REPORT", "doc.txt", "nohelp", "HyperText File nohelp.HYP was not found", 21},
+      {"REPORT", "doc.txt", "big", "big.HYP is too large to be appended.", 21},
+      {"REPORT", "doc.txt", "short.hyp", "short.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "plain", "plain.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "wrong", "wrong.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "over", "over.HYP is not a compiled HyperText file.", 21},
+      {"REPORT", "doc.txt", "cut", "cut.HYP is a damaged Hypertext file.", 21},
   };
   const std::vector<std::string> before = Entries();
   for (const Case& c : cases) {
     Fill({c.exe, c.text, "", "", "", "", "", c.hypertext});
-    term_.Keys({keys::kKeyEnter});
+    term_.Keys({keys::kKeyEnter, keys::kKeyEsc});
     CompileOneText(con_, viewers_);
-    const platform::CellBuffer& box = term_.at_reads().back();
+    const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+    const platform::CellBuffer& box = reads.at(reads.size() - 2);
     EXPECT_NE(box.RowText(19).find(c.message), std::string::npos) << box.RowText(19);
     EXPECT_EQ(box.at(1, 18).attr, Attr(platform::kYellow, platform::kRed));
+    // The form is back as typed, the cursor in the field that was refused.
+    EXPECT_EQ(reads.back().Text(36, 5, static_cast<int>(c.exe.size())), c.exe);
+    EXPECT_EQ(reads.back().Text(36, 8, static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(reads.back().Text(36, 21, static_cast<int>(c.hypertext.size())), c.hypertext);
+    EXPECT_EQ(ActiveFieldRow(), c.field_row) << c.message;
     EXPECT_EQ(term_.keys_left(), 0u);
     EXPECT_EQ(Entries(), before) << c.message;
   }
@@ -297,13 +306,14 @@ TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
     std::string typed, written;
   };
   const Case cases[] = {
-      {"REPORT.TXT", "REPORT.EXE"},
-      {"docs/GUIDE", "docs/GUIDE.EXE"},
-      {"notes.", "notes.EXE"},
-      {"manual.exe", "manual.EXE"},
+      {"REPORT.TXT", "REPORT.EXE"}, {"docs/GUIDE", "docs/GUIDE.EXE"},
+      {"notes.", "notes.EXE"},      {"manual.exe", "manual.EXE"},
+      {"old", "old.exe"},  // an existing file of the name in other capitals is the one replaced
   };
+  WriteFile("old.exe", "an older executable text file");
   for (const Case& c : cases) {
     Fill({c.typed, "doc.txt"});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     EXPECT_TRUE(StartsWith(c.written, kPlainImage)) << c.written;
     EXPECT_TRUE(core::CheckIntegrity(c.written)) << c.written;
@@ -312,12 +322,13 @@ TEST_F(CompileOneTest, TheExecutableNameTakesTheExtensionExe) {
   EXPECT_FALSE(fs::exists("REPORT.TXT"));  // the name check leaves no probe file behind
 }
 
-TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHyp) {
+TEST_F(CompileOneTest, TheHyperTextNameTakesTheExtensionHypFoundInAnyCase) {
   const std::string database = HyperTextFile(500);
   WriteFile("HELPDB.hyp", database);
-  for (const std::string typed : {"HELPDB", "HELPDB.TXT", "HELPDB.hyp"}) {
+  for (const std::string typed : {"HELPDB", "HELPDB.TXT", "HELPDB.hyp", "helpdb.HYP"}) {
     fs::remove("REPORT.EXE");
     Fill({"REPORT", "doc.txt", "", "", "", "", "", typed});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     ASSERT_TRUE(StartsWith("REPORT.EXE", kHyperImage)) << typed;
     const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
@@ -331,6 +342,7 @@ TEST_F(CompileOneTest, AHyperTextFileOfExactly64000BytesIsAppendedWhole) {
   const std::string database = HyperTextFile(64000);
   WriteFile("limit.hyp", database);
   Fill({"REPORT", "doc.txt", "", "", "", "", "", "limit"});
+  term_.Keys({keys::kKeyEnter});
   CompileOneText(con_, viewers_);
   const std::vector<uint8_t> bytes = ReadFileBytes("REPORT.EXE");
   const core::DocEntry entry = EntryOf("REPORT.EXE", true);
@@ -347,6 +359,7 @@ TEST_F(CompileOneTest, OnlyYAllowsPrinting) {
   const Case cases[] = {{"", 1}, {"Y", 1}, {"y", 1}, {"N", 0}, {"n", 0}, {"x", 0}, {" ", 0}, {"\x7f", 0}};
   for (const Case& c : cases) {
     Fill({"REPORT", "doc.txt", c.typed});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     EXPECT_EQ(EntryOf("REPORT.EXE").print_flag, c.flag) << "typed '" << c.typed << "'";
   }
@@ -366,12 +379,13 @@ TEST_F(CompileOneTest, TheColoursGoIntoTheDocEntry) {
   };
   for (const Case& c : cases) {
     Fill({"REPORT", "doc.txt", "", c.typed[0], c.typed[1], c.typed[2], c.typed[3]});
+    term_.Keys({keys::kKeyEnter});
     CompileOneText(con_, viewers_);
     const core::DocEntry entry = EntryOf("REPORT.EXE");
-    EXPECT_EQ(entry.text_color, c.colors[0]);
-    EXPECT_EQ(entry.background_color, c.colors[1]);
-    EXPECT_EQ(entry.bar_text_color, c.colors[2]);
-    EXPECT_EQ(entry.bar_background_color, c.colors[3]);
+    EXPECT_EQ(entry.colors.text, c.colors[0]);
+    EXPECT_EQ(entry.colors.background, c.colors[1]);
+    EXPECT_EQ(entry.colors.bar_text, c.colors[2]);
+    EXPECT_EQ(entry.colors.bar_background, c.colors[3]);
   }
   EXPECT_EQ(term_.keys_left(), 0u);
 }
@@ -385,21 +399,36 @@ TEST_F(CompileOneTest, AColourOutOfRangeKeepsTheCursorInItsField) {
   EXPECT_EQ(ActiveFieldRow(), 12);
 }
 
-TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWritten) {
+TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWrittenAndTheResultUntilAKey) {
   Fill({"REPORT", "doc.txt"});
+  term_.Keys({keys::kKeyEnter});
+  std::vector<platform::CellBuffer> presented;
+  std::vector<bool> cursor_shown;
+  term_.set_on_present([&](const platform::CellBuffer& cells) {
+    presented.push_back(cells);
+    cursor_shown.push_back(term_.cursor().visible);
+  });
   CompileOneText(con_, viewers_);
   ASSERT_TRUE(fs::exists("REPORT.EXE"));
 
-  // The last thing presented is the progress screen, with the cursor hidden.
-  const platform::CellBuffer& shown = term_.shown();
-  EXPECT_NE(shown.RowText(2).find("* * *  COMPILING  A  FILE  * * *"), std::string::npos);
-  EXPECT_EQ(shown.at(1, 10).ch, 201);
-  EXPECT_EQ(shown.at(80, 12).ch, 188);
-  EXPECT_EQ(shown.at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
-  EXPECT_EQ(shown.Text(26, 11, 30), "Compiling File. Please wait...");
-  EXPECT_EQ(shown.at(26, 11).attr, Attr(platform::kYellow, platform::kRed));
-  EXPECT_FALSE(term_.cursor().visible);
-  EXPECT_EQ(shown.at(40, 15).ch, 178);
+  // The progress screen is presented, with the cursor hidden, before the file exists.
+  const auto progress = std::find_if(presented.begin(), presented.end(), [](const platform::CellBuffer& cells) {
+    return cells.Text(26, 11, 30) == "Compiling File. Please wait...";
+  });
+  ASSERT_NE(progress, presented.end());
+  EXPECT_NE(progress->RowText(2).find("* * *  COMPILING  A  FILE  * * *"), std::string::npos);
+  EXPECT_EQ(progress->at(1, 10).ch, 201);
+  EXPECT_EQ(progress->at(80, 12).ch, 188);
+  EXPECT_EQ(progress->at(1, 10).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_EQ(progress->at(26, 11).attr, Attr(platform::kYellow, platform::kRed));
+  EXPECT_FALSE(cursor_shown[static_cast<size_t>(progress - presented.begin())]);
+  EXPECT_EQ(progress->at(40, 15).ch, 178);
+
+  // Then the result stands in the same window until a key.
+  const platform::CellBuffer& result = term_.at_reads().back();
+  EXPECT_NE(result.RowText(11).find("REPORT.EXE written: 1 document, 1 KB"), std::string::npos);
+  EXPECT_EQ(result.RowText(11).find("Please wait"), std::string::npos);
+  EXPECT_EQ(result.at(1, 10).ch, 201);
 
   // Afterwards the window is gone and the cursor is back.
   EXPECT_EQ(con_.screen().at(26, 11).ch, 178);
@@ -409,11 +438,88 @@ TEST_F(CompileOneTest, TheProgressScreenStandsWhileTheFileIsWritten) {
 
 TEST_F(CompileOneTest, AnUnsealedProgramIsReportedInsteadOfABrokenFile) {
   Fill({"REPORT", "doc.txt"});
-  term_.Keys({keys::kKeyEnter});
+  term_.Keys({keys::kKeyEnter});  // the program's fault, not the form's: the pick ends
   CompileOneText(con_, ViewerSource{program_, 0, 0});
   EXPECT_NE(term_.at_reads().back().RowText(19).find("The viewer program is missing from scv."), std::string::npos);
   EXPECT_FALSE(fs::exists("REPORT.EXE"));
   EXPECT_EQ(term_.keys_left(), 0u);
+}
+
+TEST_F(CompileOneTest, TheButtonCheckAsksBeforeCompilingAndNoBringsTheFormBack) {
+  WriteFile("guide.txt", "A guide.\r\nSee the |button|.\r\nA typo: |Buton|.\r\n|Tune|\r\n|Run|\r\n");
+  WriteFile("guide.hys",
+            "BUTTON\r\n What it does.\r\n\r\nUNUSED\r\n Never asked for.\r\n\r\n"
+            "TUNE\r\n #Ptune\r\n\r\nRUN\r\n #Zno-such-program\r\n\r\n");
+  ASSERT_EQ(core::BuildDatabase("guide.hys", 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+  Fill({"GUIDE", "guide.txt", "", "", "", "", "", "guide"});
+  term_.Keys({'n', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  EXPECT_FALSE(fs::exists("GUIDE.EXE"));
+
+  const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+  const platform::CellBuffer& box = reads.at(reads.size() - 2);
+  // Each warning in its rows, a long one broken at a blank and indented.
+  const std::string found[] = {
+      "guide.txt, line 3: |Buton| has no entry",
+      "guide.HYP: no button reaches the entry |UNUSED|",
+      "guide.HYP: the entry |TUNE| plays tune.MUS, which is not beside guide.HYP",
+      "guide.HYP: the entry |RUN| starts no-such-program, which is neither on",
+      "  PATH nor beside guide.HYP",
+  };
+  int top = 1;
+  while (top < 25 && box.at(2, top).ch != 201) ++top;
+  EXPECT_EQ(top, 8);  // the box of 5 rows of warnings, centred
+  EXPECT_EQ(box.at(79, top).attr, Attr(platform::kYellow, platform::kBlue));
+  EXPECT_NE(box.RowText(top + 1).find("Before compiling: 4 things a reader would find"), std::string::npos);
+  for (size_t i = 0; i < std::size(found); ++i)
+    EXPECT_EQ(box.Text(4, top + 3 + static_cast<int>(i), static_cast<int>(found[i].size())), found[i]);
+  EXPECT_EQ(box.Text(4, top + 9, 21), "Compile anyway (Y/N)?");
+  const platform::CursorState& cursor = term_.cursors_at_reads().at(reads.size() - 2);
+  EXPECT_TRUE(cursor.visible);
+  EXPECT_EQ(cursor.row, top + 9);
+  EXPECT_EQ(cursor.col, 26);
+  // N: the form as typed, the cursor in the text's field.
+  EXPECT_EQ(reads.back().Text(36, 5, 5), "GUIDE");
+  EXPECT_EQ(ActiveFieldRow(), 8);
+
+  // Y compiles all the same; a clean document asks nothing.
+  Fill({"GUIDE", "guide.txt", "", "", "", "", "", "guide"});
+  term_.Keys({'Y', keys::kKeyEnter});
+  CompileOneText(con_, viewers_);
+  EXPECT_TRUE(StartsWith("GUIDE.EXE", kHyperImage));
+  EXPECT_NE(term_.at_reads().back().RowText(11).find("GUIDE.EXE written: 1 document, 4 HyperText entries, 1 KB"),
+            std::string::npos);
+  Fill({"PLAIN", "doc.txt"});
+  term_.Keys({keys::kKeyEnter});
+  CompileOneText(con_, viewers_);
+  EXPECT_TRUE(StartsWith("PLAIN.EXE", kPlainImage));
+  EXPECT_EQ(term_.keys_left(), 0u);
+
+  // A document with buttons and no HyperText file: one line, at its first button.
+  Fill({"BARE", "guide.txt"});
+  term_.Keys({'n', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  EXPECT_NE(reads.at(reads.size() - 2).RowText(12).find("guide.txt, line 2: the documents hold 4 buttons but no"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists("BARE.EXE"));
+}
+
+TEST_F(CompileOneTest, ManyWarningsShowTheFirstAndCountTheRest) {
+  WriteFile("many.txt", testkit::Lines(30, "|Nowhere|"));
+  WriteFile("one.hys", "BUTTON\r\n What it does.\r\n\r\n");
+  ASSERT_EQ(core::BuildDatabase("one.hys", 0, 3, [](const std::string&) {}), core::BuildResult::kBuilt);
+  Fill({"MANY", "many.txt", "", "", "", "", "", "one"});
+  term_.Keys({'n', keys::kKeyEsc});
+  CompileOneText(con_, viewers_);
+  const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+  const platform::CellBuffer& box = reads.at(reads.size() - 2);
+  // 31 warnings: 13 rows of them, the count of the rest, inside the screen.
+  EXPECT_EQ(box.at(2, 3).ch, 201);
+  EXPECT_EQ(box.at(2, 22).ch, 200);
+  EXPECT_EQ(box.Text(4, 6, 40), "many.txt, line 1: |Nowhere| has no entry");
+  EXPECT_EQ(box.Text(4, 18, 41), "many.txt, line 13: |Nowhere| has no entry");
+  EXPECT_EQ(box.Text(4, 19, 44), "... and 18 more (scvc check lists them all).");
+  EXPECT_EQ(box.Text(4, 21, 21), "Compile anyway (Y/N)?");
 }
 
 TEST_F(CompileOneTest, CompileMemoryWants60000Bytes) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "compile/compile_report.h"
 #include "compile/form_parts.h"
 #include "compile/menu_form.h"
 #include "compile/write_exe.h"
@@ -42,8 +43,8 @@ void ClearToBlack(Console& con) {
 std::string FileListLine(const core::DocumentSource& doc) {
   const core::DocEntry& e = doc.entry;
   return "/M" + e.menu_pick + " /F" + doc.text_path + " " + (e.print_flag == 1 ? "/Y" : "/N") + " " +
-         std::to_string(e.text_color) + " " + std::to_string(e.background_color) + " " +
-         std::to_string(e.bar_text_color) + " " + std::to_string(e.bar_background_color);
+         std::to_string(e.colors.text) + " " + std::to_string(e.colors.background) + " " +
+         std::to_string(e.colors.bar_text) + " " + std::to_string(e.colors.bar_background);
 }
 
 std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, const NameCheck& check_name,
@@ -95,10 +96,7 @@ std::optional<core::DocumentSource> ParseFileListLine(std::string_view line, con
     color = static_cast<uint8_t>(dialogs::IntValue(std::string(rest.substr(0, end))));
     rest.remove_prefix(end);
   }
-  doc.entry.text_color = colors[0];
-  doc.entry.background_color = colors[1];
-  doc.entry.bar_text_color = colors[2];
-  doc.entry.bar_background_color = colors[3];
+  doc.entry.colors = {colors[0], colors[1], colors[2], colors[3]};
   return doc;
 }
 
@@ -141,9 +139,7 @@ std::optional<CompileState> CheckFileListCompile(const std::string& list, MenuSe
   CompileState state;
   state.menu = MenuHeaderOf(menu);
   if (!AttachHyperText(menu.hypertext_name, state, report)) return std::nullopt;
-  // As on DOS, an existing file that differs only in the case of its letters (NAME.EXE) is the one
-  // replaced.
-  menu.exe_name = platform::ResolveName(dialogs::StripExtension(menu.exe_name) + ".exe");
+  menu.exe_name = ExecutableFileName(menu.exe_name);
 
   std::optional<std::vector<core::DocumentSource>> documents =
       ReadFileList(list, CheckInputFile, core::PlacedLines(report, list));
@@ -183,23 +179,39 @@ void CompileFileList(Console& con, const ViewerSource& viewers) {
   const std::string list = dialogs::AskFileName(con, "FILELIST", "*.LST", true, true);
   if (list.empty() || !CheckInputFile(list, dialogs::ErrorBoxReport(con))) return;
 
-  std::optional<MenuSettings> menu = RunMenuForm(con);
-  con.ShowCursor(false);
-  dialogs::ShadedTitleScreen(con, "* * *  COMPILE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
-  if (!menu) {
-    dialogs::ErrorBox(con, "FILELIST compilation aborted");
-    return;
+  MenuSettings typed;
+  int field = kMenuExeField;
+  // A refusal of the menu screen's names brings its form back as typed, the cursor in the field at fault.
+  for (;;) {
+    std::optional<MenuSettings> menu = RunMenuForm(con, typed, field);
+    con.ShowCursor(false);
+    dialogs::ShadedTitleScreen(con, "* * *  COMPILE  A  FILELIST  * * *", platform::kWhite, platform::kBlue);
+    if (!menu) {
+      dialogs::ErrorBox(con, "FILELIST compilation aborted");
+      return;
+    }
+    typed = *menu;
+    field = kMenuExeField;
+    if (menu->exe_name.empty()) {
+      dialogs::ErrorBox(con, "No Executable file named.");
+      continue;
+    }
+    // Names in other capitals than on disk cost one reading of their folder for the whole compile.
+    platform::DirectoryCache folders;
+    FaultReport fault(con);
+    const std::optional<CompileState> state = CheckFileListCompile(list, *menu, fault.report);
+    if (state) {
+      if (!CompileAnyway(con, ButtonWarnings(*state))) {
+        field = kMenuHyperTextField;
+        continue;
+      }
+      if (WriteWithProgress(con, "Compiling the list. Please wait...", menu->exe_name, *state, viewers, fault.report))
+        return;
+    }
+    if (fault.file == menu->exe_name) continue;
+    if (typed.hypertext_name.empty() || fault.file != menu->hypertext_name) return;  // the list's own fault
+    field = kMenuHyperTextField;
   }
-  if (menu->exe_name.empty()) {
-    dialogs::ErrorBox(con, "No Executable file named.");
-    return;
-  }
-  // Names in other capitals than on disk cost one reading of their folder for the whole compile.
-  platform::DirectoryCache folders;
-  const std::optional<CompileState> state =
-      CheckFileListCompile(list, *menu, core::Unplaced(dialogs::ErrorBoxReport(con)));
-  if (!state) return;
-  WriteWithProgress(con, "Compiling the list. Please wait...", menu->exe_name, *state, viewers);
 }
 
 void CompileFileList(Console& con) {

@@ -57,7 +57,7 @@ std::optional<std::vector<core::DocumentSource>> ReadFileList(const std::string&
                                                               const core::LineReport& report);
 
 // What follows the menu-definition form, in order: the HyperText file attached, the executable's name
-// made (".exe"; an existing file of that name in other capitals is the one replaced), the list read with
+// made (ExecutableFileName), the list read with
 // every listed name checked, and at least two documents. On success menu's names are the final ones.
 // Each refusal is told with the file it concerns and, for the list, its line.
 std::optional<CompileState> CheckFileListCompile(const std::string& list, MenuSettings& menu,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
 
 #include "compile/compile_multiple.h"
@@ -48,7 +49,7 @@ Parsed Parse(const std::string& line) {
   p.pick = e.menu_pick;
   p.name = doc->text_path;
   p.print_flag = e.print_flag;
-  p.colors = {e.text_color, e.background_color, e.bar_text_color, e.bar_background_color};
+  p.colors = {e.colors.text, e.colors.background, e.colors.bar_text, e.colors.bar_background};
   return p;
 }
 
@@ -116,10 +117,10 @@ TEST(FileListLine, TheWriterWritesWhatTheParserReadsBack) {
   doc.text_path = "docs/intro.txt";
   doc.entry.menu_pick = "Introduction";
   doc.entry.print_flag = 0;
-  doc.entry.text_color = 15;
-  doc.entry.background_color = 0;
-  doc.entry.bar_text_color = 11;
-  doc.entry.bar_background_color = 3;
+  doc.entry.colors.text = 15;
+  doc.entry.colors.background = 0;
+  doc.entry.colors.bar_text = 11;
+  doc.entry.colors.bar_background = 3;
   EXPECT_EQ(FileListLine(doc), "/MIntroduction /Fdocs/intro.txt /N 15 0 11 3");
   doc.entry.print_flag = 1;
   const Parsed p = Parse(FileListLine(doc));
@@ -232,19 +233,21 @@ TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
     std::string exe = "NAME";
     std::vector<std::string> more;  // further values of the menu form
     std::string message;
+    bool form_back = false;  // the menu form comes back after the message, and is left with Esc
   };
   const Case cases[] = {
       {"the list is missing", two, "nolist.lst", "", {}, "The file nolist.lst was not found."},
       {"the list is a wild card", two, "*.LST", "", {}, "Wild cards are not supported."},
       {"the list is a directory", two, "docs", "", {}, "docs is a directory, not a file."},
       {"the list is a FIFO", two, "pipe.lst", "", {}, "pipe.lst is a device or a pipe, not a file."},
-      {"no executable name", two, "LIST.LST", "", {}, "No Executable file named."},
+      {"no executable name", two, "LIST.LST", "", {}, "No Executable file named.", true},
       {"the HyperText file is refused",
        two,
        "LIST.LST",
        "NAME",
        {"", "", "", "", "", "", "nohelp"},
-       "HyperText File nohelp.hyp was not found"},
+       "HyperText File nohelp.HYP was not found",
+       true},
       {"a line without switches", two + "A line of text\r\n", "LIST.LST", "NAME", {}, kNoSwitches},
       {"/M missing", "/mA /Fa.txt /Y\r\n" + two, "LIST.LST", "NAME", {}, kNoMenuSwitch},
       {"/F missing", two + "/MC /fc.txt /Y\r\n", "LIST.LST", "NAME", {}, kNoFileSwitch},
@@ -297,9 +300,17 @@ TEST_F(FileListTest, EveryRefusalIsShownAndNothingIsWritten) {
       term_.Keys({keys::kKeyEnter});
     }
     term_.Keys({keys::kKeyEnter});
+    if (c.form_back) term_.Keys({keys::kKeyEsc, keys::kKeyEnter});
     EXPECT_NO_THROW(Run());
     EXPECT_EQ(term_.keys_left(), 0u);
-    const platform::CellBuffer& box = term_.at_reads().back();
+    const std::vector<platform::CellBuffer>& reads = term_.at_reads();
+    const platform::CellBuffer& box = reads.at(reads.size() - (c.form_back ? 3 : 1));
+    if (c.form_back) {
+      // The form as typed, the cursor in the field at fault.
+      const int field_row = c.exe.empty() ? 6 : 20;
+      EXPECT_EQ(reads.at(reads.size() - 2).at(39, field_row).attr, platform::Attr(platform::kWhite, platform::kBlue));
+      EXPECT_EQ(reads.at(reads.size() - 2).Text(39, 6, static_cast<int>(c.exe.size())), c.exe);
+    }
     if (!c.message.empty()) {
       EXPECT_NE(box.RowText(19).find(c.message), std::string::npos) << box.RowText(19);
     }
@@ -338,8 +349,17 @@ TEST_F(FileListTest, AListCompilesWithItsColoursStoredAsRead) {
             "/MSecond /FB.TXT /n 15 0\r\n"
             "/MThird /Fc.txt /X 200 255 17 9\r\n");
   Keys("LIST.LST", "name.txt", {"Handbook", "14", "1", "3", "0", "177", "HELP"});
+  term_.Keys({keys::kKeyEnter});  // the result line
+  std::optional<platform::CellBuffer> progress;
+  bool cursor_hidden = false;
+  term_.set_on_present([&](const platform::CellBuffer& cells) {
+    if (progress || cells.Text(2, 11, 78) != tui::CenterIn("Compiling the list. Please wait...", 78)) return;
+    progress = cells;
+    cursor_hidden = !term_.cursor().visible;
+  });
   Run();
-  // ".exe" replaces the extension; on a case-blind disk that is the file NAME.EXE.
+  // ".EXE" replaces the extension; an existing file of the name in other capitals would be the one
+  // replaced.
   EXPECT_EQ(Entries(), (std::vector<std::string>{"HELP.hyp", "LIST.LST", "NAME.EXE", "a.txt", "b.txt", "c.txt"}));
   const auto contents = Contents("NAME.EXE", true);
   ASSERT_TRUE(contents);
@@ -355,16 +375,17 @@ TEST_F(FileListTest, AListCompilesWithItsColoursStoredAsRead) {
   for (size_t i = 0; i < 3; ++i) {
     const core::DocEntry& e = contents->docs[i];
     EXPECT_EQ(e.menu_pick, expected[i].pick);
-    EXPECT_EQ(
-        (std::array<int, 5>{e.print_flag, e.text_color, e.background_color, e.bar_text_color, e.bar_background_color}),
-        expected[i].values);
+    EXPECT_EQ((std::array<int, 5>{e.print_flag, e.colors.text, e.colors.background, e.colors.bar_text,
+                                  e.colors.bar_background}),
+              expected[i].values);
   }
-  // The progress window stood over the compile screen while the file was written.
-  const platform::CellBuffer& shown = term_.shown();
-  EXPECT_NE(shown.RowText(2).find("* * *  COMPILE  A  FILELIST  * * *"), std::string::npos);
-  EXPECT_EQ(shown.Text(2, 11, 78), tui::CenterIn("Compiling the list. Please wait...", 78));
-  EXPECT_EQ(shown.at(1, 10).attr, platform::Attr(platform::kYellow, platform::kRed));
-  EXPECT_FALSE(term_.cursor().visible);
+  // The progress window stood over the compile screen while the file was written, then the result.
+  ASSERT_TRUE(progress);
+  EXPECT_NE(progress->RowText(2).find("* * *  COMPILE  A  FILELIST  * * *"), std::string::npos);
+  EXPECT_EQ(progress->at(1, 10).attr, platform::Attr(platform::kYellow, platform::kRed));
+  EXPECT_TRUE(cursor_hidden);
+  EXPECT_EQ(term_.at_reads().back().Text(2, 11, 78),
+            tui::CenterIn("NAME.EXE written: 3 documents, 0 HyperText entries, 1 KB", 78));
   EXPECT_TRUE(con_.cursor().visible);
   EXPECT_EQ(term_.keys_left(), 0u);
 }
@@ -389,7 +410,7 @@ TEST_F(FileListTest, AListWrittenByTheMultiFileCompilerCompilesToTheSameDocument
   }
   term_.Keys({'y'});
   term_.Type("LIST");
-  term_.Keys({keys::kKeyEnter});
+  term_.Keys({keys::kKeyEnter, keys::kKeyEnter});
   CompileMultiple(con_, viewers_);
   ASSERT_TRUE(fs::exists("LIST.LST"));
   EXPECT_EQ(ReadFile("LIST.LST"),
@@ -398,9 +419,10 @@ TEST_F(FileListTest, AListWrittenByTheMultiFileCompilerCompilesToTheSameDocument
             "/MGamma /Fc.txt /N 0 7 15 4\r\n");
 
   Keys("LIST.LST", "SECOND", {"Three documents"});
+  term_.Keys({keys::kKeyEnter});
   Run();
   const auto first = Contents("FIRST.EXE");
-  const auto second = Contents("SECOND.exe");
+  const auto second = Contents("SECOND.EXE");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(second->menu, first->menu);
   ASSERT_EQ(second->docs.size(), 3u);
@@ -418,9 +440,9 @@ TEST_F(FileListTest, TheWriterAddsLstAndReplacesWholeFiles) {
   WriteFile("OLD.LST", "an older list\r\n");
   std::vector<core::DocumentSource> docs(2);
   docs[0].text_path = "a.txt";
-  docs[0].entry = {.menu_pick = "One", .print_flag = 1, .text_color = 14, .background_color = 1};
+  docs[0].entry = {.menu_pick = "One", .print_flag = 1, .colors = {.text = 14, .background = 1}};
   docs[1].text_path = "docs/b.txt";
-  docs[1].entry = {.menu_pick = "Two", .print_flag = 0, .bar_text_color = 15, .bar_background_color = 4};
+  docs[1].entry = {.menu_pick = "Two", .print_flag = 0, .colors = {.bar_text = 15, .bar_background = 4}};
   const std::string lines = "/MOne /Fa.txt /Y 14 1 0 0\r\n/MTwo /Fdocs/b.txt /N 0 0 15 4\r\n";
   struct Case {
     std::string typed;
@@ -459,9 +481,10 @@ TEST_F(FileListTest, TheWriterAddsLstAndReplacesWholeFiles) {
 TEST_F(FileListTest, AListThatCannotBeWrittenIsToldAndTheWriterReturns) {
   std::vector<core::DocumentSource> docs(2);
   docs[0].text_path = "a.txt";
-  docs[0].entry = {.menu_pick = "One", .print_flag = 1};
+  docs[0].entry.menu_pick = "One";
+  docs[0].entry.print_flag = 1;
   docs[1].text_path = "b.txt";
-  docs[1].entry = {.menu_pick = "Two", .print_flag = 0};
+  docs[1].entry.menu_pick = "Two";
   WriteFile("OLD.LST", "the old list");
   for (const char* typed : {"FULL", "OLD.LST"}) {
     SCOPED_TRACE(typed);

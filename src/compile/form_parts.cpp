@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "compile/compile_one.h"
+#include "compile/compile_report.h"
 #include "dialogs/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/window.h"
@@ -52,6 +54,11 @@ tui::FormField NumberField(int col, int row, int width, int max, int value, cons
   return f;
 }
 
+core::DocumentColors ColorsOf(const tui::Form& form, int first) {
+  const auto color = [&](int i) { return static_cast<uint8_t>(form.field(first + i).number); };
+  return {color(0), color(1), color(2), color(3)};
+}
+
 std::string Trimmed(const std::string& text) {
   const size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
@@ -76,26 +83,58 @@ bool AskYesNo(Console& con, int col, const std::string& question) {
   tui::Window box(con, tui::Rect{col, 20, right, 22}, tui::Border::kDouble, kQuestionAttr);
   tui::WriteAt(con, col + 1, 21, question, kQuestionAttr);
   // The answer is awaited in the box, on the blank after "(Y/N)", not in the field the form left.
+  const bool yes = ReadYesAt(con, right - 1, 21);
+  box.Remove();
+  return yes;
+}
+
+bool ReadYesAt(Console& con, int col, int row) {
   const platform::CursorState before = con.cursor();
-  con.GotoXY(right - 1, 21);
+  con.GotoXY(col, row);
   con.ShowCursor(true);
   int key = con.ReadKey();
   while (platform::IsMouseMove(key)) key = con.ReadKey();
-  box.Remove();
   con.set_cursor(before);
   return key == 'Y' || key == 'y';
 }
 
 bool WriteWithProgress(Console& con, const std::string& message, const std::string& exe_name, const CompileState& state,
                        const ViewerSource& viewers) {
+  return WriteWithProgress(con, message, exe_name, state, viewers, core::Unplaced(dialogs::ErrorBoxReport(con)));
+}
+
+bool WriteWithProgress(Console& con, const std::string& message, const std::string& exe_name, const CompileState& state,
+                       const ViewerSource& viewers, const core::PlacedReport& report) {
+  const tui::Rect inside{2, 11, platform::kCols - 1, 11};
   tui::Window progress(con, tui::Rect{1, 10, platform::kCols, 12}, tui::Border::kDouble, kProgressAttr);
   con.ShowCursor(false);
-  tui::WriteCentered(con, 2, 79, 11, message, kProgressAttr);
+  tui::WriteCentered(con, inside.left, inside.right, 11, message, kProgressAttr);
   con.Present();
-  const bool written = WriteExecutableTextFile(con, exe_name, state, viewers);
+  const bool written = WriteExecutableTextFile(exe_name, state, viewers, report);
+  if (written) {
+    // Said where the author is looking, until a key: the pick otherwise ends without a word.
+    tui::FillRect(con, inside, ' ', kProgressAttr);
+    tui::WriteCentered(con, inside.left, inside.right, 11, ResultLine(exe_name, state), kProgressAttr);
+    dialogs::WaitAnyKey(con);
+  }
   progress.Remove();
   con.ShowCursor(true);
   return written;
+}
+
+std::string ExecutableFileName(const std::string& typed) {
+  return platform::ResolveName(dialogs::StripExtension(typed) + ".EXE");
+}
+
+std::string HyperTextFileName(const std::string& typed) {
+  return dialogs::StripExtension(typed) + ".HYP";
+}
+
+FaultReport::FaultReport(Console& con) {
+  report = [this, &con](const std::string& file, int, const std::string& message) {
+    this->file = file;
+    dialogs::ErrorBox(con, message);
+  };
 }
 
 bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& state) {
@@ -104,7 +143,7 @@ bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& st
 
 bool AttachHyperText(std::string& hypertext_name, CompileState& state, const core::PlacedReport& report) {
   if (hypertext_name.empty()) return true;
-  hypertext_name = dialogs::StripExtension(hypertext_name) + ".hyp";
+  hypertext_name = HyperTextFileName(hypertext_name);
   if (!CheckHyperTextFile(hypertext_name, core::Placed(report, hypertext_name))) return false;
   state.hypertext_name = hypertext_name;
   return true;

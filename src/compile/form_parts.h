@@ -28,6 +28,10 @@ void DrawLabels(Console& con, std::span<const FormLabel> labels);
 tui::FormField TextField(int col, int row, int width, bool upper_case, std::string value, const std::string& help);
 tui::FormField NumberField(int col, int row, int width, int max, int value, const std::string& help);
 
+// A document's colours as the form holds them in its four colour fields, the first of them at `first`
+// (text, background, bar text, bar background, in that order).
+core::DocumentColors ColorsOf(const tui::Form& form, int first);
+
 // A name as typed, less the blanks after it.
 std::string Trimmed(const std::string& text);
 
@@ -46,14 +50,38 @@ void PickIntoField(Console& con, tui::Form& form, int field, const std::string& 
 // high and two columns wider than the question, which stands in its middle row. One key is read (mouse
 // movement is no answer); only Y or y means yes.
 bool AskYesNo(Console& con, int col, const std::string& question);
+// The key of a yes/no question, read with the cursor at (col, row), where the question's box awaits it,
+// and then given back to where it was; mouse movement is no answer. True for Y or y.
+bool ReadYesAt(Console& con, int col, int row);
 
 // The window of rows 10 to 12, double border, yellow on red, with `message` centred on row 11 and the
-// cursor hidden while exe_name is written; then the window goes and the cursor comes back. What the
-// writer returns.
+// cursor hidden while exe_name is written; once it is, the result line (ResultLine) takes the message's
+// place until a key is pressed. Then the window goes and the cursor comes back. What the writer returns;
+// a refusal is shown in ErrorBox, or told to `report` with the file it concerns.
 bool WriteWithProgress(Console& con, const std::string& message, const std::string& exe_name, const CompileState& state,
                        const ViewerSource& viewers);
+bool WriteWithProgress(Console& con, const std::string& message, const std::string& exe_name, const CompileState& state,
+                       const ViewerSource& viewers, const core::PlacedReport& report);
 
-// The HyperText name of a form: empty is none; otherwise it takes the extension ".hyp" and must pass
+// The executable's name for a name as typed: its extension replaced by ".EXE". An existing file whose
+// name differs only in the case of its letters (name.exe) is the one replaced, as on DOS, rather than
+// left beside a second copy.
+std::string ExecutableFileName(const std::string& typed);
+// The HyperText file's name for a name as typed: its extension replaced by ".HYP"; it is found in any
+// case of its letters.
+std::string HyperTextFileName(const std::string& typed);
+
+// A PlacedReport that shows each message in ErrorBox and keeps the file the last one was about, so that
+// a form can come back with the cursor in the field that named it.
+struct FaultReport {
+  explicit FaultReport(Console& con);
+  FaultReport(const FaultReport&) = delete;
+  FaultReport& operator=(const FaultReport&) = delete;
+  core::PlacedReport report;
+  std::string file;  // empty until a refusal
+};
+
+// The HyperText name of a form: empty is none; otherwise it takes the extension ".HYP" and must pass
 // CheckHyperTextFile, and then goes into the state. False after a refusal.
 bool AttachHyperText(Console& con, std::string& hypertext_name, CompileState& state);
 // The same, a refusal told to `report` with the name it took.

@@ -14,6 +14,7 @@ constexpr int kNameWidth = 39;
 constexpr char kHelp[] = " F1-Help ";
 
 enum FieldIndex { kExe, kTitle, kTitleColor, kTitleBackground, kMenuForeground, kMenuBackground, kFill, kHyperText };
+static_assert(kExe == kMenuExeField && kHyperText == kMenuHyperTextField);
 
 constexpr FormLabel kLabels[] = {
     {6, 8, "Name of EXECUTABLE file : "},       {8, 9, "     Menu Screen Title : "},
@@ -28,7 +29,7 @@ bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
     case kExe: ShowNote(con, kExeNote); break;
     case kTitle: ShowNote(con, "Title will be in a box at the top of the Menu Screen."); break;
     case kFill: dialogs::AsciiChart(con); break;
-    case kHyperText: PickIntoField(con, form, kHyperText, "*.hyp"); break;
+    case kHyperText: PickIntoField(con, form, kHyperText, "*.HYP"); break;
     default: dialogs::ColorChart(con); break;
   }
   return true;
@@ -37,7 +38,11 @@ bool HandleHelpKey(Console& con, tui::Form& form, int field, int key) {
 }  // namespace
 
 std::optional<MenuSettings> RunMenuForm(Console& con) {
-  MenuSettings s;
+  return RunMenuForm(con, MenuSettings(), kExe);
+}
+
+std::optional<MenuSettings> RunMenuForm(Console& con, const MenuSettings& start, int field) {
+  MenuSettings s = start;
   dialogs::SetTextColors(con, platform::kYellow, platform::kBlack);
   dialogs::TitleScreen(con, "* * *  DEFINE  THE  MENU  SCREEN  * * *", platform::kWhite, platform::kBlue);
   DrawLabels(con, kLabels);
@@ -53,7 +58,8 @@ std::optional<MenuSettings> RunMenuForm(Console& con) {
       NumberField(kFieldCol, 18, 3, 254, s.fill_character, kHelp),
       TextField(kFieldCol, 20, kNameWidth, false, s.hypertext_name, kHelp),
   });
-  form.set_key_hook([&con](tui::Form& f, int field, int key) { return HandleHelpKey(con, f, field, key); });
+  form.set_key_hook([&con](tui::Form& f, int at, int key) { return HandleHelpKey(con, f, at, key); });
+  form.set_active(field);
   if (form.Run(con) != tui::FormEnd::kAccepted) return std::nullopt;
 
   s.exe_name = Trimmed(form.field(kExe).text);

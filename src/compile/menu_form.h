@@ -28,6 +28,12 @@ struct MenuSettings {
 // The form, with F1 help for every field: nothing when it was abandoned with Esc. Names and the title
 // come back without trailing blanks.
 std::optional<MenuSettings> RunMenuForm(Console& con);
+// The same showing `start` with the cursor in `field`: the form that comes back after a refusal.
+std::optional<MenuSettings> RunMenuForm(Console& con, const MenuSettings& start, int field);
+
+// The fields a refusal points back to (0-based, in the form's order).
+inline constexpr int kMenuExeField = 0;
+inline constexpr int kMenuHyperTextField = 7;
 
 // The MenuHeader the settings describe.
 core::MenuHeader MenuHeaderOf(const MenuSettings& settings);

@@ -21,10 +21,10 @@ class WriteExeTest : public testkit::CompileTest {
     core::DocumentSource doc;
     doc.text_path = text_name;
     doc.entry.print_flag = 1;
-    doc.entry.text_color = 14;
-    doc.entry.background_color = 1;
-    doc.entry.bar_text_color = 0;
-    doc.entry.bar_background_color = 7;
+    doc.entry.colors.text = 14;
+    doc.entry.colors.background = 1;
+    doc.entry.colors.bar_text = 0;
+    doc.entry.colors.bar_background = 7;
     state.documents.push_back(doc);
     return state;
   }
@@ -48,8 +48,8 @@ TEST_F(WriteExeTest, OneDocumentBehindThePlainViewer) {
   EXPECT_EQ(entry.offset, kPlainImage.size() + 68);
   EXPECT_EQ(entry.offset + entry.length, bytes.size() - 5);
   EXPECT_EQ(entry.print_flag, 1);
-  EXPECT_EQ(entry.text_color, 14);
-  EXPECT_EQ(entry.bar_background_color, 7);
+  EXPECT_EQ(entry.colors.text, 14);
+  EXPECT_EQ(entry.colors.bar_background, 7);
   struct stat st {};
   ASSERT_EQ(::stat("DOC.EXE", &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);

@@ -101,10 +101,10 @@ std::array<uint8_t, kDocEntrySize> EncodeDocEntry(const DocEntry& entry) {
   PutU32(b.data() + 56, entry.offset);
   PutU16(b.data() + 60, entry.length);
   b[62] = entry.print_flag;
-  b[63] = entry.text_color;
-  b[64] = entry.background_color;
-  b[65] = entry.bar_text_color;
-  b[66] = entry.bar_background_color;
+  b[63] = entry.colors.text;
+  b[64] = entry.colors.background;
+  b[65] = entry.colors.bar_text;
+  b[66] = entry.colors.bar_background;
   return b;
 }
 
@@ -115,10 +115,10 @@ DocEntry DecodeDocEntry(const uint8_t* b) {
   e.offset = GetU32(b + 56);
   e.length = GetU16(b + 60);
   e.print_flag = b[62];
-  e.text_color = b[63];
-  e.background_color = b[64];
-  e.bar_text_color = b[65];
-  e.bar_background_color = b[66];
+  e.colors.text = b[63];
+  e.colors.background = b[64];
+  e.colors.bar_text = b[65];
+  e.colors.bar_background = b[66];
   return e;
 }
 

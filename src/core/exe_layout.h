@@ -14,6 +14,7 @@
 
 #include "core/nibble_codec.h"
 #include "core/report.h"
+#include "platform/cells.h"
 #include "platform/files.h"
 
 namespace scv::core {
@@ -24,13 +25,24 @@ inline constexpr int kMaxDocuments = 250;
 inline constexpr uint8_t kTrailerMarker = 156;
 inline constexpr int kTrailerSize = 5;
 
+// The four colours a document is shown in: its text on its background, and the information bar's
+// text on the bar's background (colour numbers, foregrounds 0-15, backgrounds 0-7).
+struct DocumentColors {
+  uint8_t text = 0, background = 0, bar_text = 0, bar_background = 0;
+  uint8_t text_attr() const { return platform::Attr(text, background); }
+  uint8_t bar_attr() const { return platform::Attr(bar_text, bar_background); }
+  friend bool operator==(const DocumentColors&, const DocumentColors&) = default;
+};
+// What the compile forms offer first: yellow on blue, the bar black on light grey.
+inline constexpr DocumentColors kFormDocumentColors{14, 1, 0, 7};
+
 struct DocEntry {
   std::string menu_pick;  // up to 40 characters
   CodeTable table{};
   uint32_t offset = 0;
   uint16_t length = 0;
   uint8_t print_flag = 0;
-  uint8_t text_color = 0, background_color = 0, bar_text_color = 0, bar_background_color = 0;
+  DocumentColors colors;
   friend bool operator==(const DocEntry&, const DocEntry&) = default;
 };
 

@@ -45,10 +45,10 @@ DocumentSource Doc(const std::string& path, const std::string& pick = "") {
   d.text_path = path;
   d.entry.menu_pick = pick;
   d.entry.print_flag = 1;
-  d.entry.text_color = 14;
-  d.entry.background_color = 1;
-  d.entry.bar_text_color = 0;
-  d.entry.bar_background_color = 7;
+  d.entry.colors.text = 14;
+  d.entry.colors.background = 1;
+  d.entry.colors.bar_text = 0;
+  d.entry.colors.bar_background = 7;
   return d;
 }
 
@@ -203,10 +203,10 @@ TEST(DocEntry, FieldOffsets) {
   e.offset = 0x04030201;
   e.length = 0xC350;
   e.print_flag = 1;
-  e.text_color = 15;
-  e.background_color = 7;
-  e.bar_text_color = 9;
-  e.bar_background_color = 2;
+  e.colors.text = 15;
+  e.colors.background = 7;
+  e.colors.bar_text = 9;
+  e.colors.bar_background = 2;
   auto b = EncodeDocEntry(e);
   EXPECT_EQ(b[0], 40);
   EXPECT_EQ(b[40], 'P');

@@ -21,21 +21,9 @@ void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A program image as the sealing tool leaves it: an ELF start and its slots holding `values`.
-std::vector<uint8_t> SealedImage(size_t size, const std::vector<std::pair<std::string, uint32_t>>& slots) {
-  std::vector<uint8_t> image(size, 0x90);
-  image[0] = 0x7f, image[1] = 'E', image[2] = 'L', image[3] = 'F';
-  size_t at = 40;
-  for (const auto& [kind, value] : slots) {
-    const std::string marker = "#SCVSEAL" + kind;
-    std::copy(marker.begin(), marker.end(), image.begin() + static_cast<long>(at));
-    PutU32(image, at + 12, value);
-    at += 24;
-  }
-  return image;
-}
+using testkit::SealedImage;
 std::vector<uint8_t> Viewer(size_t size) {
-  return SealedImage(size, {{"OWN#", static_cast<uint32_t>(size)}});
+  return testkit::SealedViewerImage(static_cast<uint32_t>(size));
 }
 
 // A trailer that fits the bytes again, as after a damage by someone who knew how to hide it.

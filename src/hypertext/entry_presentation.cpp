@@ -27,10 +27,6 @@ bool IsDigitChar(char c) {
 
 }  // namespace
 
-bool IsCommandLine(std::string_view line) {
-  return line.size() >= 2 && line[1] == '#';
-}
-
 bool IsCommandEntry(const core::EntryLines& lines, int line_count) {
   for (int i = 1; i <= ClampLines(line_count); ++i) {
     const std::string_view line = lines.Line(i);
@@ -50,13 +46,6 @@ tui::Rect EntryBoxRect(int shown_lines, int width) {
   const int right = std::min(left + width + 3, platform::kCols);
   const int top = (24 - shown_lines) / 2;
   return {left, top, right, top + shown_lines + 1};
-}
-
-std::string BuildCommandLine(std::string_view parameter) {
-  // The part before the first comma, a blank, the part after it: the comma becomes the blank.
-  std::string line(parameter);
-  if (const size_t comma = line.find(','); comma != std::string::npos) line[comma] = ' ';
-  return line;
 }
 
 int32_t DelayMilliseconds(std::string_view text) {

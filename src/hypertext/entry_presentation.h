@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/entry_commands.h"
 #include "core/hypertext_database.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -30,8 +31,9 @@ struct Entry {
   uint8_t text_color = 0, background_color = 0;
 };
 
-// A command line: a stored line whose second character is "#" (a typed line starts with its space).
-bool IsCommandLine(std::string_view line);
+using core::BuildCommandLine;
+using core::IsCommandLine;
+
 // Some line of 1 to n, other than a lone space, is a command line.
 bool IsCommandEntry(const core::EntryLines& lines, int line_count);
 
@@ -40,9 +42,6 @@ tui::Rect EntryBoxRect(int shown_lines, int width);
 // m: the last of lines 1 to n that is not a lone space (0 when there is none).
 int ShownLineCount(const core::EntryLines& lines, int line_count);
 
-// What a command's parameter runs as: the part before the first comma, a blank, and the rest; without a
-// comma, the parameter unchanged.
-std::string BuildCommandLine(std::string_view parameter);
 // The seconds of a "#D" line: blanks before the number are skipped and a fraction is allowed; anything
 // that is not wholly a number counts as 0. Returned as whole milliseconds.
 int32_t DelayMilliseconds(std::string_view parameter);

@@ -31,36 +31,27 @@ const std::vector<std::string>& ButtonHelp() {
   return lines;
 }
 
-const std::vector<std::string>& TextHelp() {
-  static const std::vector<std::string> lines = {
-      "HyperText can be Text or an .EXE .COM or .BAT file",
-      "e.g. a Graphic or other program launched with #Z.",
-      "The #Z Commmand must be entered in the first column",
-      "of a line and the format is #Zprogname.exe or",
-      "#Zprogname.EXE,parameters. Up to 16 Commands can be ",
-      "entered, each on its own line. If there are no #Z ",
-      "Commands found, the HyperText will be assumed to be ",
-      "Text.  Text and #Z Commands cannot be mixed.",
-      "The text can be large enough to fill all the fields",
-      "or just a single word. Text entered in this screen",
-      "is automatically formatted. A box is drawn around",
-      "the text to accommodate the longest single line and",
-      "the total number of lines. If your text is only one",
-      "or two lines long, you may want to break the lines",
-      "into shorter lines starting at the left edge. This",
-      "will produce a smaller deeper box in the center of",
-      "the screen.",
-  };
-  return lines;
-}
-
-// A help box: its lines from column 14, one a row from the row below its top border, until a key.
-void HelpBox(Console& con, tui::Rect box, const std::vector<std::string>& lines) {
+// A help box: its lines from column 14, one a row from the row below its top border, until a key. A box
+// of several pages shows them one after the other, a key turning the page and Esc closing it at once.
+void HelpBox(Console& con, tui::Rect box, const std::vector<std::vector<std::string>>& pages) {
   con.ShowCursor(false);  // the form shows it again in its field
   tui::Window window(con, box, tui::Border::kDouble, kHelpAttr);
-  for (size_t i = 0; i < lines.size(); ++i)
-    tui::WriteAt(con, 14, box.top + 1 + static_cast<int>(i), lines[i], kHelpAttr);
-  dialogs::WaitAnyKey(con);
+  for (size_t page = 0; page < pages.size(); ++page) {
+    tui::FillRect(con, {box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}, ' ', kHelpAttr);
+    tui::DrawFrame(con, box, tui::Border::kDouble, kHelpAttr);
+    const std::vector<std::string>& lines = pages[page];
+    for (size_t i = 0; i < lines.size(); ++i)
+      tui::WriteAt(con, 14, box.top + 1 + static_cast<int>(i), lines[i], kHelpAttr);
+    const bool last = page + 1 == pages.size();
+    if (pages.size() > 1) {
+      const std::string turn = " " + std::to_string(page + 1) + "/" + std::to_string(pages.size()) +
+                               (last ? "  any key: back to the entry " : "  any key: more  Esc: back ");
+      tui::WriteAt(con, box.right - static_cast<int>(turn.size()) - 1, box.bottom, turn, kHelpAttr);
+    }
+    int key = con.ReadKey();
+    while (platform::IsMouseMove(key)) key = con.ReadKey();
+    if (key == platform::kKeyEsc || key == platform::kMouseRightButton) break;
+  }
 }
 
 tui::FormField TextField(int col, int row, int width, const std::string& value) {
@@ -90,11 +81,77 @@ std::string TrimRight(const std::string& text) {
 
 }  // namespace
 
-tui::FormEnd EntryForm(Console& con, EditedEntry& entry) {
+const std::vector<std::vector<std::string>>& EntryTextHelpPages() {
+  static const std::vector<std::vector<std::string>> pages = {
+      {
+          "HyperText can be Text or an .EXE .COM or .BAT file",
+          "e.g. a Graphic or other program launched with #Z.",
+          "The #Z Commmand must be entered in the first column",
+          "of a line and the format is #Zprogname.exe or",
+          "#Zprogname.EXE,parameters. Up to 16 Commands can be ",
+          "entered, each on its own line. If there are no #Z ",
+          "Commands found, the HyperText will be assumed to be ",
+          "Text.  Text and #Z Commands cannot be mixed.",
+          "The text can be large enough to fill all the fields",
+          "or just a single word. Text entered in this screen",
+          "is automatically formatted. A box is drawn around",
+          "the text to accommodate the longest single line and",
+          "the total number of lines. If your text is only one",
+          "or two lines long, you may want to break the lines",
+          "into shorter lines starting at the left edge. This",
+          "will produce a smaller deeper box in the center of",
+          "the screen.",
+      },
+      {
+          "Commands, each in the first column of its line, the",
+          "letter after # in capitals:",
+          "#Zprog.exe,params  runs the program; the first comma",
+          "                   becomes a blank: prog.exe params",
+          "#Uprog.exe,params  the same, scv staying in memory",
+          "#Vname             plays the voice file name.WAV,",
+          "                   .VOC, .UNC, .ULA or .VOI",
+          "#Vname /R          plays it over until a key",
+          "#Vname /M two three  plays the names in turn",
+          "#Pname             plays the tune of name.MUS on the",
+          "                   speaker",
+          "#D2.5              waits 2.5 seconds or for a key;",
+          "                   #D alone waits for a key",
+          "The files and programs lie beside the database, and",
+          "beside the executable file where a reader starts it.",
+      },
+      {
+          "A .MUS file holds its tune on its first line, in",
+          "letters of either case, with no blanks:",
+          "C D E F G A B  a note; + after it is sharp, - flat",
+          "P              a pause",
+          "1 to 9  *  @   after a note or P: its length in",
+          "               quarters; * adds a half, @ a quarter",
+          "O+  O-  O1-O8  an octave up, down, or set (from 4)",
+          "T32 to T255    the tempo in quarters a minute (120)",
+          "SN  SS         normal or staccato notes",
+          "~              the end of the tune",
+          "Anything else, a blank too, ends the tune there.",
+          "",
+          "Example:  T100O4CDEC CDEC stops at the blank;",
+          "          T100O4CDECCDECEFG2EFG2 plays on.",
+      },
+  };
+  return pages;
+}
+
+tui::FormEnd EntryForm(Console& con, EditedEntry& entry, const std::string& database) {
   con.ShowCursor(true);
   dialogs::SetTextColors(con, platform::kYellow, platform::kBlack);
   dialogs::TitleScreen(con, kUtilityTitle, platform::kWhite, platform::kBlue);
   tui::WriteAt(con, 5, 5, "Button Word : ", kLabelAttr);
+  // The 16 lines of 70 are one text: a frame round them says so, and names the database they go into.
+  const tui::Rect text_frame{4, 6, 5 + kEntryLineChars, 7 + kEntryTextLines};
+  tui::DrawFrame(con, text_frame, tui::Border::kSingle, kLabelAttr);
+  const std::string title = database.empty() ? std::string(" Entry text ") : " Entry text for " + database + " ";
+  tui::WriteCentered(con, text_frame.left + 1, text_frame.right - 1, text_frame.top,
+                     title.substr(0, static_cast<size_t>(kEntryLineChars - 2)), kLabelAttr);
+  tui::WriteCentered(con, text_frame.left + 1, text_frame.right - 1, text_frame.bottom, " 16 lines of 70 characters ",
+                     kLabelAttr);
   tui::WriteAt(con, 2, 25, "F1-HELP. ", kHintAttr);
   dialogs::FormHintLine(con);
 
@@ -108,9 +165,9 @@ tui::FormEnd EntryForm(Console& con, EditedEntry& entry) {
   form.set_key_hook([&con](tui::Form&, int field, int key) {
     if (key != platform::kKeyF1) return false;
     if (field == kButtonField)
-      HelpBox(con, {12, 11, 68, 15}, ButtonHelp());
+      HelpBox(con, {12, 11, 68, 15}, {ButtonHelp()});
     else
-      HelpBox(con, {12, 4, 68, 22}, TextHelp());
+      HelpBox(con, {12, 4, 68, 22}, EntryTextHelpPages());
     return true;
   });
   const tui::FormEnd end = form.Run(con);

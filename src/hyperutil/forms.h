@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "tui/form.h"
@@ -26,9 +27,13 @@ struct EditedEntry {
 };
 
 // The EntryForm: 17 fields (the button word, then the 16 lines) linked in a ring, the arrows and Enter
-// moving along it, F1 a help box, F10 or the right button accepting, Esc abandoning. The fields start
-// from `entry` and are left in it either way.
-tui::FormEnd EntryForm(Console& con, EditedEntry& entry);
+// moving along it, F1 a help box, F10 or the right button accepting, Esc abandoning. The 16 lines stand
+// in a frame that names `database`, the file the entry goes into. The fields start from `entry` and are
+// left in it either way.
+tui::FormEnd EntryForm(Console& con, EditedEntry& entry, const std::string& database = {});
+
+// The pages of the F1 help of the text lines: the entry's text, its command lines, the music notation.
+const std::vector<std::vector<std::string>>& EntryTextHelpPages();
 
 // The entry as the work file takes it: the button word (blanks before it dropped, since a line that
 // begins with a blank is a text line there), then every line up to the last that holds text, each behind

@@ -108,11 +108,13 @@ TEST(EntryFormTest, TypedTextComesBackAndEveryCharacterIsTaken) {
 TEST(EntryFormTest, F1ShowsTheHelpOfTheFieldAndTheFormGoesOn) {
   testkit::ScriptedScreen s;
   // F1 on the button word; a mouse movement does not close the box, a key does. Then the same on a line.
-  s.term.Keys({keys::kKeyF1, keys::kMouseUp, 'x', keys::kKeyDown, keys::kKeyDown, keys::kKeyF1, 'y', keys::kKeyEsc});
+  // The lines' help has three pages, a key turning each.
+  s.term.Keys(
+      {keys::kKeyF1, keys::kMouseUp, 'x', keys::kKeyDown, keys::kKeyDown, keys::kKeyF1, 'y', 'z', 'w', keys::kKeyEsc});
   EditedEntry entry;
   EntryForm(s.con, entry);
   const auto& reads = s.term.at_reads();
-  ASSERT_EQ(reads.size(), 8u);
+  ASSERT_EQ(reads.size(), 10u);
   const platform::CellBuffer& small = reads[1];
   EXPECT_EQ(small.at(12, 11).ch, tui::kDoubleTopLeft);
   EXPECT_EQ(small.at(68, 15).ch, tui::kDoubleBottomRight);
@@ -130,9 +132,49 @@ TEST(EntryFormTest, F1ShowsTheHelpOfTheFieldAndTheFormGoesOn) {
   EXPECT_EQ(big.Text(14, 5, 50), "HyperText can be Text or an .EXE .COM or .BAT file");
   EXPECT_EQ(big.Text(14, 7, 51), "The #Z Commmand must be entered in the first column");
   EXPECT_EQ(big.Text(14, 21, 11), "the screen.");
-  EXPECT_EQ(ActiveField(reads[7]), 3);
+  EXPECT_NE(big.RowText(22).find(" 1/3  any key: more  Esc: back "), std::string::npos);
+  // The command letters, then the music notation, in the same box.
+  const platform::CellBuffer& commands = reads[7];
+  EXPECT_EQ(commands.Text(14, 7, 52), "#Zprog.exe,params  runs the program; the first comma");
+  EXPECT_EQ(commands.Text(14, 16, 27), "#D2.5              waits 2.");
+  EXPECT_EQ(commands.at(68, 22).ch, tui::kDoubleBottomRight);
+  const platform::CellBuffer& music = reads[8];
+  EXPECT_EQ(music.Text(14, 7, 50), "C D E F G A B  a note; + after it is sharp, - flat");
+  EXPECT_EQ(music.Text(14, 14, 34), "~              the end of the tune");
+  EXPECT_NE(music.RowText(22).find(" 3/3  any key: back to the entry "), std::string::npos);
+  EXPECT_EQ(music.at(40, 20).attr, kYellowOnRed);
+  EXPECT_EQ(ActiveField(reads[9]), 3);
   EXPECT_EQ(entry.button, "") << "F1 and the key that closed the box typed nothing";
   EXPECT_EQ(entry.lines[1], "");
+}
+
+TEST(EntryFormTest, EscClosesTheHelpAtAnyPageAndEveryLineFitsTheBox) {
+  testkit::ScriptedScreen s;
+  s.term.Keys({keys::kKeyDown, keys::kKeyF1, keys::kKeyEsc, 'a', keys::kKeyEsc});
+  EditedEntry entry;
+  EntryForm(s.con, entry);
+  EXPECT_EQ(s.term.at_reads().back().at(12, 4).ch, s.term.at_reads()[0].at(12, 4).ch) << "the box is gone";
+  EXPECT_EQ(entry.lines[0], "a");
+  for (const std::vector<std::string>& page : EntryTextHelpPages()) {
+    EXPECT_LE(page.size(), 17u);
+    for (const std::string& line : page) EXPECT_LE(line.size(), 53u) << line;
+  }
+}
+
+TEST(EntryFormTest, TheLinesStandInAFrameThatNamesTheDatabase) {
+  testkit::ScriptedScreen s;
+  s.term.Keys({keys::kKeyEsc});
+  EditedEntry entry;
+  EntryForm(s.con, entry, "GUIDE.HYP");
+  const platform::CellBuffer& screen = s.term.at_reads()[0];
+  const uint8_t label = Attr(platform::kYellow, platform::kBlack);
+  EXPECT_EQ(screen.at(4, 6).ch, tui::kSingleTopLeft);
+  EXPECT_EQ(screen.at(75, 23).ch, tui::kSingleBottomRight);
+  EXPECT_EQ(screen.at(4, 15).attr, label);
+  EXPECT_EQ(screen.Text(27, 6, 26), " Entry text for GUIDE.HYP ");
+  EXPECT_EQ(screen.at(26, 6).ch, 196);
+  EXPECT_EQ(screen.at(53, 6).ch, 196);
+  EXPECT_NE(screen.RowText(23).find(" 16 lines of 70 characters "), std::string::npos);
 }
 
 TEST(WorkFileEntryTest, TheEntryAsTheWorkFileTakesIt) {

@@ -80,7 +80,7 @@ class Utility {
   // The EntryForm until it is abandoned or holds only what an entry can keep.
   bool EntryFormAccepted() {
     for (;;) {
-      if (EntryForm(con_, entry_) == tui::FormEnd::kAbandoned) return false;
+      if (EntryForm(con_, entry_, database_) == tui::FormEnd::kAbandoned) return false;
       const std::optional<std::string> problem = EntryProblem(entry_);
       if (!problem) return true;
       dialogs::ErrorBox(con_, *problem);

@@ -7,14 +7,6 @@
 
 namespace scv::sound {
 
-std::string BareName(const std::string& text) {
-  const size_t slash = text.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.resize(dot);
-  return name;
-}
-
 std::string FindFile(const std::string& bare, const std::string& extension) {
   if (bare.empty()) return {};
   const std::string name = bare + extension;

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "core/entry_commands.h"
+
 namespace scv::sound {
 
-// The name a voice or music file is looked up by: the text without its directory (after the last "/" or
-// "\", so that no entry can reach outside the current directory) and without its extension.
-std::string BareName(const std::string& text);
+using core::BareName;
 
 // The regular file `bare` + `extension` of the current directory, found as DOS finds it (a-z in either
 // case), as it is spelled there; empty when there is none. An empty bare name finds nothing.

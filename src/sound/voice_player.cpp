@@ -144,30 +144,6 @@ std::string FindCardFile(const std::string& bare) {
   return path.empty() ? FindFile(bare, ".voc") : path;
 }
 
-// The first name of the "/R" and "/M" forms: everything before the first "/" less the one character
-// (the blank) in front of it.
-std::string FirstName(const std::string& text) {
-  const size_t slash = text.find('/');
-  return text.substr(0, slash == 0 ? 0 : slash - 1);
-}
-
-// The "/M" form's names: the first name, then what follows the "/M" and its blank, cut at each blank.
-// At most 20 names of at most 20 characters.
-std::vector<std::string> ListNames(const std::string& text) {
-  std::vector<std::string> names{FirstName(text)};
-  const std::string rest = text.substr(std::min(text.find('/') + 3, text.size()));
-  for (size_t start = 0;;) {
-    const size_t blank = rest.find(' ', start);
-    names.push_back(rest.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-    if (blank == std::string::npos) break;
-    start = blank + 1;
-  }
-  if (names.size() > kMaxListNames) names.resize(kMaxListNames);
-  for (std::string& name : names)
-    if (name.size() > kMaxListName) name.resize(kMaxListName);
-  return names;
-}
-
 }  // namespace
 
 void VoicePlayer::PlayVoice(Console& con, const std::string& text) {
@@ -290,7 +266,7 @@ void VoicePlayer::PlayOnDriver(Console& con, bool first_driver, const std::strin
 }
 
 void VoicePlayer::Repeat(Console& con, const std::string& text) {
-  const std::string bare = BareName(FirstName(text));
+  const std::string bare = BareName(core::VoiceNames(text).front());
   if (devices_.card) {
     if (const std::string path = FindCardFile(bare); !path.empty()) {
       if (OpenCard()) {
@@ -312,7 +288,7 @@ void VoicePlayer::Repeat(Console& con, const std::string& text) {
 }
 
 void VoicePlayer::PlayList(Console& con, const std::string& text) {
-  const std::vector<std::string> names = ListNames(text);
+  const std::vector<std::string> names = core::VoiceNames(text);
   if (devices_.card) {
     std::vector<std::string> paths;
     for (const std::string& name : names) {

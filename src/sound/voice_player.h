@@ -30,9 +30,6 @@ struct VoiceDevices {
 
 inline constexpr int kSpeakerVoiceRate = 16572;
 inline constexpr size_t kSpeakerVoiceBytes = 60000;
-// The longest "/M" list and the longest name in it.
-inline constexpr size_t kMaxListNames = 20;
-inline constexpr size_t kMaxListName = 20;
 
 class VoicePlayer {
  public:

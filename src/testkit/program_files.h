@@ -1,4 +1,5 @@
-// Program files for the self-verification tests: bytes with a good integrity trailer and a damaged copy.
+// Program files for the self-verification tests: bytes with a good integrity trailer and a damaged copy,
+// and sealed images such as the viewers carry.
 #pragma once
 
 #include <zlib.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exe_layout.h"
@@ -28,14 +30,23 @@ inline std::vector<uint8_t> SealedBytes() {
   return bytes;
 }
 
-// A viewer image as the sealing tool leaves it: an ELF start and, in its slot, its own length.
-inline std::vector<uint8_t> SealedViewerImage(uint32_t size) {
+// A program image as the sealing tool leaves it: an ELF start and its slots (marker kinds such as "OWN#")
+// holding their values.
+inline std::vector<uint8_t> SealedImage(size_t size, const std::vector<std::pair<std::string, uint32_t>>& slots) {
   std::vector<uint8_t> image(size, 0x90);
   image[0] = 0x7f, image[1] = 'E', image[2] = 'L', image[3] = 'F';
-  const std::string marker = "#SCVSEALOWN#";
-  std::copy(marker.begin(), marker.end(), image.begin() + 40);
-  for (int i = 0; i < 4; ++i) image[52 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+  size_t at = 40;
+  for (const auto& [kind, value] : slots) {
+    const std::string marker = "#SCVSEAL" + kind;
+    std::copy(marker.begin(), marker.end(), image.begin() + static_cast<long>(at));
+    for (int i = 0; i < 4; ++i) image[at + 12 + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    at += 24;
+  }
   return image;
+}
+// A viewer image as the sealing tool leaves it: an ELF start and, in its slot, its own length.
+inline std::vector<uint8_t> SealedViewerImage(uint32_t size) {
+  return SealedImage(size, {{"OWN#", size}});
 }
 
 inline std::vector<uint8_t> DamagedBytes() {

@@ -125,10 +125,10 @@ TEST(Browser, KeysAndRangeCorrections) {
 
 TEST(Browser, ShortDocumentsAndTheEmptyOne) {
   BrowserRig rig;
-  rig.settings.text_color = kYellow;
-  rig.settings.background_color = kBlue;
-  rig.settings.bar_text_color = kBlack;
-  rig.settings.bar_background_color = kCyan;
+  rig.settings.colors.text = kYellow;
+  rig.settings.colors.background = kBlue;
+  rig.settings.colors.bar_text = kBlack;
+  rig.settings.colors.bar_background = kCyan;
   rig.Numbered(10);
   rig.term.Keys({'q'});
   rig.Run(Variant::kPlain);
@@ -214,8 +214,8 @@ TEST(Browser, FindHighlightsTheLinesOwnCharactersAndNextGoesOn) {
   rig.lines->SetLine(30, "Here THE word");
   rig.lines->SetLine(31, "and the word");
   rig.lines->SetLine(90, "at last The end");
-  rig.settings.bar_text_color = kWhite;
-  rig.settings.bar_background_color = kMagenta;
+  rig.settings.colors.bar_text = kWhite;
+  rig.settings.colors.bar_background = kMagenta;
   rig.term.Keys({'f'});
   rig.term.Type("the");
   rig.term.Keys({kKeyEnter, 'n', 'N', 'n', kKeyEsc});
@@ -321,8 +321,8 @@ TEST(Browser, HelpBoxesOfBothVariants) {
   for (const Case& c : cases) {
     BrowserRig rig;
     rig.Numbered(30);
-    rig.settings.bar_text_color = kLightGreen;
-    rig.settings.bar_background_color = kBrown;
+    rig.settings.colors.bar_text = kLightGreen;
+    rig.settings.colors.bar_background = kBrown;
     rig.term.Keys({kKeyF1, kMouseLeft, 'q'});
     rig.Run(c.variant);
     const CellBuffer& box = ScreenWith(rig.term, 8, c.rows[0]);

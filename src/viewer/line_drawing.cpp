@@ -1,5 +1,6 @@
 #include "viewer/line_drawing.h"
 
+#include "core/button_check.h"
 #include "tui/draw.h"
 
 namespace scv::viewer {
@@ -10,19 +11,18 @@ ShownLine ShowLine(Variant variant, std::string_view stored) {
   if (variant == Variant::kPlain) return shown;
 
   std::string& s = shown.text;
-  if (size_t tilde = s.find('~'); tilde != std::string::npos) {
+  const core::LineBars bars = core::FindLineBars(stored);
+  if (bars.tilde != core::LineBars::npos) {
     // The author's escape: a line with "~" shows its bars as typed.
-    s.erase(tilde, 1);
+    s.erase(bars.tilde, 1);
     return shown;
   }
-  const size_t first = s.find('|');
-  if (first == std::string::npos) return shown;
-  s[first] = ' ';
-  const size_t second = s.find('|', first + 1);
-  if (second == std::string::npos || second - first > kMaxBarDistance) return shown;
-  s[second] = ' ';
-  shown.button_col = static_cast<int>(first) + 1;
-  shown.button = s.substr(first + 1, second - first - 1);
+  if (bars.first == core::LineBars::npos) return shown;
+  s[bars.first] = ' ';
+  if (bars.second == core::LineBars::npos) return shown;
+  s[bars.second] = ' ';
+  shown.button_col = static_cast<int>(bars.first) + 1;
+  shown.button = s.substr(bars.first + 1, bars.second - bars.first - 1);
   return shown;
 }
 

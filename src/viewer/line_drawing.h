@@ -15,9 +15,6 @@ struct ShownLine {
   std::string button;  // the button word (at most 29 characters)
 };
 
-// Buttons are words of at most 29 characters: bars further apart than this are no button.
-inline constexpr int kMaxBarDistance = 30;
-
 ShownLine ShowLine(Variant variant, std::string_view stored);
 
 inline constexpr uint8_t kMatchAttr = platform::Attr(platform::kYellow, platform::kRed);

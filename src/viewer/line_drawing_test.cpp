@@ -44,8 +44,8 @@ TEST(LineDrawing, BarsAndTildeInTheHyperTextViewer) {
 
 TEST(LineDrawing, ButtonHighlightCoversBothBarsAndTheWord) {
   BrowserRig rig;
-  rig.settings.text_color = kWhite;
-  rig.settings.background_color = kBlue;
+  rig.settings.colors.text = kWhite;
+  rig.settings.colors.background = kBlue;
   rig.Lines({"See |Printing| first", "a|b", "x~|y|z", "|Index| and |More|", "See |Printing| again"});
   rig.term.Keys({'q'});
   rig.Run(Variant::kHyperText);

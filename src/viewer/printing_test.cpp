@@ -196,8 +196,8 @@ class PrintToDiskTest : public ::testing::Test {
 
 TEST_F(PrintToDiskTest, ThePromptAndTheFileItWrites) {
   PrintRig rig;
-  rig.settings.bar_text_color = kWhite;
-  rig.settings.bar_background_color = kMagenta;
+  rig.settings.colors.bar_text = kWhite;
+  rig.settings.colors.bar_background = kMagenta;
   rig.Lines({"See |Printing| first", "", "~ last"});
   Save(rig, "twenty-characters.tx", {kKeyDown}, Variant::kHyperText);
   // The prompt, as it showed when the first character was awaited.
@@ -240,8 +240,8 @@ TEST_F(PrintToDiskTest, AnExistingFileIsKeptUnlessTheReaderSaysYes) {
   for (const Case& c : cases) {
     dir_.Write("plants.txt", old_bytes);
     PrintRig rig;
-    rig.settings.bar_text_color = kWhite;
-    rig.settings.bar_background_color = kMagenta;
+    rig.settings.colors.bar_text = kWhite;
+    rig.settings.colors.bar_background = kMagenta;
     rig.Lines({"See |Printing| first", "two"});
     Save(rig, "plants.txt", {c.answer, kKeyDown}, Variant::kHyperText);
     const auto& reads = rig.term.at_reads();

@@ -18,10 +18,7 @@ using namespace platform;
 DocumentSettings SettingsOf(const core::DocEntry& entry) {
   DocumentSettings s;
   s.print_allowed = entry.print_flag == 1;
-  s.text_color = entry.text_color;
-  s.background_color = entry.background_color;
-  s.bar_text_color = entry.bar_text_color;
-  s.bar_background_color = entry.bar_background_color;
+  s.colors = entry.colors;
   s.stream_offset = entry.offset;
   s.stream_length = entry.length;
   return s;

@@ -40,9 +40,9 @@ std::string BuildFile(const ScratchDir& dir, const std::vector<Doc>& docs, const
     core::DocumentSource source;
     source.text_path = dir.Write("doc" + std::to_string(i) + ".txt", docs[i].text);
     source.entry.menu_pick = docs[i].pick;
-    source.entry.text_color = kLightGray;
-    source.entry.bar_text_color = kBlack;
-    source.entry.bar_background_color = kCyan;
+    source.entry.colors.text = kLightGray;
+    source.entry.colors.bar_text = kBlack;
+    source.entry.colors.bar_background = kCyan;
     input.documents.push_back(source);
   }
   if (!hypertext.empty()) input.hypertext_path = dir.Write("help.hyp", hypertext);

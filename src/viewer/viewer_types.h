@@ -22,13 +22,12 @@ enum class Variant { kPlain, kHyperText };
 // The settings of the document being shown, copied from its DocEntry.
 struct DocumentSettings {
   bool print_allowed = false;
-  uint8_t text_color = platform::kLightGray, background_color = platform::kBlack;
-  uint8_t bar_text_color = platform::kBlack, bar_background_color = platform::kLightGray;
+  core::DocumentColors colors{platform::kLightGray, platform::kBlack, platform::kBlack, platform::kLightGray};
   uint32_t stream_offset = 0;
   uint16_t stream_length = 0;
 
-  uint8_t text_attr() const { return platform::Attr(text_color, background_color); }
-  uint8_t bar_attr() const { return platform::Attr(bar_text_color, bar_background_color); }
+  uint8_t text_attr() const { return colors.text_attr(); }
+  uint8_t bar_attr() const { return colors.bar_attr(); }
 };
 DocumentSettings SettingsOf(const core::DocEntry& entry);
 

@@ -70,7 +70,7 @@ std::string Build(const ScratchDir& dir, const std::string& image, const std::st
   input.viewer_image = bytes;
   core::DocumentSource doc;
   doc.text_path = dir.Write("doc.txt", text);
-  doc.entry.text_color = 7;
+  doc.entry.colors.text = 7;
   input.documents.push_back(doc);
   if (image == "scvview-hyper") input.hypertext_path = dir.Write("help.hyp", "database bytes");
   const std::string out = dir.Path(image == "scvview-hyper" ? "HYPER.EXE" : "GUIDE.EXE");

@@ -62,9 +62,22 @@ std::vector<std::string> ScvAsAnOrdinaryUser() {
   return argv;
 }
 
-// The error box shows the message; a key takes it away and the main menu comes back.
+// The error box shows the message; a key takes it away and the form comes back as it was typed, which Esc
+// leaves for the main menu.
 void ExpectRefusal(PtyScreen& s, const std::string& message) {
   ASSERT_TRUE(s.WaitForRow(19, message, kWait)) << s.ScreenText();
+  s.SendText(" ");
+  ASSERT_TRUE(s.WaitQuiet(100, kWait));
+  ASSERT_NE(s.RowText(2).find("COMPILE  A  TEXT  FILE"), std::string::npos) << s.ScreenText();
+  s.SendKey(PtyKey::kEsc);
+  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+}
+
+// The line that says what a compile wrote; a key takes it away and the main menu comes back.
+void ExpectWritten(PtyScreen& s, const std::string& result) {
+  ASSERT_TRUE(s.WaitForText(result, kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
   s.SendText(" ");
   ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
   s.WaitQuiet(50, kWait);
@@ -397,8 +410,7 @@ TEST(HostileFilesE2e, Utf8NamesAndDocuments) {
   PtyScreen s({kScv}, dir.path().string());
   ToMainMenu(s);
   Compile(s, "Été", "été.txt");
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
+  ExpectWritten(s, "Été.EXE written: 1 document, ");
   EXPECT_TRUE(fs::exists(dir.Path("Été.EXE"))) << s.ScreenText();
 
   // F1 in the text field: the picker, its names as glyphs.
@@ -414,8 +426,7 @@ TEST(HostileFilesE2e, Utf8NamesAndDocuments) {
   s.SendKey(PtyKey::kEnter);
   ASSERT_TRUE(s.WaitForText("/??.txt", kWait)) << s.ScreenText();
   s.SendKey(PtyKey::kF10);
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
+  ExpectWritten(s, "NIHON.EXE written: 1 document, ");
   EXPECT_TRUE(fs::exists(dir.Path("NIHON.EXE"))) << s.ScreenText();
 
   Compile(s, "GREET", "nihon.txt");

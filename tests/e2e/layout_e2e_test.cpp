@@ -91,10 +91,10 @@ class LayoutE2eTest : public ::testing::Test {
     compile::CompileState state;
     core::DocumentSource doc{dir_.Write(name + ".TXT", text), {}};
     doc.entry.print_flag = 1;
-    doc.entry.text_color = 15;
-    doc.entry.background_color = 1;
-    doc.entry.bar_text_color = 0;
-    doc.entry.bar_background_color = 7;
+    doc.entry.colors.text = 15;
+    doc.entry.colors.background = 1;
+    doc.entry.colors.bar_text = 0;
+    doc.entry.colors.bar_background = 7;
     state.documents.push_back(doc);
     state.hypertext_name = hypertext;
     const std::string out = dir_.Path(name + ".EXE");
@@ -258,10 +258,13 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
         term_.Type("NOTES");
       }
       term_.Keys({platform::kKeyF10});
+      // The button check finds buttons without a database, or an entry no button reaches; then the
+      // result line.
+      term_.Keys({'y', platform::kKeyEnter});
       compile::CompileFileList(con_, source_);
       ASSERT_EQ(term_.keys_left(), 0u);
 
-      const std::string path = dir_.Path(name + ".exe");
+      const std::string path = dir_.Path(name + ".EXE");
       const Bytes file = ReadFileBytes(path);
       const Bytes image = ReadFileBytes(kBin + (hyper ? "/scvview-hyper" : "/scvview-plain"));
       const size_t s = image.size();
@@ -280,8 +283,8 @@ TEST_F(LayoutE2eTest, MenuFileLayoutForTwoAnd250DocumentsWithAndWithoutHyperText
         const core::DocEntry e = core::DecodeDocEntry(file.data() + table + i * core::kDocEntrySize);
         EXPECT_EQ(e.offset, at) << "document " << i + 1;
         EXPECT_EQ(e.menu_pick, "Document " + std::to_string(i + 1) + " ");
-        EXPECT_EQ(e.text_color, (i + 1) % 16);
-        EXPECT_EQ(e.background_color, (i + 1) % 8);
+        EXPECT_EQ(e.colors.text, (i + 1) % 16);
+        EXPECT_EQ(e.colors.background, (i + 1) % 8);
         if (i == 2) {
           EXPECT_EQ(e.length, 0);
         }
@@ -373,9 +376,9 @@ TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
     core::DocumentSource doc{dir_.Write("D" + std::to_string(i) + ".TXT", texts[i]), {}};
     doc.entry.menu_pick = picks[i];
     doc.entry.print_flag = 1;
-    doc.entry.text_color = 14;
-    doc.entry.background_color = 1;
-    doc.entry.bar_background_color = 7;
+    doc.entry.colors.text = 14;
+    doc.entry.colors.background = 1;
+    doc.entry.colors.bar_background = 7;
     state.documents.push_back(doc);
   }
   state.hypertext_name = core::DatabaseName(work);
@@ -413,7 +416,10 @@ TEST_F(LayoutE2eTest, WhatAFileHoldsNeverReachesTheTerminalRawNorForgesAField) {
   const Finished check = RunBoth("'" + kBin + "/scvc' check '" + path + "'");
   EXPECT_EQ(check.exit_code, 0) << check.out;
   EXPECT_EQ(RawControlAt(check.out), std::string::npos) << check.out;
-  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 1) << check.out;
+  // The verdict, and the button check's one finding (no button of the documents reaches the entry).
+  EXPECT_EQ(std::count(check.out.begin(), check.out.end(), '\n'), 2) << check.out;
+  EXPECT_NE(check.out.find("\nscvc: " + path + ": warning: no button reaches the entry |Bell"), std::string::npos)
+      << check.out;
 
   const std::string list = dir_.Write("FORGED.LST", "/MA /FD0.TXT /Y\r\n/MB /Fno\x0c such\x1b]0;x\x07.txt /Y\r\n");
   const Finished refused = RunBoth("'" + kBin + "/scvc' list '" + list + "' -o OUT");

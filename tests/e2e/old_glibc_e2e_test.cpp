@@ -54,8 +54,8 @@ std::string Build(const ScratchDir& dir, const std::string& image_name, const st
   input.viewer_image = image;
   scv::core::DocumentSource source;
   source.text_path = dir.Write("guide.txt", text);
-  source.entry.text_color = 7;
-  source.entry.bar_background_color = 7;
+  source.entry.colors.text = 7;
+  source.entry.colors.bar_background = 7;
   input.documents.push_back(source);
   if (!database_work.empty()) {
     const std::string work = dir.Write("help.HYS", database_work);

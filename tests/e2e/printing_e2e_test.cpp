@@ -46,8 +46,8 @@ std::string Build(const ScratchDir& dir, const std::string& image, const std::st
   scv::core::DocumentSource source;
   source.text_path = dir.Write("doc.txt", text);
   source.entry.print_flag = print ? 1 : 0;
-  source.entry.text_color = 7;
-  source.entry.bar_background_color = 7;
+  source.entry.colors.text = 7;
+  source.entry.colors.bar_background = 7;
   input.documents.push_back(source);
   if (image == "scvview-hyper") input.hypertext_path = dir.Write("help.hyp", "any database bytes");
   const std::string out = dir.Path("GUIDE.EXE");

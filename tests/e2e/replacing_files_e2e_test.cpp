@@ -352,10 +352,10 @@ TEST(KilledWhileCompiling, ScvcLeavesNoFileButTheOutput) {
   ASSERT_EQ(WaitFor(StartScvc(dir, args, false)), 0);
   const int compile_us = static_cast<int>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
-  const std::string new_output = testkit::ReadFile((dir / "OUT.exe").string());
+  const std::string new_output = testkit::ReadFile((dir / "OUT.EXE").string());
   ASSERT_FALSE(new_output.empty());
   std::vector<std::string> expected = folder.sources;
-  expected.push_back("OUT.exe");
+  expected.push_back("OUT.EXE");
   std::sort(expected.begin(), expected.end());
 
   std::mt19937 random(250);
@@ -365,7 +365,7 @@ TEST(KilledWhileCompiling, ScvcLeavesNoFileButTheOutput) {
       for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE(std::string(named ? "named" : "unnamed") + " new files, " + strsignal(sig) + ", run " +
                      std::to_string(run));
-        folder.dir.Write("OUT.exe", "the old output");
+        folder.dir.Write("OUT.EXE", "the old output");
         const pid_t pid = StartScvc(dir, args, named);
         ::usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, compile_us)(random)));
         ::kill(pid, sig);
@@ -373,7 +373,7 @@ TEST(KilledWhileCompiling, ScvcLeavesNoFileButTheOutput) {
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == sig) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << status;
         EXPECT_EQ(Entries(dir), expected);
-        const std::string output = testkit::ReadFile((dir / "OUT.exe").string());
+        const std::string output = testkit::ReadFile((dir / "OUT.EXE").string());
         EXPECT_TRUE(output == "the old output" || output == new_output) << output.size() << " bytes";
       }
     }

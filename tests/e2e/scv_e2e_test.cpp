@@ -201,6 +201,19 @@ TEST(ScvE2e, ViewExecutableFileStartsTheFileAndComesBack) {
   EXPECT_EQ(s.WaitExit(kWait), 0);
 }
 
+// After F10 on a compile form: the button check's box, where the compile has one, answered Y; then the
+// result line, which stands until a key.
+void CompileThrough(PtyScreen& s, bool box, const std::string& result) {
+  if (box) {
+    ASSERT_TRUE(s.WaitForText("Compile anyway (Y/N)?", kWait)) << s.ScreenText();
+    s.WaitQuiet(30, kWait);
+    s.SendText("y");
+  }
+  ASSERT_TRUE(s.WaitForText(result, kWait)) << s.ScreenText();
+  s.WaitQuiet(30, kWait);
+  s.SendText(" ");
+}
+
 // The README's first journey, key for key, in a copy of examples/.
 TEST(ScvE2e, CompileADocumentThenReadIt) {
   Scratch dir;
@@ -216,6 +229,13 @@ TEST(ScvE2e, CompileADocumentThenReadIt) {
   s.SendKey(PtyKey::kEnter);
   s.SendText("guide.txt");
   s.SendKey(PtyKey::kF10);
+  // The guide has buttons and no HyperText file yet: the box says so before anything is written.
+  ASSERT_TRUE(s.WaitForText("Compile anyway (Y/N)?", kWait)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("guide.txt, line 13: the documents hold 5 buttons but no HyperText file", kWait))
+      << s.ScreenText();
+  EXPECT_FALSE(fs::exists(dir / "GUIDE.EXE"));
+  CompileThrough(s, true, "GUIDE.EXE written: 1 document, ");
+  if (::testing::Test::HasFatalFailure()) return;
   ExpectMenu(s, "compile One Text File");
   ASSERT_TRUE(fs::exists(dir / "GUIDE.EXE")) << s.ScreenText();
 
@@ -308,6 +328,11 @@ TEST(ScvE2e, MakeAHyperTextDatabaseCompileItAndFollowAButton) {
   for (int field = 2; field < 8; ++field) s.SendKey(PtyKey::kEnter);
   s.SendText("GUIDE");
   s.SendKey(PtyKey::kF10);
+  // Two of the three entries are reached by no button of the document.
+  ASSERT_TRUE(s.WaitForText("GUIDE.HYP: no button reaches the entry |Colours|", kWait)) << s.ScreenText();
+  EXPECT_TRUE(s.WaitForText("GUIDE.HYP: no button reaches the entry |Bells|", kWait)) << s.ScreenText();
+  CompileThrough(s, true, "DOC.EXE written: 1 document, 3 HyperText entries, ");
+  if (::testing::Test::HasFatalFailure()) return;
   ExpectMenu(s, "compile One Text File");
   ASSERT_TRUE(fs::exists(dir / "DOC.EXE")) << s.ScreenText();
 
@@ -383,6 +408,8 @@ TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
   EXPECT_NE(s.RowText(2).find("CREATE  A  FILELIST"), std::string::npos);
   s.SendText("NAME");
   s.SendKey(PtyKey::kEnter);
+  CompileThrough(s, true, "NAME.EXE written: 3 documents, ");
+  if (::testing::Test::HasFatalFailure()) return;
   ExpectMenu(s, "compile Multiple Files ");
   EXPECT_EQ(Slurp(dir / "NAME.LST"),
             "/MOwner's guide to the RG-40 /Fguide.txt /Y 14 1 0 7\r\n"
@@ -397,9 +424,27 @@ TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
   s.SendKey(PtyKey::kEnter);
   ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
   s.WaitQuiet(50, kWait);
+  // A typo in the HyperText field: the refusal, then the form as it was typed, the cursor in that field.
   values[0] = "LISTED";
+  values.push_back("sciense");
   FillForm(s, values);
+  ASSERT_TRUE(s.WaitForText("HyperText File sciense.HYP was not found", kWait)) << s.ScreenText();
+  s.SendText(" ");
+  ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
+  s.WaitQuiet(50, kWait);
+  EXPECT_NE(s.RowText(6).find("LISTED"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(s.RowText(8).find("Millbrook Reading Room"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(s.RowText(18).find("177"), std::string::npos) << s.ScreenText();
+  EXPECT_NE(s.RowText(20).find("sciense"), std::string::npos) << s.ScreenText();
+  EXPECT_EQ(s.BgAt(39, 20), kBlue);  // the active field
+  s.SendKey(PtyKey::kEnd);
+  for (int i = 0; i < 7; ++i) s.SendKey(PtyKey::kBackspace);
+  s.SendKey(PtyKey::kF10);
+  CompileThrough(s, true, "LISTED.EXE written: 3 documents, ");
+  if (::testing::Test::HasFatalFailure()) return;
   ExpectMenu(s, "compile a file List");
+  EXPECT_TRUE(fs::exists(dir / "LISTED.EXE"));
+  EXPECT_FALSE(fs::exists(dir / "LISTED.exe"));
 
   // The menu file: its title, colours, fill and picks, and each document in its own colours.
   s.SendText("v");
@@ -451,7 +496,7 @@ TEST(ScvE2e, CompileThreeDocumentsWithAMenuAndAFileListThenTheListAndReadThem) {
 
   // The compiled list holds what the entered documents hold, each pick with the blank before "/F".
   std::vector<std::string> first = InspectLines(dir / "NAME.EXE");
-  std::vector<std::string> second = InspectLines(dir / "LISTED.exe");
+  std::vector<std::string> second = InspectLines(dir / "LISTED.EXE");
   ASSERT_EQ(first.size(), second.size());
   ASSERT_GT(first.size(), 30u);
   for (size_t i = 1; i < first.size(); ++i) {
@@ -584,13 +629,16 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   struct One {
     std::vector<std::string> fields;
     std::vector<std::string> args;
+    bool warned;  // the button check finds something
   };
   const One ones[] = {
-      {{"GUIDE", "guide.txt"}, {"one", "guide.txt", "-o", "CLI-GUIDE"}},
+      {{"GUIDE", "guide.txt"}, {"one", "guide.txt", "-o", "CLI-GUIDE"}, true},
       {{"NEWS", "newsletter.txt", "N", "15", "4", "14", "1"},
-       {"one", "newsletter.txt", "-o", "CLI-NEWS", "--no-print", "--colors", "15,4,14,1"}},
+       {"one", "newsletter.txt", "-o", "CLI-NEWS", "--no-print", "--colors", "15,4,14,1"},
+       false},
       {{"RECIPE", "recipe.txt", "Y", "0", "7", "15", "4", "help"},
-       {"one", "recipe.txt", "-o", "CLI-RECIPE", "--colors", "0,7,15,4", "--hypertext", "help"}},
+       {"one", "recipe.txt", "-o", "CLI-RECIPE", "--colors", "0,7,15,4", "--hypertext", "help"},
+       true},
   };
   const std::vector<std::string> menu = {"GUIDES", "Millbrook Reading Room", "14", "1", "3", "0", "177", "help"};
   const std::vector<std::string> list_args = {
@@ -612,6 +660,8 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
     ASSERT_TRUE(s.WaitForText("COMPILE  A  TEXT  FILE", kWait)) << s.ScreenText();
     s.WaitQuiet(50, kWait);
     FillForm(s, one.fields);
+    CompileThrough(s, one.warned, one.fields[0] + ".EXE written: 1 document");
+    if (::testing::Test::HasFatalFailure()) return;
     ExpectMenu(s, "compile One Text File");
   }
   s.SendText("l");
@@ -621,6 +671,8 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   ASSERT_TRUE(s.WaitForText("DEFINE  THE  MENU  SCREEN", kWait)) << s.ScreenText();
   s.WaitQuiet(50, kWait);
   FillForm(s, menu);
+  CompileThrough(s, true, "GUIDES.EXE written: 3 documents, 2 HyperText entries, ");
+  if (::testing::Test::HasFatalFailure()) return;
   ExpectMenu(s, "compile a file List");
   s.SendText("q");
   EXPECT_EQ(s.WaitExit(kWait), 0);
@@ -632,12 +684,24 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   for (const One& one : ones) {
     const ScvcRun run = Scvc(dir, one.args);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "");
+    // What the box listed, as warnings, then the result line.
+    EXPECT_EQ(run.output.find("warning: ") != std::string::npos, one.warned) << run.output;
+    EXPECT_NE(run.output.find(one.args[3] + ".EXE written: 1 document"), std::string::npos) << run.output;
     pairs.emplace_back(one.fields[0] + ".EXE", one.args[3] + ".EXE");
   }
+  const ScvcRun guide = Scvc(dir, ones[0].args);
+  EXPECT_TRUE(
+      guide.output.starts_with("scvc: guide.txt:13: warning: the documents hold 5 buttons but no HyperText "
+                               "file is attached"))
+      << guide.output;
+  const ScvcRun strict = Scvc(dir, {"--quiet", "one", "guide.txt", "-o", "STRICT", "--strict"});
+  EXPECT_EQ(strict.status, 1) << strict.output;
+  EXPECT_FALSE(fs::exists(dir / "STRICT.EXE"));
   const ScvcRun list = Scvc(dir, list_args);
   EXPECT_EQ(list.status, 0) << list.output;
-  pairs.emplace_back("GUIDES.exe", "CLI-GUIDES.exe");
+  EXPECT_NE(list.output.find("scvc: guide.txt:13: warning: |Collector| has no entry\n"), std::string::npos)
+      << list.output;
+  pairs.emplace_back("GUIDES.EXE", "CLI-GUIDES.EXE");
   std::vector<std::string> written;
   for (const auto& [form, cli] : pairs) {
     SCOPED_TRACE(form);
@@ -652,13 +716,26 @@ TEST(ScvE2e, ScvcWritesWhatTheFormsWriteAndChecksIt) {
   check.insert(check.end(), written.begin(), written.end());
   const ScvcRun sound = Scvc(dir, check);
   EXPECT_EQ(sound.status, 0) << sound.output;
-  EXPECT_EQ(sound.output,
+  std::string verdicts;  // the lines about the files themselves, without the button check's
+  for (size_t at = 0; at < sound.output.size();) {
+    const size_t end = sound.output.find('\n', at);
+    const std::string line = sound.output.substr(at, end - at + 1);
+    if (line.find(": warning: ") == std::string::npos) verdicts += line;
+    at = end == std::string::npos ? sound.output.size() : end + 1;
+  }
+  EXPECT_EQ(verdicts,
             "HELP.HYP: HyperText database, 2 entries\n"
             "GUIDE.EXE: executable text file, PlainViewer, 1 document\n"
             "NEWS.EXE: executable text file, PlainViewer, 1 document\n"
             "RECIPE.EXE: executable text file, HyperTextViewer, 1 document, 2 HyperText entries\n"
-            "GUIDES.exe: executable text file, HyperTextViewer, 3 documents, 2 HyperText entries\n");
-  std::string bytes = Slurp(dir / "GUIDES.exe");
+            "GUIDES.EXE: executable text file, HyperTextViewer, 3 documents, 2 HyperText entries\n");
+  EXPECT_NE(sound.output.find("scvc: GUIDES.EXE:13: warning: document 1 (Owner's guide to the RG-40 rain gauge ): "
+                              "|Collector| has no entry\n"),
+            std::string::npos)
+      << sound.output;
+  EXPECT_EQ(Scvc(dir, {"--quiet", "check", "--strict", "GUIDES.EXE"}).status, 1);
+  EXPECT_EQ(Scvc(dir, {"--quiet", "check", "--strict", "NEWS.EXE"}).status, 0);
+  std::string bytes = Slurp(dir / "GUIDES.EXE");
   std::string changed = bytes;
   changed[changed.size() / 2] ^= 0x20;
   std::string database = Slurp(dir / "HELP.HYP");

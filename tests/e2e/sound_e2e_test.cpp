@@ -547,8 +547,8 @@ class ViewerEntries : public ScvEntries {
     input.viewer_image = image;
     core::DocumentSource doc;
     doc.text_path = dir.Write("doc.txt", "Press H for the |" + button + "|.\r\n");
-    doc.entry.text_color = platform::kLightGray;
-    doc.entry.bar_background_color = platform::kLightGray;
+    doc.entry.colors.text = platform::kLightGray;
+    doc.entry.colors.bar_background = platform::kLightGray;
     input.documents.push_back(doc);
     input.hypertext_path = dir.Path("GUIDE.HYP");
     ASSERT_TRUE(core::WriteExeTextFile(dir.Path("GUIDE.EXE"), input, [](const std::string& m) { ADD_FAILURE() << m; }));

@@ -64,8 +64,8 @@ std::string Build(const ScratchDir& dir, const std::string& image_name, const st
     scv::core::DocumentSource source;
     source.text_path = dir.Write("doc" + std::to_string(i) + ".txt", docs[i].text);
     source.entry.menu_pick = docs[i].pick;
-    source.entry.text_color = 7;
-    source.entry.bar_background_color = 7;
+    source.entry.colors.text = 7;
+    source.entry.colors.bar_background = 7;
     input.documents.push_back(source);
   }
   if (!hypertext.empty()) input.hypertext_path = dir.Write("help.hyp", hypertext);

@@ -165,6 +165,7 @@ def make_fixtures(d):
 
     for name in ("guide.txt", "newsletter.txt", "recipe.txt", "guides.lst"):
         shutil.copy(os.path.join(args.examples, name), d)
+    # Written as three.EXE: every compile puts the extension in capitals.
     run([args.scvc, "list", "guides.lst", "-o", "three.exe", "--title", "Three guides"], cwd=d)
 
     doc = ["The HyperText guide", "", "See |Printing| first,", "then the |Stand|; press H for a button",
@@ -188,7 +189,7 @@ def make_fixtures(d):
             f.write(every[n * 7 % len(every):][:76] + b"~~" * (n % 3) + b"\r\n")
         f.write(b"\r\n" * 3 + b"last")
     run([args.scvc, "one", "bytes.txt", "-o", "BYTES.EXE"], cwd=d)
-    for exe in ("LONG.EXE", "three.exe", "HYPER.EXE", "BYTES.EXE"):
+    for exe in ("LONG.EXE", "three.EXE", "HYPER.EXE", "BYTES.EXE"):
         run([args.scvc, "html", exe, "-o", exe[:-4] + ".html"], cwd=d)
 
 
@@ -208,7 +209,7 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
                 ["snap", "key:PgDn", "snap", "key:PgDn", "key:PgDn", "snap", "text:g", "text:400", "snap",
                  "key:Enter", "snap", "text:f", "text:NEEDLE", "key:Enter", "snap", "text:n", "snap", "key:End",
                  "snap", "key:Home", "snap", "key:F1", "snap", "key:Esc", "text:m", "snap", "key:Up", "snap"])
-        compare("three documents", page, f"{d}/three.exe",
+        compare("three documents", page, f"{d}/three.EXE",
                 ["snap", "key:Down", "snap", "key:Enter", "snap", "key:PgDn", "snap", "text:q", "snap",
                  "text:h", "snap", "key:Enter", "snap", "key:End", "snap", "key:Esc", "key:End", "snap"])
         compare("HyperText", page, f"{d}/HYPER.EXE",
@@ -259,7 +260,7 @@ with tempfile.TemporaryDirectory(prefix="scv-page-") as d:
 
         # The page's codec against ours, on every stream of the three files and on one that holds every
         # character the code page has but the line end, escaped or not.
-        for exe in ("LONG.EXE", "three.exe", "HYPER.EXE", "BYTES.EXE"):
+        for exe in ("LONG.EXE", "three.EXE", "HYPER.EXE", "BYTES.EXE"):
             page.open(f"{d}/{exe[:-4]}.html")
             check(page.driver.execute_script("return scvDocumentLines()") ==
                   json.loads(run([args.reference, "lines", f"{d}/{exe}"])), f"{exe}: the page expands other lines")
