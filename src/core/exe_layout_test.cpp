@@ -57,6 +57,15 @@ class ExeLayoutTest : public ::testing::Test {
   Report Recorder() {
     return [this](const std::string& m) { reports.push_back(m); };
   }
+  // GOOD.EXE's bytes: two short documents behind a fake viewer image of `image_length` bytes.
+  std::vector<uint8_t> TwoDocumentFile(size_t image_length) {
+    const auto image = FakeImage(image_length);
+    ExeTextInput in;
+    in.viewer_image = image;
+    in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
+    EXPECT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
+    return ReadFileBytes(dir.Path("GOOD.EXE"));
+  }
   ScratchDir dir;
   std::vector<std::string> reports;
 };
@@ -234,12 +243,7 @@ TEST(MenuHeader, FieldOffsets) {
 // Damaged files: each is refused with a reason, never read outside the file.
 TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
   const size_t s = 100;
-  auto image = FakeImage(s);
-  ExeTextInput in;
-  in.viewer_image = image;
-  in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
-  ASSERT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
-  const auto good = ReadFileBytes(dir.Path("GOOD.EXE"));
+  const auto good = TwoDocumentFile(s);
   const uint32_t table = U32(good, s + 1);
 
   struct Case {
@@ -282,12 +286,7 @@ TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
 // byte later is refused for that reason (and not for some other fault further on).
 TEST_F(ExeLayoutTest, ReaderBoundsAreExact) {
   const size_t s = 100;
-  auto image = FakeImage(s);
-  ExeTextInput in;
-  in.viewer_image = image;
-  in.documents = {Doc(dir.Write("a.txt", "alpha\r\n")), Doc(dir.Write("b.txt", "beta\r\n"))};
-  ASSERT_TRUE(WriteExeTextFile(dir.Path("GOOD.EXE"), in, Recorder()));
-  const auto good = ReadFileBytes(dir.Path("GOOD.EXE"));
+  const auto good = TwoDocumentFile(s);
   const uint32_t content_end = static_cast<uint32_t>(good.size() - 5);
   const uint32_t table = U32(good, s + 1);
   const uint32_t table_bytes = 2 * 67;

@@ -1,7 +1,6 @@
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <sys/socket.h>
 
@@ -11,6 +10,7 @@
 #include <optional>
 
 #include "platform/ignored_signal.h"
+#include "platform/loaded_library.h"
 
 namespace scv::platform {
 
@@ -39,35 +39,24 @@ struct CupsLibrary {
   decltype(&::cupsCancelDestJob) cancel_dest_job;
 };
 
-template <typename Function>
-bool Bind(void* library, Function& function, const char* name) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
-
 // The library's functions; nothing when it or one of them is missing.
 std::optional<CupsLibrary> LoadCups() {
-  void* library = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return std::nullopt;
-  CupsLibrary cups{};
-  const bool complete =
-      Bind(library, cups.set_server, "cupsSetServer") && Bind(library, cups.server, "cupsServer") &&
-      Bind(library, cups.port, "ippPort") && Bind(library, cups.encryption, "cupsEncryption") &&
-      Bind(library, cups.connect, "httpConnect2") && Bind(library, cups.set_timeout, "httpSetTimeout") &&
-      Bind(library, cups.close, "httpClose") && Bind(library, cups.get_named_dest, "cupsGetNamedDest") &&
-      Bind(library, cups.free_dests, "cupsFreeDests") && Bind(library, cups.get_option, "cupsGetOption") &&
-      Bind(library, cups.copy_dest_info, "cupsCopyDestInfo") &&
-      Bind(library, cups.free_dest_info, "cupsFreeDestInfo") &&
-      Bind(library, cups.create_dest_job, "cupsCreateDestJob") &&
-      Bind(library, cups.start_dest_document, "cupsStartDestDocument") &&
-      Bind(library, cups.write_request_data, "cupsWriteRequestData") &&
-      Bind(library, cups.finish_dest_document, "cupsFinishDestDocument") &&
-      Bind(library, cups.cancel_dest_job, "cupsCancelDestJob");
-  if (!complete) {
-    ::dlclose(library);
-    return std::nullopt;
-  }
-  return cups;
+  return LoadLibrary<CupsLibrary>("libcups.so.2", [](void* library, CupsLibrary& cups) {
+    return BindSymbol(library, cups.set_server, "cupsSetServer") && BindSymbol(library, cups.server, "cupsServer") &&
+           BindSymbol(library, cups.port, "ippPort") && BindSymbol(library, cups.encryption, "cupsEncryption") &&
+           BindSymbol(library, cups.connect, "httpConnect2") &&
+           BindSymbol(library, cups.set_timeout, "httpSetTimeout") && BindSymbol(library, cups.close, "httpClose") &&
+           BindSymbol(library, cups.get_named_dest, "cupsGetNamedDest") &&
+           BindSymbol(library, cups.free_dests, "cupsFreeDests") &&
+           BindSymbol(library, cups.get_option, "cupsGetOption") &&
+           BindSymbol(library, cups.copy_dest_info, "cupsCopyDestInfo") &&
+           BindSymbol(library, cups.free_dest_info, "cupsFreeDestInfo") &&
+           BindSymbol(library, cups.create_dest_job, "cupsCreateDestJob") &&
+           BindSymbol(library, cups.start_dest_document, "cupsStartDestDocument") &&
+           BindSymbol(library, cups.write_request_data, "cupsWriteRequestData") &&
+           BindSymbol(library, cups.finish_dest_document, "cupsFinishDestDocument") &&
+           BindSymbol(library, cups.cancel_dest_job, "cupsCancelDestJob");
+  });
 }
 
 // The library, loaded when first asked for and never changed after; nullptr when it is missing.

@@ -158,74 +158,8 @@ void KeyDecoder::Escape(char next) {
 }
 
 KeyDecoder::Parse KeyDecoder::ParseOne() {
-  const auto byte = [this](size_t i) { return static_cast<unsigned char>(pending_[i]); };
-  unsigned char c = byte(0);
-
-  if (c == kEsc) {
-    if (pending_.size() < 2) return Parse::kIncomplete;
-    unsigned char second = byte(1);
-    if (second == '[') {
-      if (pending_.size() < 3) return Parse::kIncomplete;
-      unsigned char third = byte(2);
-      if (third == 'M') {  // X10 mouse: three raw bytes follow
-        if (pending_.size() < 6) return Parse::kIncomplete;
-        Mouse(byte(3) - 32, byte(4) - 32, byte(5) - 32, true);
-        Consume(6);
-        return Parse::kDone;
-      }
-      if (third == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
-        if (pending_.size() < 4) return Parse::kIncomplete;
-        unsigned char f = byte(3);
-        if (f >= 'A' && f <= 'E') Emit(FunctionKey(f - 'A' + 1));
-        Consume(4);
-        return Parse::kDone;
-      }
-      size_t i = 2;
-      while (i < pending_.size() && IsParamByte(byte(i))) ++i;
-      while (i < pending_.size() && IsIntermediateByte(byte(i))) ++i;
-      if (i == pending_.size()) return Parse::kIncomplete;
-      if (!IsFinalByte(byte(i))) {  // broken off: drop what came so far, decode the rest afresh
-        Consume(i);
-        return Parse::kDone;
-      }
-      std::string_view body(pending_.data() + 2, i - 2);
-      char final_byte = static_cast<char>(byte(i));
-      if (!body.empty() && body[0] == '<') {
-        if (final_byte == 'M' || final_byte == 'm') {
-          std::string_view params = body.substr(1);
-          int b = Param(params, 0, -1), x = Param(params, 1, -1), y = Param(params, 2, -1);
-          if (b >= 0 && x >= 1 && y >= 1) Mouse(b, x, y, final_byte == 'M');
-        }
-      } else if (body.empty() || body[0] < '<') {
-        CsiKey(body, final_byte);
-      }  // other private forms are answers to queries, not keys
-      Consume(i + 1);
-      return Parse::kDone;
-    }
-    if (second == 'O') {
-      if (pending_.size() < 3) return Parse::kIncomplete;
-      size_t i = 2;
-      while (i < pending_.size() && (std::isdigit(byte(i)) || byte(i) == ';')) ++i;
-      if (i == pending_.size()) return Parse::kIncomplete;
-      if (IsFinalByte(byte(i))) {
-        Ss3Key(std::string_view(pending_.data() + 2, i - 2), static_cast<char>(byte(i)));
-        Consume(i + 1);
-      } else {
-        Consume(i);
-      }
-      return Parse::kDone;
-    }
-    if (second == kEsc) {
-      Emit(kKeyEsc);
-      Consume(1);
-      return Parse::kDone;
-    }
-    Escape(static_cast<char>(second));
-    // An Esc that did not make an Alt key leaves its second byte to be read as typed.
-    Consume(LastKey() == kKeyEsc ? 1 : 2);
-    return Parse::kDone;
-  }
-
+  const unsigned char c = static_cast<unsigned char>(pending_[0]);
+  if (c == kEsc) return ParseEscape();
   if (c < 0x80) {
     if (c == 127 || c == 8) {
       Emit(kKeyBackspace);
@@ -239,7 +173,83 @@ KeyDecoder::Parse KeyDecoder::ParseOne() {
     Consume(1);
     return Parse::kDone;
   }
+  return ParseUtf8(c);
+}
 
+// Esc and what follows it: a CSI or SS3 sequence, an Alt key, or Esc alone.
+KeyDecoder::Parse KeyDecoder::ParseEscape() {
+  const auto byte = [this](size_t i) { return static_cast<unsigned char>(pending_[i]); };
+  if (pending_.size() < 2) return Parse::kIncomplete;
+  unsigned char second = byte(1);
+  if (second == '[') return ParseCsi();
+  if (second == 'O') {
+    if (pending_.size() < 3) return Parse::kIncomplete;
+    size_t i = 2;
+    while (i < pending_.size() && (std::isdigit(byte(i)) || byte(i) == ';')) ++i;
+    if (i == pending_.size()) return Parse::kIncomplete;
+    if (IsFinalByte(byte(i))) {
+      Ss3Key(std::string_view(pending_.data() + 2, i - 2), static_cast<char>(byte(i)));
+      Consume(i + 1);
+    } else {
+      Consume(i);
+    }
+    return Parse::kDone;
+  }
+  if (second == kEsc) {
+    Emit(kKeyEsc);
+    Consume(1);
+    return Parse::kDone;
+  }
+  Escape(static_cast<char>(second));
+  // An Esc that did not make an Alt key leaves its second byte to be read as typed.
+  Consume(LastKey() == kKeyEsc ? 1 : 2);
+  return Parse::kDone;
+}
+
+// ESC [ and what follows it: the mouse in both forms, the Linux console's F1-F5, the other keys.
+KeyDecoder::Parse KeyDecoder::ParseCsi() {
+  const auto byte = [this](size_t i) { return static_cast<unsigned char>(pending_[i]); };
+  if (pending_.size() < 3) return Parse::kIncomplete;
+  unsigned char third = byte(2);
+  if (third == 'M') {  // X10 mouse: three raw bytes follow
+    if (pending_.size() < 6) return Parse::kIncomplete;
+    Mouse(byte(3) - 32, byte(4) - 32, byte(5) - 32, true);
+    Consume(6);
+    return Parse::kDone;
+  }
+  if (third == '[') {  // the Linux console's F1-F5: ESC [ [ A .. E
+    if (pending_.size() < 4) return Parse::kIncomplete;
+    unsigned char f = byte(3);
+    if (f >= 'A' && f <= 'E') Emit(FunctionKey(f - 'A' + 1));
+    Consume(4);
+    return Parse::kDone;
+  }
+  size_t i = 2;
+  while (i < pending_.size() && IsParamByte(byte(i))) ++i;
+  while (i < pending_.size() && IsIntermediateByte(byte(i))) ++i;
+  if (i == pending_.size()) return Parse::kIncomplete;
+  if (!IsFinalByte(byte(i))) {  // broken off: drop what came so far, decode the rest afresh
+    Consume(i);
+    return Parse::kDone;
+  }
+  std::string_view body(pending_.data() + 2, i - 2);
+  char final_byte = static_cast<char>(byte(i));
+  if (!body.empty() && body[0] == '<') {
+    if (final_byte == 'M' || final_byte == 'm') {
+      std::string_view params = body.substr(1);
+      int b = Param(params, 0, -1), x = Param(params, 1, -1), y = Param(params, 2, -1);
+      if (b >= 0 && x >= 1 && y >= 1) Mouse(b, x, y, final_byte == 'M');
+    }
+  } else if (body.empty() || body[0] < '<') {
+    CsiKey(body, final_byte);
+  }  // other private forms are answers to queries, not keys
+  Consume(i + 1);
+  return Parse::kDone;
+}
+
+// A typed character beyond ASCII, its UTF-8 sequence starting with `c`.
+KeyDecoder::Parse KeyDecoder::ParseUtf8(unsigned char c) {
+  const auto byte = [this](size_t i) { return static_cast<unsigned char>(pending_[i]); };
   int len = Utf8Length(c);
   if (len == 0) {
     Consume(1);

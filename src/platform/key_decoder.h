@@ -46,6 +46,9 @@ class KeyDecoder {
  private:
   enum class Parse { kDone, kIncomplete };
   Parse ParseOne();  // decodes from the head of pending_, consuming what it used
+  Parse ParseEscape();
+  Parse ParseCsi();
+  Parse ParseUtf8(unsigned char lead);
   void Consume(size_t n) { pending_.erase(0, n); }
   // Keeps a decoded key; past kMaxKeys waiting ones (a flood of typed-ahead input) further keys go.
   void Emit(int key) {

@@ -1,5 +1,5 @@
 // Libraries that a program opens when it first needs them, rather than being linked against them, so
-// that it starts, without their feature, on a system that lacks them: the sound libraries here.
+// that it starts, without their feature, on a system that lacks them: the sound libraries and libcups.
 #pragma once
 
 #include <dlfcn.h>

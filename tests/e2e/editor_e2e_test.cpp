@@ -24,12 +24,7 @@ constexpr char kPasteEnd[] = "\x1b[201~";
 
 // Past the virus check and both logos to "create/Edit Text File", and `name` given to it.
 void AskToEdit(PtyScreen& s, const std::string& name) {
-  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
-    ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
-    s.SendText(" ");
-  }
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
+  ASSERT_TRUE(PassScvStartScreens(s, kWait)) << s.ScreenText();
   s.SendText("e");
   ASSERT_TRUE(s.WaitForText("Enter name of TEXT file.", kWait)) << s.ScreenText();
   s.SendText(name);

@@ -36,12 +36,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 
 // Past the virus check and both logos, a key cutting each logo short.
 void ToMainMenu(PtyScreen& s) {
-  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
-    ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
-    s.SendText(" ");
-  }
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
+  ASSERT_TRUE(PassScvStartScreens(s, kWait)) << s.ScreenText();
 }
 
 // "compile One Text File" with the two names typed, Enter after the first, then F10.

@@ -75,12 +75,7 @@ class SavingAsUsers : public ::testing::Test {
 };
 
 void ToMainMenu(PtyScreen& s) {
-  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
-    ASSERT_TRUE(s.WaitForText(shown, kWait)) << s.ScreenText();
-    s.SendText(" ");
-  }
-  ASSERT_TRUE(s.WaitForText(kMenuNotice, kWait)) << s.ScreenText();
-  s.WaitQuiet(50, kWait);
+  ASSERT_TRUE(PassScvStartScreens(s, kWait)) << s.ScreenText();
 }
 
 // The editor open on `name` (typed at the prompt), or on the file the picker shows last when it is empty.

@@ -340,6 +340,40 @@ TEST(ViewerE2E, AFailureAfterACommandEntryEndsThroughTheReport) {
   EXPECT_FALSE(run.AltScreen());
 }
 
+#if SCV_NOEXCEPT_IMAGE
+// The shipped images have no exceptions: a failure, or the break key, ends the program where it is
+// raised. The sanitizer build makes that path once more, checked (scvview-hyper-noexcept): the break key
+// in a window and a failure after a command entry each end through the report, the terminal given back.
+TEST(ViewerE2E, TheEndingsWithoutExceptionsAreClean) {
+  ScratchDir dir;
+  dir.WriteScript("gone.sh", "cd .. && rmdir work\n");
+  std::filesystem::create_directory(dir.path() / "work");
+  const std::string work = "Gone\r\n #Z../gone.sh\r\n\r\n";
+  const std::string exe =
+      Build(dir, "scvview-hyper-noexcept", {{"", "|Gone| is a program.\r\n" + Filler(3, 30)}}, Database(dir, work));
+  {
+    PtyScreen run({exe}, (dir.path() / "work").string());
+    ASSERT_TRUE(WaitFor(run, 25, "Top= 1/29")) << run.RowText(25);
+    run.SendKey(PtyKey::kF1);
+    ASSERT_TRUE(WaitFor(run, 8, "Quit")) << run.ScreenText();
+    run.SendRaw("\x03");
+    ASSERT_TRUE(run.WaitForText("BREAK KEY PRESSED", 5000)) << run.ScreenText();
+    run.SendText(" ");
+    EXPECT_EQ(Exit(run), 1);
+    EXPECT_FALSE(run.AltScreen());
+  }
+  {
+    PtyScreen run({exe}, (dir.path() / "work").string());
+    ASSERT_TRUE(WaitFor(run, 25, "Top= 1/29")) << run.RowText(25);
+    run.SendText("h");  // the one button on the screen opens at once
+    ASSERT_TRUE(run.WaitForText("Error: 2, File not found", 5000)) << run.ScreenText();
+    run.SendText(" ");
+    EXPECT_EQ(Exit(run), 1);
+    EXPECT_FALSE(run.AltScreen());
+  }
+}
+#endif
+
 // A terminal without cursor addressing is refused, named, with the exit code for no terminal.
 TEST(ViewerE2E, ADumbTerminalIsRefusedByName) {
   ScratchDir dir;

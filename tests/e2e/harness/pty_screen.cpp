@@ -397,4 +397,14 @@ void PtyScreen::Hangup() {
   fd_ = -1;
 }
 
+bool PassScvStartScreens(PtyScreen& s, int timeout_ms) {
+  for (const char* shown : {"Halvorin Text Systems", "Version 1.1"}) {
+    if (!s.WaitForText(shown, timeout_ms)) return false;
+    s.SendText(" ");
+  }
+  if (!s.WaitForText("What you compile is yours to share.", timeout_ms)) return false;
+  s.WaitQuiet(50, timeout_ms);
+  return true;
+}
+
 }  // namespace scv::e2e

@@ -141,4 +141,8 @@ class PtyScreen {
   std::optional<double> cpu_ms_;
 };
 
+// scv past the virus check and both logos, a key cutting each logo short, to the main menu at rest:
+// false where a screen did not come within timeout_ms.
+bool PassScvStartScreens(PtyScreen& s, int timeout_ms);
+
 }  // namespace scv::e2e
