@@ -20,7 +20,6 @@
 #include "core/exe_layout.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
-#include "platform/files.h"
 #include "real_texts.h"
 
 namespace {

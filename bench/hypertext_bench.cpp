@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/hypertext_database.h"
+#include "platform/files.h"
 
 namespace {
 

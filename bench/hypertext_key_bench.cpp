@@ -19,6 +19,7 @@
 #include "core/hypertext_database.h"
 #include "harness/pty_screen.h"
 #include "platform/files.h"
+#include "platform/replacing_file.h"
 
 namespace {
 

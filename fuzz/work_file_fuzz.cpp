@@ -12,7 +12,7 @@
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
 #include "fuzz_support.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 
 namespace {
 

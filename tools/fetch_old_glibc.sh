@@ -10,6 +10,11 @@ set -euo pipefail
 dir=$1
 lib="$dir/root/lib/x86_64-linux-gnu"
 [ -x "$lib/ld-linux-x86-64.so.2" ] && [ -e "$lib/libc.so.6" ] && exit 0
+# Tests run side by side may each ask for it: one fetches, the others wait for it and find it there.
+mkdir -p "$(dirname "$dir")"
+exec 9>"$dir.lock"
+flock 9
+[ -x "$lib/ld-linux-x86-64.so.2" ] && [ -e "$lib/libc.so.6" ] && exit 0
 
 # The system's own Debian mirror, where it names one.
 mirror=http://deb.debian.org/debian

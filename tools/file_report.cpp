@@ -22,6 +22,7 @@
 #include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "core/nibble_codec.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/utf8_text.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 
 namespace scv::cli {
 

@@ -20,8 +20,10 @@
 #include "core/hypertext_database.h"
 #include "core/utf8_text.h"
 #include "dialogs/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/replacing_file.h"
 #include "platform/terminal_text.h"
 #include "web/page_writer.h"
 

@@ -14,6 +14,7 @@
 #include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/compile_rig.h"
 #include "testkit/files.h"

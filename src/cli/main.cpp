@@ -9,8 +9,9 @@
 
 #include "cli/commands.h"
 #include "compile/viewer_images.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/io_error.h"
+#include "platform/replacing_file.h"
 
 int main(int argc, char** argv) {
   using namespace scv;

@@ -6,7 +6,7 @@
 #include "compile/menu_form.h"
 #include "compile/write_exe.h"
 #include "dialogs/dialogs.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/form.h"

@@ -6,6 +6,7 @@
 #include "core/hypertext_database.h"
 #include "core/line_buffer.h"
 #include "dialogs/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "tui/form.h"

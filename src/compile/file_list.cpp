@@ -8,7 +8,8 @@
 #include "compile/write_exe.h"
 #include "core/text_lines.h"
 #include "dialogs/dialogs.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
+#include "platform/replacing_file.h"
 #include "tui/draw.h"
 
 namespace scv::compile {

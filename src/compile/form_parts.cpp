@@ -5,7 +5,7 @@
 #include "compile/compile_one.h"
 #include "compile/compile_report.h"
 #include "dialogs/dialogs.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/window.h"

@@ -9,6 +9,7 @@
 #include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/nibble_codec.h"
+#include "platform/file_names.h"
 
 namespace scv::core {
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/files.h"
 #include "testkit/files.h"
 
 namespace scv::core {

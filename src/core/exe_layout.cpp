@@ -10,6 +10,7 @@
 #include "core/line_buffer.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"
+#include "platform/replacing_file.h"
 
 namespace scv::core {
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/files.h"
 #include "platform/io_error.h"
 #include "testkit/files.h"
 

@@ -7,8 +7,10 @@
 #include "core/text_lines.h"
 #include "core/utf8_text.h"
 #include "platform/ascii.h"
+#include "platform/file_names.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"
+#include "platform/replacing_file.h"
 
 namespace scv::core {
 

@@ -13,7 +13,9 @@
 #include <random>
 
 #include "core/file_check.h"
+#include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/replacing_file.h"
 #include "testkit/file_size_limit.h"
 #include "testkit/files.h"
 #include "testkit/work_file_round_trip.h"

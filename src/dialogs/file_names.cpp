@@ -1,8 +1,10 @@
+#include "platform/file_names.h"
+
 #include <optional>
 #include <string_view>
 
 #include "dialogs/dialogs.h"
-#include "platform/files.h"
+#include "platform/replacing_file.h"
 
 namespace scv::dialogs {
 namespace {

@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "dialogs/dialogs.h"
-#include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/files.h"
 #include "testkit/screen.h"

@@ -6,7 +6,7 @@
 
 #include "dialogs/dialogs.h"
 #include "editor/kit.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/nested_menu.h"

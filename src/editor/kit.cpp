@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/io_error.h"
+#include "platform/replacing_file.h"
 
 namespace scv::editor {
 

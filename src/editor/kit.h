@@ -12,6 +12,7 @@
 #include "editor/engine.h"
 #include "editor/text_file.h"
 #include "platform/console.h"
+#include "platform/replacing_file.h"
 
 namespace scv::editor {
 

@@ -10,8 +10,10 @@
 #include "core/utf8_text.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
+#include "platform/replacing_file.h"
 
 namespace scv::editor {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "editor/engine.h"
-#include "platform/files.h"
+#include "platform/replacing_file.h"
 
 namespace scv::editor {
 

@@ -11,7 +11,7 @@
 
 #include "core/line_buffer.h"
 #include "editor/kit.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"
 #include "testkit/file_size_limit.h"

@@ -6,6 +6,7 @@
 #include "dialogs/dialogs.h"
 #include "hypertext/entry_presentation.h"
 #include "platform/ascii.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "tui/draw.h"
 #include "tui/list_viewport.h"

@@ -10,7 +10,9 @@
 #include "dialogs/dialogs.h"
 #include "hyperutil/forms.h"
 #include "hyperutil/hypertext_list.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
+#include "platform/replacing_file.h"
 #include "tui/draw.h"
 #include "tui/pick_list.h"
 

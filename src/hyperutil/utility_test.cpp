@@ -11,7 +11,6 @@
 
 #include "core/hypertext_database.h"
 #include "hyperutil/forms.h"
-#include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"
 #include "testkit/file_size_limit.h"

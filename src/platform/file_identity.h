@@ -1,5 +1,5 @@
 // Whether two names reach the same file: the device and inode at the end of their links, whatever name,
-// hard link or symbolic link leads there. Names are in the programs' form, as files.h takes them.
+// hard link or symbolic link leads there. Names are in the programs' form, as file_names.h takes them.
 #pragma once
 
 #include <optional>

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/ignored_signal.h"
 
 namespace scv::platform {

@@ -1,5 +1,5 @@
 // Child programs and the current directory. Names and command lines are in the programs' form (code page
-// 437) and reach the system in its own encoding, as the file layer hands them over (files.h).
+// 437) and reach the system in its own encoding, as the file layer hands them over (file_names.h).
 #pragma once
 
 #include <string>

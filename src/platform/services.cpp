@@ -1,6 +1,6 @@
 #include "platform/services.h"
 
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/keyboard_leds.h"
 #include "platform/memory.h"
 

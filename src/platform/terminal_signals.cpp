@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <iterator>
 
-#include "platform/files.h"
+#include "platform/replacing_file.h"
 
 namespace scv::platform::terminal_signals {
 

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "platform/exit_codes.h"
-#include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"

@@ -9,7 +9,7 @@
 #include "dialogs/dialogs.h"
 #include "editor/front_end.h"
 #include "hyperutil/utility.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/io_error.h"
 #include "runner/runner.h"
 #include "tui/draw.h"

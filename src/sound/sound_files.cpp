@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "tui/file_picker.h"
 
 namespace scv::sound {

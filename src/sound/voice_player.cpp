@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "dialogs/dialogs.h"
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/little_endian.h"
 #include "platform/process.h"
+#include "platform/replacing_file.h"
 #include "sound/sound_files.h"
 #include "tui/draw.h"
 #include "tui/window.h"

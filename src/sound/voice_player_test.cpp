@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_names.h"
 #include "platform/files.h"
 #include "platform/io_error.h"
 #include "platform/keys.h"

@@ -7,6 +7,7 @@
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
 #include "platform/files.h"
+#include "platform/replacing_file.h"
 
 namespace scv::testkit {
 

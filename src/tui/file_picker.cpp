@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/keys.h"
 #include "platform/process.h"
 #include "tui/list_viewport.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/hypertext_database.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/files.h"
 #include "testkit/screen.h"

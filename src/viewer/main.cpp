@@ -24,6 +24,7 @@
 #include "sound/music_player.h"
 #include "sound/voice_player.h"
 #endif
+#include "platform/files.h"
 #include "viewer/help_box.h"
 #include "viewer/hypertext_lookup.h"
 #include "viewer/printing.h"

@@ -4,8 +4,9 @@
 
 #include "dialogs/dialogs.h"
 #include "platform/file_identity.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/printer.h"
+#include "platform/replacing_file.h"
 #include "tui/draw.h"
 #include "tui/line_input.h"
 #include "tui/window.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/exit_codes.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "testkit/files.h"
 #include "testkit/screen.h"

@@ -15,6 +15,7 @@
 #include "dialogs/dialogs.h"
 #include "platform/cp437.h"
 #include "platform/exit_codes.h"
+#include "platform/files.h"
 #include "viewer/printing.h"
 #include "viewer/startup.h"
 

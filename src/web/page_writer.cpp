@@ -11,7 +11,7 @@
 #include "core/text_lines.h"
 #include "platform/ascii.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 #include "platform/little_endian.h"
 
 namespace scv::web {

@@ -27,6 +27,7 @@
 #include "harness/pty_screen.h"
 #include "platform/alsa_audio.h"
 #include "platform/cells.h"
+#include "platform/files.h"
 #include "sound/music_player.h"
 #include "sound/voice_player.h"
 #include "testkit/files.h"
