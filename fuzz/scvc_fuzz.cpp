@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<std::string> args = fuzz::SplitAtNul(data, size, kMaxArgs);
   for (std::string& a : args) std::replace(a.begin(), a.end(), '/', '_');
-  const cli::Streams streams{MustBeClean, MustBeClean, false};
+  const cli::Streams streams{MustBeClean, MustBeClean, false, {}};
   const int status = cli::RunScvc(args, streams, viewers);
   if (status < 0 || status > 2) fuzz::Broken("an exit status outside 0 to 2");
   return 0;

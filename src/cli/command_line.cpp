@@ -22,21 +22,6 @@ constexpr Range kMenuColors[] = {
 
 constexpr size_t kMaxTitle = 60;
 
-// Which options each command takes.
-struct Allowed {
-  bool output, hypertext, no_print, colors, box_colors, title, menu_colors, fill, strict;
-};
-Allowed AllowedFor(Command c) {
-  switch (c) {
-    case Command::kOne: return {true, true, true, true, false, false, false, false, true};
-    case Command::kList: return {true, true, false, false, false, true, true, true, true};
-    case Command::kHyp: return {true, false, false, false, true, false, false, false, false};
-    case Command::kCheck: return {false, false, false, false, false, false, false, false, true};
-    case Command::kHtml: return {true, false, false, false, false, false, false, false, false};
-    default: return {};
-  }
-}
-
 const char* CommandName(Command c) {
   switch (c) {
     case Command::kOne: return "one";
@@ -81,153 +66,180 @@ std::string ReadColors(const std::string& option, const std::string& text, std::
 
 }  // namespace
 
+namespace {
+
+// What reading the command line has gathered so far.
+struct Reading {
+  Invocation inv;
+  bool seen_output = false;
+};
+
+// Each option's setter: empty when the value was taken, else why it was refused.
+using Setter = std::string (*)(Reading& r, const std::string& value);
+
+std::string SetOutput(Reading& r, const std::string& value) {
+  if (r.seen_output) return "-o given twice";
+  if (value.empty()) return "-o needs a file name";
+  r.inv.output = value;
+  r.seen_output = true;
+  return {};
+}
+
+std::string SetColors(Reading& r, const std::string& value) {
+  if (r.inv.command == Command::kHyp) return ReadColors("--colors", value, kBoxColors, r.inv.box_colors.data());
+  return ReadColors("--colors", value, kDocumentColors, r.inv.colors.data());
+}
+
+std::string SetTitle(Reading& r, const std::string& value) {
+  std::string title = value;
+  // The command line comes in UTF-8; the title is stored in code page 437, as the form types it.
+  if (core::IsUtf8Text(title)) {
+    const core::Utf8Conversion cp437 = core::Utf8ToCp437(title);
+    if (!cp437.ok) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp437.code_point));
+      return std::string("--title: the character ") + code + " has no form in code page 437";
+    }
+    title = cp437.text;
+  }
+  if (title.size() > kMaxTitle) return "--title takes at most 60 characters";
+  r.inv.title = title;
+  return {};
+}
+
+std::string SetFill(Reading& r, const std::string& value) {
+  const std::optional<int> fill = Number(value, 254);
+  if (!fill) return "--fill: the fill character must be a number from 0 to 254, not \"" + value + "\"";
+  r.inv.fill = static_cast<uint8_t>(*fill);
+  return {};
+}
+
+constexpr unsigned Bit(Command c) {
+  return 1u << static_cast<unsigned>(c);
+}
+constexpr unsigned kOne = Bit(Command::kOne), kList = Bit(Command::kList), kHyp = Bit(Command::kHyp),
+                   kCheck = Bit(Command::kCheck), kHtml = Bit(Command::kHtml);
+
+// Every option of every command: its long name, its one-letter name (0: none), whether it takes a value
+// ("--name VALUE", "--name=VALUE", and "-xVALUE" or "-x VALUE" for a letter), the commands that take it,
+// and what it sets.
+struct Option {
+  const char* name;
+  char letter;
+  bool takes_value;
+  unsigned commands;
+  Setter set;
+};
+constexpr Option kOptions[] = {
+    {"--output", 'o', true, kOne | kList | kHyp | kHtml, SetOutput},
+    {"--hypertext", 0, true, kOne | kList,
+     [](Reading& r, const std::string& v) { return r.inv.hypertext = v, std::string(); }},
+    {"--no-print", 0, false, kOne,
+     [](Reading& r, const std::string&) { return r.inv.allow_printing = false, std::string(); }},
+    {"--colors", 0, true, kOne | kHyp, SetColors},
+    {"--title", 0, true, kList, SetTitle},
+    {"--menu-colors", 0, true, kList,
+     [](Reading& r, const std::string& v) {
+       return ReadColors("--menu-colors", v, kMenuColors, r.inv.menu_colors.data());
+     }},
+    {"--fill", 0, true, kList, SetFill},
+    {"--strict", 0, false, kOne | kList | kCheck,
+     [](Reading& r, const std::string&) { return r.inv.strict = true, std::string(); }},
+    {"--quiet", 'q', false, kOne | kList | kHyp | kCheck | kHtml,
+     [](Reading& r, const std::string&) { return r.inv.quiet = true, std::string(); }},
+};
+
+// Reads the option at args[i] (moving i past a value given as the next argument): empty, or why the
+// option was refused.
+std::string ReadOption(const std::vector<std::string>& args, size_t& i, Reading& r) {
+  const std::string& a = args[i];
+  const bool is_long = a.starts_with("--");
+  const size_t eq = is_long ? a.find('=') : std::string::npos;
+  const std::string typed = is_long ? a.substr(0, eq) : a.substr(0, 2);
+  const Option* option = nullptr;
+  for (const Option& o : kOptions)
+    if (is_long ? typed == o.name : o.letter != 0 && a[1] == o.letter) option = &o;
+  // A letter carries its value with it ("-oNAME"); a letter without a value stands alone.
+  const bool attached = is_long ? eq != std::string::npos : a.size() > 2;
+  if (option == nullptr || (!is_long && attached && !option->takes_value))
+    return "unknown option " + (is_long ? typed : a);
+  std::string value;
+  if (option->takes_value) {
+    if (attached)
+      value = is_long ? a.substr(eq + 1) : a.substr(2);
+    else if (i + 1 < args.size())
+      value = args[++i];
+    else
+      return typed + " needs a value";
+  } else if (attached) {
+    return typed + " takes no value";
+  }
+  if ((option->commands & Bit(r.inv.command)) == 0)
+    return std::string(CommandName(r.inv.command)) + " takes no option " + typed;
+  return option->set(r, value);
+}
+
+// Why the inputs and the output do not make a whole command; empty when they do.
+std::string MissingInputs(const Invocation& inv) {
+  const std::string name = CommandName(inv.command);
+  if (inv.command == Command::kCheck) return inv.inputs.empty() ? "check needs at least one file" : "";
+  if (inv.inputs.size() != 1)
+    return name + " takes one " +
+           (inv.command == Command::kOne    ? "text file"
+            : inv.command == Command::kList ? "FILELIST"
+            : inv.command == Command::kHtml ? "executable text file"
+                                            : "work file") +
+           (inv.inputs.empty() ? "" : ", not " + std::to_string(inv.inputs.size()));
+  if ((inv.command == Command::kOne || inv.command == Command::kList) && inv.output.empty())
+    return name + " needs -o NAME, the executable text file to write";
+  return {};
+}
+
+}  // namespace
+
 ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   ParseResult result;
-  Invocation inv;
+  Reading r;
+  // --help and --version answer whatever else is given.
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    if (a == "--help" || a == "-h" || a == "--version") {
+      r.inv.command = a == "--version" ? Command::kVersion : Command::kHelp;
+      result.invocation = r.inv;
+      return result;
+    }
+  }
   auto refuse = [&result](const std::string& why) {
     result.error = why;
     return result;
   };
 
-  // --help and --version answer whatever else is given.
-  for (const std::string& a : args) {
-    if (a == "--") break;
-    if (a == "--help" || a == "-h" || a == "--version") {
-      inv.command = a == "--version" ? Command::kVersion : Command::kHelp;
-      result.invocation = inv;
-      return result;
-    }
-  }
-
   size_t i = 0;
   // Options before the command: only --quiet.
-  while (i < args.size() && (args[i] == "--quiet" || args[i] == "-q")) {
-    inv.quiet = true;
-    ++i;
-  }
+  for (; i < args.size() && (args[i] == "--quiet" || args[i] == "-q"); ++i) r.inv.quiet = true;
   if (i == args.size()) return refuse("no command given (one, list, hyp, check or html)");
   const std::string& verb = args[i++];
-  if (verb == "one")
-    inv.command = Command::kOne;
-  else if (verb == "list")
-    inv.command = Command::kList;
-  else if (verb == "hyp")
-    inv.command = Command::kHyp;
-  else if (verb == "check")
-    inv.command = Command::kCheck;
-  else if (verb == "html")
-    inv.command = Command::kHtml;
-  else
-    return refuse("unknown command \"" + verb + "\" (one, list, hyp, check or html)");
-  const Allowed allowed = AllowedFor(inv.command);
-  const std::string name = CommandName(inv.command);
+  constexpr Command kCommands[] = {Command::kOne, Command::kList, Command::kHyp, Command::kCheck, Command::kHtml};
+  const Command* command =
+      std::find_if(std::begin(kCommands), std::end(kCommands), [&verb](Command c) { return verb == CommandName(c); });
+  if (command == std::end(kCommands)) return refuse("unknown command \"" + verb + "\" (one, list, hyp, check or html)");
+  r.inv.command = *command;
 
   bool options_done = false;
-  bool seen_output = false;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      inv.inputs.push_back(a);
-      continue;
-    }
-    if (a == "--") {
+    if (options_done || a.size() < 2 || a[0] != '-') {
+      r.inv.inputs.push_back(a);  // "-" among them: the standard input
+    } else if (a == "--") {
       options_done = true;
-      continue;
-    }
-    if (a == "--quiet" || a == "-q") {
-      inv.quiet = true;
-      continue;
-    }
-    // The option's name and its value, given as "--name=value" or as the next argument.
-    std::string option = a;
-    std::optional<std::string> inline_value;
-    if (const size_t eq = a.find('='); a.starts_with("--") && eq != std::string::npos) {
-      option = a.substr(0, eq);
-      inline_value = a.substr(eq + 1);
-    }
-    constexpr const char* kKnown[] = {"-o",      "--output", "--hypertext", "--no-print", "--colors", "--menu-colors",
-                                      "--title", "--fill",   "--strict"};
-    if (std::find(std::begin(kKnown), std::end(kKnown), option) == std::end(kKnown))
-      return refuse("unknown option " + option);
-    const bool takes_value = option != "--no-print" && option != "--strict";
-    std::string value;
-    if (takes_value) {
-      if (inline_value) {
-        value = *inline_value;
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      } else {
-        return refuse(option + " needs a value");
-      }
-    } else if (inline_value) {
-      return refuse(option + " takes no value");
-    }
-
-    auto unknown = [&] { return refuse(name + " takes no option " + option); };
-    if (option == "-o" || option == "--output") {
-      if (!allowed.output) return unknown();
-      if (seen_output) return refuse("-o given twice");
-      if (value.empty()) return refuse("-o needs a file name");
-      inv.output = value;
-      seen_output = true;
-    } else if (option == "--hypertext") {
-      if (!allowed.hypertext) return unknown();
-      inv.hypertext = value;
-    } else if (option == "--no-print") {
-      if (!allowed.no_print) return unknown();
-      inv.allow_printing = false;
-    } else if (option == "--strict") {
-      if (!allowed.strict) return unknown();
-      inv.strict = true;
-    } else if (option == "--colors" && allowed.colors) {
-      if (std::string why = ReadColors(option, value, kDocumentColors, inv.colors.data()); !why.empty())
-        return refuse(why);
-    } else if (option == "--colors" && allowed.box_colors) {
-      if (std::string why = ReadColors(option, value, kBoxColors, inv.box_colors.data()); !why.empty())
-        return refuse(why);
-    } else if (option == "--menu-colors") {
-      if (!allowed.menu_colors) return unknown();
-      if (std::string why = ReadColors(option, value, kMenuColors, inv.menu_colors.data()); !why.empty())
-        return refuse(why);
-    } else if (option == "--title") {
-      if (!allowed.title) return unknown();
-      // The command line comes in UTF-8; the title is stored in code page 437, as the form types it.
-      if (core::IsUtf8Text(value)) {
-        const core::Utf8Conversion cp437 = core::Utf8ToCp437(value);
-        if (!cp437.ok) {
-          char code[16];
-          std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp437.code_point));
-          return refuse(std::string("--title: the character ") + code + " has no form in code page 437");
-        }
-        value = cp437.text;
-      }
-      if (value.size() > kMaxTitle) return refuse("--title takes at most 60 characters");
-      inv.title = value;
-    } else if (option == "--fill") {
-      if (!allowed.fill) return unknown();
-      const std::optional<int> fill = Number(value, 254);
-      if (!fill) return refuse("--fill: the fill character must be a number from 0 to 254, not \"" + value + "\"");
-      inv.fill = static_cast<uint8_t>(*fill);
-    } else {
-      return unknown();
+    } else if (std::string why = ReadOption(args, i, r); !why.empty()) {
+      return refuse(why);
     }
   }
-
-  if (inv.command == Command::kCheck) {
-    if (inv.inputs.empty()) return refuse("check needs at least one file");
-  } else {
-    if (inv.inputs.size() != 1)
-      return refuse(name + " takes one " +
-                    (inv.command == Command::kOne    ? "text file"
-                     : inv.command == Command::kList ? "FILELIST"
-                     : inv.command == Command::kHtml ? "executable text file"
-                                                     : "work file") +
-                    (inv.inputs.empty() ? "" : ", not " + std::to_string(inv.inputs.size())));
-    if (allowed.output && inv.command != Command::kHyp && inv.command != Command::kHtml && inv.output.empty())
-      return refuse(name + " needs -o NAME, the executable text file to write");
-  }
+  if (std::string why = MissingInputs(r.inv); !why.empty()) return refuse(why);
   // Names inside the programs are code page 437 text; the command line holds them as the file system
   // does.
+  Invocation& inv = r.inv;
   for (std::string& input : inv.inputs) input = platform::NameFromDisk(input);
   for (std::string* name : {&inv.output, &inv.hypertext})
     if (!name->empty()) *name = platform::NameFromDisk(*name);
@@ -254,9 +266,11 @@ std::string UsageText() {
          "      (-o - writes it to the standard output).\n"
          "\n"
          "Options:\n"
-         "  -o NAME            the file to write; its extension becomes .EXE (one, list)\n"
+         "  -o NAME, --output=NAME\n"
+         "                     the file to write; its extension becomes .EXE (one, list)\n"
          "                     or .HYP (hyp), as the forms name it; for html the name\n"
-         "                     is kept (default: FILE with .html)\n"
+         "                     is kept (default: FILE with .html); -o - writes it to\n"
+         "                     the standard output (one, list, html)\n"
          "  --hypertext DB     attach a compiled HyperText database (its extension\n"
          "                     becomes .HYP; found in any case)\n"
          "  --no-print         the reader may not print or copy the document\n"
@@ -275,6 +289,8 @@ std::string UsageText() {
          "  -h, --help         this text\n"
          "  --version          the version\n"
          "\n"
+         "A TEXT or FILE.LST of - is read from the standard input. A value may follow its\n"
+         "option after = (--fill=219), and -o's right after it (-oNAME).\n"
          "Colours are numbered 0 to 15 (backgrounds 0 to 7); colours left out keep their\n"
          "defaults.\n"
          "Exit status: 0 done (warnings included), 1 an input was refused, a file is\n"

@@ -56,6 +56,45 @@ TEST(CommandLine, ReadsEachCommandWithTheFormsDefaults) {
   EXPECT_EQ(Parsed({"--version"}).command, Command::kVersion);
 }
 
+// Every way of giving an option's value reads as the value given as the next argument.
+TEST(CommandLine, EachValueReadsTheSameInEveryForm) {
+  struct Case {
+    std::vector<std::string> spaced, joined;
+  } cases[] = {
+      {{"one", "a.txt", "-o", "A"}, {"one", "a.txt", "-oA"}},
+      {{"one", "a.txt", "-o", "A"}, {"one", "a.txt", "--output=A"}},
+      {{"one", "a.txt", "-o", "A"}, {"one", "a.txt", "--output", "A"}},
+      {{"one", "a.txt", "-o", "-"}, {"one", "a.txt", "-o-"}},
+      {{"one", "a.txt", "-o", "A", "--hypertext", "H"}, {"one", "a.txt", "-oA", "--hypertext=H"}},
+      {{"one", "a.txt", "-o", "A", "--colors", "1,2"}, {"one", "--colors=1,2", "a.txt", "-oA"}},
+      {{"list", "a.lst", "-o", "A", "--title", "T=x"}, {"list", "a.lst", "-oA", "--title=T=x"}},
+      {{"list", "a.lst", "-o", "A", "--menu-colors", "1,2,3,4"}, {"list", "a.lst", "-oA", "--menu-colors=1,2,3,4"}},
+      {{"list", "a.lst", "-o", "A", "--fill", "9"}, {"list", "a.lst", "--fill=9", "--output=A"}},
+      {{"hyp", "W.HYS", "-o", "DB", "--colors", "15,1"}, {"hyp", "W.HYS", "-oDB", "--colors=15,1"}},
+      {{"html", "A.EXE", "-o", "-"}, {"html", "A.EXE", "--output=-"}},
+      {{"check", "-q", "--strict", "A.EXE"}, {"check", "--quiet", "A.EXE", "--strict"}},
+  };
+  for (const Case& c : cases) {
+    const Invocation a = Parsed(c.spaced), b = Parsed(c.joined);
+    EXPECT_EQ(a.command, b.command) << c.joined[2];
+    EXPECT_EQ(a.inputs, b.inputs) << c.joined[2];
+    EXPECT_EQ(a.output, b.output) << c.joined[2];
+    EXPECT_EQ(a.hypertext, b.hypertext) << c.joined[2];
+    EXPECT_EQ(a.colors, b.colors) << c.joined[2];
+    EXPECT_EQ(a.box_colors, b.box_colors) << c.joined[2];
+    EXPECT_EQ(a.title, b.title) << c.joined[2];
+    EXPECT_EQ(a.menu_colors, b.menu_colors) << c.joined[2];
+    EXPECT_EQ(a.fill, b.fill) << c.joined[2];
+    EXPECT_EQ(a.quiet, b.quiet) << c.joined[2];
+    EXPECT_EQ(a.strict, b.strict) << c.joined[2];
+  }
+  EXPECT_EQ(Parsed({"one", "a.txt", "-oA"}).output, "A");
+  EXPECT_EQ(Parsed({"list", "a.lst", "-oA", "--title=T=x"}).title, "T=x");
+  // A lone "-" is an input, the standard input; after "--" so is anything else.
+  EXPECT_EQ(Parsed({"one", "-", "-o", "-"}).inputs, std::vector<std::string>{"-"});
+  EXPECT_EQ(Parsed({"one", "-o", "A", "--", "-oB"}).inputs, std::vector<std::string>{"-oB"});
+}
+
 TEST(CommandLine, RefusesWhatItCannotCarryOut) {
   struct Case {
     std::vector<std::string> args;
@@ -92,6 +131,13 @@ TEST(CommandLine, RefusesWhatItCannotCarryOut) {
       {{"html"}, "html takes one executable text file"},
       {{"html", "A.EXE", "B.EXE"}, "html takes one executable text file, not 2"},
       {{"html", "A.EXE", "--no-print"}, "html takes no option --no-print"},
+      {{"one", "a.txt", "-oA", "-qx"}, "unknown option -qx"},
+      {{"one", "a.txt", "-x"}, "unknown option -x"},
+      {{"one", "a.txt", "--output="}, "-o needs a file name"},
+      {{"one", "a.txt", "-oA", "--strict=no"}, "--strict takes no value"},
+      {{"one", "a.txt", "-oA", "--fill=1"}, "one takes no option --fill"},
+      {{"check", "a", "-ob"}, "check takes no option -o"},
+      {{"list", "a.lst", "-oA", "--title"}, "--title needs a value"},
   };
   for (const Case& c : cases) {
     const ParseResult r = ParseCommandLine(c.args);

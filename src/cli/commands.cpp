@@ -1,5 +1,11 @@
 #include "cli/commands.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 
 #include "compile/compile_one.h"
@@ -37,13 +43,46 @@ std::string Printable(const std::string& text) {
   return platform::EscapedForTerminal(core::Cp437ToUtf8Text(text));
 }
 
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A message for the screens says in words where in its file it is ("u.txt, line 2, column 6: ..."), as a
+// box has no place of its own; on the error output the place comes first, once: "u.txt:2:6: ...". The
+// name may be the one found on disk, in other capitals.
+std::string PlaceOnce(const std::string& file, int line, std::string& text) {
+  std::string place = file;
+  if (line <= 0) return place;
+  place += ":" + std::to_string(line);
+  const std::string at = ", line " + std::to_string(line) + ", column ";
+  const size_t found = text.find(at);
+  if (found == std::string::npos || !SameName(std::string_view(text).substr(0, found), file)) return place;
+  const size_t digits = found + at.size();
+  const size_t colon = text.find(": ", digits);
+  if (colon == std::string::npos || colon == digits ||
+      !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits),
+                   text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) { return c >= '0' && c <= '9'; }))
+    return place;
+  place += ":" + text.substr(digits, colon - digits);
+  text.erase(0, colon + 2);
+  return place;
+}
+
 }  // namespace
 
 void Diagnostics::Placed(const std::string& file, int line, const std::string& text) {
   ClearProgress();
-  std::string place = "scvc: " + file;
-  if (line > 0) place += ":" + std::to_string(line);
-  streams_.err(Printable(place + ": " + text) + "\n");
+  std::string named = file;
+  std::string said = text;
+  for (const auto& [path, shown] : names_) {
+    if (named == path) named = shown;
+    for (size_t at = said.find(path); at != std::string::npos; at = said.find(path, at + shown.size()))
+      said.replace(at, path.size(), shown);
+  }
+  const std::string place = PlaceOnce(named, line, said);
+  streams_.err(Printable("scvc: " + (place.empty() ? "" : place + ": ") + said) + "\n");
 }
 
 void Diagnostics::Error(const std::string& file, int line, const std::string& message) {
@@ -78,6 +117,35 @@ void Diagnostics::Out(const std::string& line) {
 
 namespace {
 
+// A file in memory only, that nothing else can name and that goes with the program however it ends: the
+// standard input read whole, or what is to go to the standard output. The compilers open it by its name
+// under /proc, as they open every file by name.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(::memfd_create("scvc", MFD_CLOEXEC)) {
+    if (fd_ < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "create -");
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+  }
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// The standard input read whole into `file`, which messages then call "-".
+const std::string& ReadStandardInput(MemoryFile& file, Diagnostics& d) {
+  platform::File f(file.path(), platform::File::Mode::kReadWrite);
+  std::vector<char> chunk(64 * 1024);
+  while (const size_t got = d.Input(chunk.data(), chunk.size())) f.Write(chunk.data(), got);
+  f.Close();
+  d.Name(file.path(), "-");
+  return file.path();
+}
+
 void Warn(const std::vector<core::ButtonWarning>& warnings, Diagnostics& d) {
   for (const core::ButtonWarning& w : warnings) d.Warning(w.file, w.line, w.message);
 }
@@ -111,8 +179,19 @@ int WriteChecked(const Invocation& inv, Diagnostics& d, const std::string& exe_n
     d.Error(exe_name, 0, "not written: --strict, and the button check found what a reader would find");
     return 1;
   }
-  if (!compile::WriteExecutableTextFile(exe_name, state, viewers, d.Report(), progress)) return 1;
-  d.Out(compile::ResultLine(exe_name, state));
+  if (exe_name != "-") {
+    if (!compile::WriteExecutableTextFile(exe_name, state, viewers, d.Report(), progress)) return 1;
+    d.Out(compile::ResultLine(exe_name, state));
+    return 0;
+  }
+  // The file goes to the standard output whole or not at all; the result line would go into it.
+  MemoryFile memory;
+  d.Name(memory.path(), "-");
+  platform::File out(memory.path(), platform::File::Mode::kReadWrite);
+  if (!compile::WriteExecutableTextFile(out, exe_name, state, viewers, d.Report(), progress)) return 1;
+  out.Seek(0);
+  std::vector<char> chunk(64 * 1024);
+  while (const size_t got = out.Read(chunk.data(), chunk.size())) d.Data(std::string_view(chunk.data(), got));
   return 0;
 }
 
@@ -149,17 +228,21 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   compile::SingleCompileSettings s;
   s.exe_name = inv.output;
   s.text_name = inv.inputs[0];
+  std::optional<MemoryFile> standard_input;
+  if (s.text_name == "-") s.text_name = ReadStandardInput(standard_input.emplace(), d);
   s.allow_printing = inv.allow_printing ? "Y" : "N";
   s.colors = {inv.colors[0], inv.colors[1], inv.colors[2], inv.colors[3]};
   s.hypertext_name = inv.hypertext;
   const std::optional<compile::CompileState> state = compile::CheckSingleCompile(s, d.Report());
   if (!state) return 1;
-  return WriteChecked(inv, d, s.exe_name, *state, viewers);
+  return WriteChecked(inv, d, inv.output == "-" ? inv.output : s.exe_name, *state, viewers);
 }
 
 int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
   if (!OwnFileIntact(viewers, d)) return 1;
-  const std::string& list = inv.inputs[0];
+  std::string list = inv.inputs[0];
+  std::optional<MemoryFile> standard_input;
+  if (list == "-") list = ReadStandardInput(standard_input.emplace(), d);
   compile::MenuSettings m;
   m.exe_name = inv.output;
   m.menu_title = compile::Trimmed(inv.title);  // the form keeps no blanks after a title
@@ -172,8 +255,8 @@ int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& vie
   if (!compile::CheckInputFile(list, core::Placed(d.Report(), list))) return 1;
   const std::optional<compile::CompileState> state = compile::CheckFileListCompile(list, m, d.Report());
   if (!state) return 1;
-  const compile::WriteProgress progress = [&](int done, int total) { d.Progress(list, done, total); };
-  return WriteChecked(inv, d, m.exe_name, *state, viewers, progress);
+  const compile::WriteProgress progress = [&](int done, int total) { d.Progress(inv.inputs[0], done, total); };
+  return WriteChecked(inv, d, inv.output == "-" ? inv.output : m.exe_name, *state, viewers, progress);
 }
 
 // The web page of an executable text file. The tunes of its "#P" entries go into the page when their
@@ -228,6 +311,22 @@ int RunCommand(const Invocation& inv, Diagnostics& d, const compile::ViewerSourc
   }
 }
 
+namespace {
+
+// An I/O error's text holds the operation and the file as the user named it ("write OUT.EXE: No space
+// left on device"): the user is told the file and one message, in the words the forms use for it.
+void ReportIoError(const platform::IoError& e, Diagnostics& d) {
+  const std::string what = e.what();
+  const size_t space = what.find(' ');
+  const size_t colon = what.rfind(": ");
+  const bool placed = space != std::string::npos && colon != std::string::npos && space < colon;
+  std::string message = dialogs::ErrorText(e.code());
+  if (message == dialogs::ErrorText(-1)) message = placed ? what.substr(colon + 2) : what;
+  d.Error(placed ? what.substr(space + 1, colon - space - 1) : "", 0, message);
+}
+
+}  // namespace
+
 int RunScvc(const std::vector<std::string>& args, const Streams& streams, const compile::ViewerSource& viewers) {
   const ParseResult parsed = ParseCommandLine(args);
   if (!parsed.invocation) {
@@ -247,7 +346,7 @@ int RunScvc(const std::vector<std::string>& args, const Streams& streams, const 
   try {
     return RunCommand(inv, d, viewers);
   } catch (const platform::IoError& e) {
-    d.Error(e.what(), 0, dialogs::ErrorText(e.code()));
+    ReportIoError(e, d);
     return 1;
   }
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "compile/viewer_images.h"
@@ -18,6 +20,8 @@ struct Streams {
   std::function<void(std::string_view)> out;
   std::function<void(std::string_view)> err;
   bool err_is_terminal = false;
+  // The standard input, for a text or FILELIST named "-": up to n bytes into buffer, 0 at its end.
+  std::function<size_t(char* buffer, size_t n)> in;
 };
 
 // Every message of one run goes through here, so that each names its place the same way.
@@ -35,6 +39,11 @@ class Diagnostics {
   void Out(const std::string& line);
   // Bytes for the standard output as they are (a page written to it).
   void Data(std::string_view bytes) { streams_.out(bytes); }
+  // Up to n bytes of the standard input; 0 at its end.
+  size_t Input(char* buffer, size_t n) { return streams_.in ? streams_.in(buffer, n) : 0; }
+  // Messages name the file `path` as `shown`: the standard input and output, which the commands
+  // read and write as files of their own, are "-" as the user typed them.
+  void Name(const std::string& path, const std::string& shown) { names_.emplace_back(path, shown); }
 
   int errors() const { return errors_; }
   int warnings() const { return warnings_; }
@@ -49,6 +58,7 @@ class Diagnostics {
   int errors_ = 0;
   int warnings_ = 0;
   bool progress_shown_ = false;
+  std::vector<std::pair<std::string, std::string>> names_;
 };
 
 // Runs one command; the exit status: 0 done, 1 a refusal or a damaged file, or a warning with --strict. I/O errors

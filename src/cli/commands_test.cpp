@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -30,7 +31,8 @@ class CommandsTest : public ::testing::Test {
   int Scvc(const std::vector<std::string>& args, bool terminal = false) {
     out.clear();
     err.clear();
-    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal};
+    const Streams streams{
+        [this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal, {}};
     return RunScvc(args, streams, viewers);
   }
 
@@ -46,10 +48,8 @@ TEST_F(CommandsTest, HypRefusesWhatWouldNotComeOutWhole) {
   std::string seventeen = "LONG\r\n";
   for (int i = 1; i <= 17; ++i) seventeen += " line " + std::to_string(i) + "\r\n";
   const std::pair<std::string, std::string> cases[] = {
-      {"WORD\r\n before \xea after\r\n\r\n",
-       "scvc: w.hys:2: w.hys, line 2, column 9: a character that cannot stand inside a document line\n"},
-      {"WORD\r\n \xe2\x80\x93 \xce\xa9\r\n",
-       "scvc: w.hys:2: w.hys, line 2, column 4: a character that cannot stand inside a document line\n"},
+      {"WORD\r\n before \xea after\r\n\r\n", "scvc: w.hys:2:9: a character that cannot stand inside a document line\n"},
+      {"WORD\r\n \xe2\x80\x93 \xce\xa9\r\n", "scvc: w.hys:2:4: a character that cannot stand inside a document line\n"},
       {seventeen, "scvc: w.hys:18: Entry has more than 16 lines.\n"},
   };
   for (const auto& [work, message] : cases) {
@@ -247,7 +247,13 @@ class CompileCommandsTest : public testkit::CompileTest {
   int Scvc(const std::vector<std::string>& args, bool terminal = false) {
     out.clear();
     err.clear();
-    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal};
+    size_t read = 0;
+    const Streams streams{[this](std::string_view t) { out += t; }, [this](std::string_view t) { err += t; }, terminal,
+                          [this, &read](char* buffer, size_t n) {
+                            const size_t got = in.copy(buffer, std::min(n, size_t{7}), read);  // in small pieces
+                            read += got;
+                            return got;
+                          }};
     return RunScvc(args, streams, viewers_);
   }
   void Type(const std::vector<std::string>& fields) {
@@ -258,7 +264,7 @@ class CompileCommandsTest : public testkit::CompileTest {
     term_.Keys({platform::kKeyF10});
   }
 
-  std::string out, err;
+  std::string in, out, err;  // in: the standard input
 };
 
 TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
@@ -302,6 +308,7 @@ TEST_F(CompileCommandsTest, OneAndListWriteWhatTheFormsWrite) {
 TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   testkit::WriteFile("long.txt", testkit::Lines(3, "ok") + std::string(81, 'x') + "\r\n");
   testkit::WriteFile("many.txt", testkit::Lines(791, "ok"));
+  testkit::WriteFile("snow.txt", "ok\r\nbad \xe2\x98\x83 x\r\n");
   testkit::WriteFile("bad.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fb.txt\r\n");
   testkit::WriteFile("gone.lst", "/MFirst /Fa.txt /Y\r\n/MSecond /Fgone.txt /Y\r\n");
   testkit::WriteFile("one.lst", "/MFirst /Fa.txt /Y\r\n");
@@ -312,6 +319,7 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   } cases[] = {
       {{"one", "long.txt", "-o", "OUT"}, "long.txt:4: A line in long.txt is longer than 80 characters."},
       {{"one", "many.txt", "-o", "OUT"}, "many.txt:791: many.txt is longer than 790 lines."},
+      {{"one", "snow.txt", "-o", "OUT"}, "snow.txt:2:5: a character the PC character set lacks"},
       {{"one", "none.txt", "-o", "OUT"}, "none.txt: The file none.txt was not found."},
       {{"one", "a.txt", "-o", "O*T"}, "O*T: Wild cards are not supported."},
       {{"one", "a.txt", "-o", "OUT", "--hypertext", "none"}, "none.HYP: HyperText File none.HYP was not found"},
@@ -328,6 +336,65 @@ TEST_F(CompileCommandsTest, EachRefusalNamesItsFileAndLineAndWritesNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists("OUT.EXE"));
   EXPECT_FALSE(std::filesystem::exists("OUT.exe"));
+}
+
+// "-" is the standard input for the text or the FILELIST, and the standard output for the file written:
+// the same bytes as from and to files of those names, and refusals about the input placed in "-".
+TEST_F(CompileCommandsTest, ADashIsTheStandardInputOrOutput) {
+  const std::string text = ReadFile("a.txt"), list = ReadFile("abc.lst");
+  ASSERT_EQ(Scvc({"one", "a.txt", "-o", "FILE", "--hypertext", "help"}), 0) << err;
+  ASSERT_EQ(Scvc({"list", "abc.lst", "-o", "LIST"}), 0) << err;
+  struct Case {
+    std::vector<std::string> args;
+    std::string in, expected;
+  } cases[] = {
+      {{"one", "-", "-o", "-", "--hypertext", "help"}, text, "FILE.EXE"},
+      {{"one", "a.txt", "-o-", "--hypertext", "help"}, "", "FILE.EXE"},
+      {{"one", "-", "--output=PIPED", "--hypertext", "help"}, text, "FILE.EXE"},
+      {{"list", "-", "-o", "-"}, list, "LIST.EXE"},
+      {{"list", "abc.lst", "-o", "-"}, "", "LIST.EXE"},
+  };
+  for (const Case& c : cases) {
+    in = c.in;
+    ASSERT_EQ(Scvc(c.args), 0) << err;
+    const bool to_output = c.args[3] == "-" || c.args[2] == "-o-";
+    EXPECT_TRUE((to_output ? out : ReadFile("PIPED.EXE")) == ReadFile(c.expected)) << c.args[1] << " " << c.args[2];
+    EXPECT_TRUE(!to_output || err.find("written") == std::string::npos) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("-.EXE"));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+
+  const std::pair<std::string, std::string> refused[] = {
+      {"ok\r\n" + std::string(81, 'x') + "\r\n", "scvc: -:2: A line in - is longer than 80 characters.\n"},
+      {"ok\r\nbad \xe2\x98\x83 x\r\n", "scvc: -:2:5: a character the PC character set lacks\n"},
+  };
+  for (const auto& [input, message] : refused) {
+    in = input;
+    EXPECT_EQ(Scvc({"one", "-", "-o", "-"}), 1);
+    EXPECT_EQ(err, message);
+    EXPECT_EQ(out, "");
+  }
+  in = "/MFirst /Fa.txt /Y\r\n/MSecond /Fgone.txt /Y\r\n";
+  EXPECT_EQ(Scvc({"list", "-", "-o", "-"}), 1);
+  EXPECT_EQ(err, "scvc: -:2: The file gone.txt was not found.\n");
+  EXPECT_EQ(out, "");
+}
+
+// A file that cannot be written whole is told by the name it was asked for, with one message, and the old
+// file stays.
+TEST_F(CompileCommandsTest, AWriteFailureNamesTheFileAskedFor) {
+  testkit::WriteFile("OUT.EXE", "the old file");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = Scvc({"one", "a.txt", "-o", "out", "--hypertext", "help"});
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "scvc: OUT.EXE: Disk write error (full?)\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadFile("OUT.EXE"), "the old file");
 }
 
 TEST_F(CompileCommandsTest, NamesComeAndGoInUtf8) {

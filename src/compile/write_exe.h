@@ -36,6 +36,11 @@ using WriteProgress = std::function<void(int done, int total)>;
 // the text that cannot be compressed.
 bool WriteExecutableTextFile(const std::string& exe_name, const CompileState& state, const ViewerSource& viewers,
                              const core::PlacedReport& report, const WriteProgress& progress = {});
+// The same into `out`, an empty file open for reading and writing, named `shown` in the messages; the
+// caller takes it where it belongs.
+bool WriteExecutableTextFile(platform::File& out, const std::string& shown, const CompileState& state,
+                             const ViewerSource& viewers, const core::PlacedReport& report,
+                             const WriteProgress& progress = {});
 // The same with scv's own viewer images.
 bool WriteExecutableTextFile(Console& con, const std::string& exe_name, const CompileState& state);
 

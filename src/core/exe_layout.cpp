@@ -155,13 +155,32 @@ std::string TooLargeMessage(const std::string& text_name) {
   return text_name + " is too large to compress.";
 }
 
+namespace {
+
+bool DocumentCountFits(const ExeTextInput& input, const Report& report) {
+  const size_t n = input.documents.size();
+  if (n >= 1 && n <= static_cast<size_t>(kMaxDocuments)) return true;
+  report("An executable text file holds 1 to 250 documents.");
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
                                                       const Report& report) {
+  if (!DocumentCountFits(input, report)) return std::nullopt;
+  // The new file takes the old one's place only at Commit: a refusal or an I/O error part way leaves
+  // whatever was there before.
+  platform::ReplacingFile out(out_path, 0755);
+  std::optional<std::vector<DocEntry>> entries = WriteExeTextFile(out.file(), input, report);
+  if (entries) out.Commit();
+  return entries;
+}
+
+std::optional<std::vector<DocEntry>> WriteExeTextFile(platform::File& f, const ExeTextInput& input,
+                                                      const Report& report) {
+  if (!DocumentCountFits(input, report)) return std::nullopt;
   const int n = static_cast<int>(input.documents.size());
-  if (n < 1 || n > kMaxDocuments) {
-    report("An executable text file holds 1 to 250 documents.");
-    return std::nullopt;
-  }
   const bool with_hypertext = !input.hypertext_path.empty();
 
   std::vector<DocEntry> entries;
@@ -175,10 +194,6 @@ std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_pat
     entries.push_back(std::move(e));
   }
 
-  // The new file takes the old one's place only at Commit: a refusal or an I/O error part way leaves
-  // whatever was there before.
-  platform::ReplacingFile out(out_path, 0755);
-  platform::File& f = out.file();
   f.Write(input.viewer_image);
   const uint8_t count = static_cast<uint8_t>(n);
   f.Write(&count, 1);
@@ -249,7 +264,6 @@ std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_pat
   const uint32_t crc = CrcOfPrefix(f, content);
   f.Seek(content);
   f.Write(MakeTrailer(crc));
-  out.Commit();
   return entries;
 }
 

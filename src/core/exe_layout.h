@@ -79,6 +79,10 @@ struct ExeTextInput {
 // IoError. Returns the DocEntries as written.
 std::optional<std::vector<DocEntry>> WriteExeTextFile(const std::string& out_path, const ExeTextInput& input,
                                                       const Report& report);
+// The same into `out`, an empty file open for reading and writing, which the caller then takes where it
+// belongs (scvc's standard output); a refusal leaves in it what was written so far.
+std::optional<std::vector<DocEntry>> WriteExeTextFile(platform::File& out, const ExeTextInput& input,
+                                                      const Report& report);
 
 // The refusal of a document whose stream would exceed 50000 bytes.
 std::string TooLargeMessage(const std::string& text_name);

@@ -233,6 +233,24 @@ TEST(CommandLineE2e, TheDocumentsAsTextWhenTheOutputIsNoTerminal) {
   EXPECT_FALSE(shown.AltScreen());
 }
 
+// scvc in a pipe: a text from the standard input and the file to the standard output are the bytes it
+// writes from and to files, and -oNAME is -o NAME.
+TEST(CommandLineE2e, ScvcReadsAndWritesThroughAPipe) {
+  ScratchDir dir;
+  dir.Write("a.txt", "A guide\r\nof two lines.\r\n");
+  const std::string scvc = "'" + kBin + "/scvc' ";
+  ASSERT_EQ(Shell(dir, "cd '" + dir.path().string() + "' && " + scvc + "one a.txt -o A.EXE").exit_code, 0);
+  const Outputs piped =
+      Shell(dir, "cd '" + dir.path().string() + "' && cat a.txt | " + scvc + "one - -o - > PIPED.EXE");
+  EXPECT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  ASSERT_EQ(Shell(dir, "cd '" + dir.path().string() + "' && " + scvc + "one a.txt -oJOINED").exit_code, 0);
+  const std::string expected = testkit::ReadFile(dir.Path("A.EXE"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(testkit::ReadFile(dir.Path("PIPED.EXE")) == expected);
+  EXPECT_TRUE(testkit::ReadFile(dir.Path("JOINED.EXE")) == expected);
+}
+
 // The README tells the same exit codes as --help.
 TEST(CommandLineE2e, TheReadmeHoldsTheExitCodeTable) {
   const std::string readme = testkit::ReadFile(std::string(SCV_SOURCE_DIR) + "/README.md");
