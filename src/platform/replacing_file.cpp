@@ -235,6 +235,17 @@ EntryIdentity IdentifyEntry(const std::string& name) {
   return IdentityOf(st, id.link);
 }
 
+bool IsOwnFile(const std::string& name, const std::string& own_path) {
+  const EntryIdentity target = IdentifyEntry(name);
+  if (!target.exists) return false;
+  const auto same = [&target](const EntryIdentity& other) {
+    return other.exists && other.device == target.device && other.inode == target.inode;
+  };
+  // The kernel's link to the running file leads to the inode itself, so a rename or a new file under the
+  // old name cannot mislead it.
+  return (!own_path.empty() && same(IdentifyEntry(own_path))) || same(IdentifyEntry("/proc/self/exe"));
+}
+
 std::optional<std::string> ChangedSinceOpened(const std::string& name, const EntryIdentity& opened) {
   const EntryIdentity now = IdentifyEntry(name);
   const std::string base(BaseName(name));

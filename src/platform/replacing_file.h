@@ -36,6 +36,9 @@ struct EntryIdentity {
   bool operator==(const EntryIdentity&) const = default;
 };
 EntryIdentity IdentifyEntry(const std::string& name);
+// True when `name` reaches, by whatever name, hard link or symbolic link, the file `own_path` names or
+// the file this process runs from (even when the name it was started under has gone since).
+bool IsOwnFile(const std::string& name, const std::string& own_path);
 // Why writing under `name` would not write what was opened as `opened`: the message that says so (a
 // link or another file put there since, a file made where there was none), or nothing. A file that was
 // there and has gone since is no refusal: the save makes it again.

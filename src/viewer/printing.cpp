@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "dialogs/dialogs.h"
-#include "platform/file_identity.h"
 #include "platform/file_names.h"
 #include "platform/printer.h"
 #include "platform/replacing_file.h"
