@@ -15,16 +15,16 @@ root=$PWD
 # What each purpose needs, in one place. Building and running the programs needs only the compilers
 # and the headers of what the programs open; the tests, the benchmarks, the package and fuzzing bring
 # their own tools on top.
-# libdeflate's CRC-32 is linked into the viewer images; zlib's serves the sealing tool and scvc.
-build_packages=(cmake ninja-build g++ pkg-config zlib1g-dev libdeflate-dev libcups2-dev libasound2-dev
-                libsndfile1-dev)
+# zlib serves the sealing tool and scvc (the viewer images compute their CRC-32 themselves).
+build_packages=(cmake ninja-build g++ pkg-config zlib1g-dev libcups2-dev libasound2-dev libsndfile1-dev)
 # The test build compiles the benchmarks too, so that they keep building. The scheduler (cups,
 # cups-client) is for the printing tests' private CUPS server, sox for measuring the sound tests' output.
 test_packages=(libgtest-dev libvterm-dev tmux less clang-format cups cups-client sox groff mandoc dpkg-dev
                lintian)
 # libncurses-dev is only for the benchmark that weighs our presenter against plain curses (the programs
-# do not use curses); hyperfine times scvc beside gzip.
-bench_packages=(libbenchmark-dev libncurses-dev less hyperfine)
+# do not use curses), libdeflate-dev for the one that weighs our CRC-32 against libdeflate's; hyperfine
+# times scvc beside gzip.
+bench_packages=(libbenchmark-dev libncurses-dev libdeflate-dev less hyperfine)
 package_packages=(dpkg-dev lintian)
 fuzz_packages=(clang libclang-rt-14-dev)
 # The web page of scvc html is tested, and benchmarked, in headless Chromium driven by Selenium.

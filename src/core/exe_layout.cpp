@@ -1,12 +1,11 @@
 #include "core/exe_layout.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 
+#include "core/crc32.h"
 #include "core/line_buffer.h"
 #include "platform/io_error.h"
 #include "platform/little_endian.h"
@@ -53,14 +52,15 @@ namespace {
 
 // The CRC-32 of the first `length` bytes of an open file, at memory speed on one processor: a small file
 // mapped (one call, no copy), a large one read through a buffer that stays in the processor's cache.
-// Mapping does not pay for a large file: setting up its pages costs more than copying them, and they
-// would count towards the memory the program takes. Nor do more threads: reading one file on two of
-// them was slower here than on one.
+// Mapping does not pay for a large file: where the page cache holds it page by page (as a download or
+// a pipe writes it), setting up its pages costs more than copying them, set up by the mapping call or
+// not; it gains only where the file lies in larger runs; and its pages would count towards the memory
+// the program takes. Nor do more threads: reading one file on two of them was slower here than on one.
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
   constexpr int64_t kLargeFile = 1 << 20;
   if (length < kLargeFile) {
     platform::FileView view(f, 0, static_cast<size_t>(length));
-    if (view.data() != nullptr || length == 0) return libdeflate_crc32(0, view.data(), view.size());
+    if (view.data() != nullptr || length == 0) return Crc32(0, view.data(), view.size());
   }
   constexpr size_t kBuffer = 64 << 10;
   const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kBuffer]);
@@ -69,7 +69,7 @@ uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(length - at, static_cast<int64_t>(kBuffer)));
     if (const std::optional<platform::IoError> failure = f.TryReadExactAt(buffer.get(), want, at))
       platform::Raise(*failure);
-    crc = libdeflate_crc32(crc, buffer.get(), want);
+    crc = Crc32(crc, buffer.get(), want);
     at += static_cast<int64_t>(want);
   }
   return crc;
