@@ -70,20 +70,20 @@ uint32_t TableCrc(uint32_t crc, const uint8_t* p, size_t n) {
 
 #if defined(__x86_64__)
 
-// Folding. The data is a polynomial whose first bit is its highest term; a 128-bit block B of it,
-// followed by d more bits, stands for B * x^d, and (B * x^d) mod P may take B's place d bits on, XORed
-// into the block there. With B's first and last 64 bits L and H, B * x^d = L * x^(d+64) + H * x^d, and
-// a carry-less product of L (or H) by (x^(d+32) mod P) (or x^(d-32) mod P) is at most 96 bits long: the
-// x^32 left over is what places it inside the 128-bit block d bits on. So the constants are powers of x
-// mod P, reflected over 32 bits and shifted left once, since the product of two reflected numbers
-// comes out one place short.
-consteval uint64_t XPowMod(int n) {
+// Folding. The data is a polynomial whose first bit is its highest term. A 128-bit block B with d bits
+// after it stands for B * x^d, and any value equal to that mod P and shorter than 128 bits may stand in
+// for it, XORed into the block d bits on. With B's first and last 64 bits L and H, B * x^d =
+// L * x^(d+64) + H * x^d, equal mod P to (L * (x^(d+32) mod P) + H * (x^(d-32) mod P)) * x^32, which is
+// shorter than 64 + 32 + 32 bits. So the constants are x^(d+32) mod P and x^(d-32) mod P, reflected
+// over 32 bits and shifted left once: a carry-less product of reflected numbers lands one place short
+// in its register, and that place with the shift makes the x^32.
+constexpr uint64_t XPowMod(int n) {
   uint32_t r = 0x80000000;  // x^0
   for (int i = 0; i < n; ++i) r = (r >> 1) ^ (kPoly & (0u - (r & 1)));
   return uint64_t{r} << 1;
 }
 
-consteval uint64_t Reflect(uint64_t v, int bits) {
+constexpr uint64_t Reflect(uint64_t v, int bits) {
   uint64_t r = 0;
   for (int i = 0; i < bits; ++i)
     if (v >> i & 1) r |= uint64_t{1} << (bits - 1 - i);
@@ -95,7 +95,7 @@ constexpr uint64_t kFullPoly = uint64_t{kPoly} << 1 | 1;
 
 // The last step divides a 64-bit remainder by P without dividing (Barrett): the quotient is the high
 // half of (its high 32 bits * floor(x^64 / P)), here reflected over 33 bits like P.
-consteval uint64_t BarrettMu() {
+constexpr uint64_t BarrettMu() {
   const uint64_t p = Reflect(kFullPoly, 33);  // bit i is x^i
   // x^64 divided by P a term at a time; the first term, x^32, leaves (P - x^32) * x^32.
   uint64_t q = uint64_t{1} << 32;
@@ -110,18 +110,21 @@ consteval uint64_t BarrettMu() {
 
 #define SCV_CLMUL __attribute__((target("pclmul"), always_inline)) inline
 #define SCV_WIDE_CLMUL __attribute__((target("avx2,pclmul,vpclmulqdq"), always_inline)) inline
+// The parts both widths share, kept out of line once.
+#define SCV_CLMUL_SHARED __attribute__((target("pclmul"), noinline))
 
 // A block folded kBits on: its low (first) half times x^(kBits+32), its high half times x^(kBits-32).
 template <int kBits>
 SCV_CLMUL __m128i FoldOn(__m128i x) {
-  const __m128i k = _mm_set_epi64x(static_cast<long long>(XPowMod(kBits - 32)), XPowMod(kBits + 32));
+  constexpr long long far = XPowMod(kBits + 32), near = XPowMod(kBits - 32);
+  const __m128i k = _mm_set_epi64x(near, far);
   return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
 // Two blocks at once, each kBits on.
 template <int kBits>
 SCV_WIDE_CLMUL __m256i FoldOn(__m256i x) {
-  const long long far = XPowMod(kBits + 32), near = XPowMod(kBits - 32);
+  constexpr long long far = XPowMod(kBits + 32), near = XPowMod(kBits - 32);
   const __m256i k = _mm256_set_epi64x(near, far, near, far);
   return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11));
 }
@@ -133,7 +136,7 @@ SCV_CLMUL __m128i Load(const uint8_t* p) {
 // The first 16 + (n mod 16) bytes, the state XORed into their first four, folded into one block, with p
 // and n moved past them (n is then a multiple of 16). They are placed after zeros to fill two blocks:
 // leading zeros leave a state of 0 as it is, and the state now lies in the data. Needs n >= 16.
-SCV_CLMUL __m128i Head(uint32_t crc, const uint8_t*& p, size_t& n) {
+SCV_CLMUL_SHARED __m128i Head(uint32_t crc, const uint8_t*& p, size_t& n) {
   const size_t odd = n % 16;
   alignas(16) uint8_t head[32] = {};
   uint8_t* start = head + 16 - odd;
@@ -144,19 +147,19 @@ SCV_CLMUL __m128i Head(uint32_t crc, const uint8_t*& p, size_t& n) {
   return _mm_xor_si128(FoldOn<128>(Load(head)), Load(head + 16));
 }
 
-// The CRC of the data that the block x ends: (x * x^32) mod P.
-SCV_CLMUL uint32_t Reduce(__m128i x) {
+// The CRC of the data that the block x ends and the n bytes at p follow (n a multiple of 16): the blocks
+// folded in one by one, then (x * x^32) mod P.
+SCV_CLMUL_SHARED uint32_t Finish(__m128i x, const uint8_t* p, size_t n) {
+  for (; n > 0; p += 16, n -= 16) x = _mm_xor_si128(FoldOn<128>(x), Load(p));
+  constexpr long long x96 = XPowMod(96), x64 = XPowMod(64), mu = BarrettMu(), poly = kFullPoly;
   const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
   // x * x^64, its low half folded on 128 bits (times x^96) onto its high half: 96 bits at the bottom.
-  x = _mm_xor_si128(_mm_clmulepi64_si128(x, _mm_cvtsi64_si128(XPowMod(96)), 0x00), _mm_srli_si128(x, 8));
+  x = _mm_xor_si128(_mm_clmulepi64_si128(x, _mm_cvtsi64_si128(x96), 0x00), _mm_srli_si128(x, 8));
   // Its first 32 bits folded on 64 (times x^64) onto the other 64.
-  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_cvtsi64_si128(XPowMod(64)), 0x00),
-                    _mm_srli_si128(x, 4));
+  x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_cvtsi64_si128(x64), 0x00), _mm_srli_si128(x, 4));
   // Barrett: the quotient from the first 32 bits; the remainder, x - quotient * P, in bits 32 to 63.
-  const __m128i q = _mm_and_si128(
-      _mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_cvtsi64_si128(static_cast<long long>(BarrettMu())), 0x00),
-      low32);
-  x = _mm_xor_si128(x, _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(static_cast<long long>(kFullPoly)), 0x00));
+  const __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x, low32), _mm_cvtsi64_si128(mu), 0x00), low32);
+  x = _mm_xor_si128(x, _mm_clmulepi64_si128(q, _mm_cvtsi64_si128(poly), 0x00));
   return ~static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(x, 4)));
 }
 
@@ -176,15 +179,14 @@ __attribute__((target("pclmul"))) uint32_t Fold128(uint32_t crc, const uint8_t* 
     x = _mm_xor_si128(FoldOn<128>(x), x2);
     x = _mm_xor_si128(FoldOn<128>(x), x3);
   }
-  for (; n > 0; p += 16, n -= 16) x = _mm_xor_si128(FoldOn<128>(x), Load(p));
-  return Reduce(x);
+  return Finish(x, p, n);
 }
 
 SCV_WIDE_CLMUL __m256i Load256(const uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Eight blocks abreast in four 256-bit registers (128 bytes a step); the rest as Fold128 does it.
+// Eight blocks abreast in four 256-bit registers (128 bytes a step).
 __attribute__((target("avx2,pclmul,vpclmulqdq"))) uint32_t Fold256(uint32_t crc, const uint8_t* p, size_t n) {
   if (n < 256) return Fold128(crc, p, n);
   __m128i x = Head(crc, p, n);
@@ -200,8 +202,7 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) uint32_t Fold256(uint32_t crc,
   y0 = _mm256_xor_si256(FoldOn<256>(y0), y2);
   y0 = _mm256_xor_si256(FoldOn<256>(y0), y3);
   x = _mm_xor_si128(FoldOn<128>(_mm256_castsi256_si128(y0)), _mm256_extracti128_si256(y0, 1));
-  for (; n > 0; p += 16, n -= 16) x = _mm_xor_si128(FoldOn<128>(x), Load(p));
-  return Reduce(x);
+  return Finish(x, p, n);
 }
 
 uint64_t SavedRegisterState() {
@@ -259,6 +260,8 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
   return chosen.load(std::memory_order_relaxed)(crc, static_cast<const uint8_t*>(data), n);
 }
 
+// A processor that folds on 256-bit registers folds on 128-bit ones too: Fastest asks for PCLMULQDQ
+// first.
 bool Crc32Runs(Crc32Way way) {
   return way <= Fastest();
 }

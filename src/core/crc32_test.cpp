@@ -3,10 +3,21 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <ostream>
 #include <random>
 #include <vector>
 
 namespace scv::core {
+
+// How the tests name each way.
+void PrintTo(Crc32Way way, std::ostream* out) {
+  switch (way) {
+    case Crc32Way::kTable: *out << "Table"; break;
+    case Crc32Way::kFold128: *out << "Fold128"; break;
+    case Crc32Way::kFold256: *out << "Fold256"; break;
+  }
+}
+
 namespace {
 
 // Random bytes, the same on every run; a few more than asked, so that a start may be moved along.
@@ -68,12 +79,7 @@ TEST_P(Crc32WayTest, UnevenPiecesGiveTheValueOfTheWhole) {
 INSTANTIATE_TEST_SUITE_P(Ways, Crc32WayTest,
                          ::testing::Values(Crc32Way::kTable, Crc32Way::kFold128, Crc32Way::kFold256),
                          [](const ::testing::TestParamInfo<Crc32Way>& info) {
-                           switch (info.param) {
-                             case Crc32Way::kTable: return "Table";
-                             case Crc32Way::kFold128: return "Fold128";
-                             case Crc32Way::kFold256: return "Fold256";
-                           }
-                           return "";
+                           return ::testing::PrintToString(info.param);
                          });
 
 // The way chosen for this processor, and the value every CRC-32 of this kind gives "123456789".
