@@ -7,9 +7,10 @@
 
 namespace scv::platform {
 
-// Where a failing step is in the code: the source file and line of the call, taken where a default
-// argument is filled in. Rather than std::source_location, which would keep a writable record with the
-// function's whole signature for every place that can fail, and a relocation for each of its pointers.
+// Where a failing step is in the code: the source file and line of the call, filled in where the default
+// argument CodeSite::Here() stands. Not std::source_location: that keeps, for every place that can fail, a
+// record with the function's whole signature and a relocation for each of its pointers, in every viewer
+// image.
 struct CodeSite {
   static constexpr CodeSite Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
     return CodeSite{file, line};
