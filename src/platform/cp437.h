@@ -9,8 +9,9 @@
 
 namespace scv::platform {
 
-// The glyph of each byte. Byte 0 has none (U+0000): it shows as a blank.
-extern const std::array<char32_t, 256> kCp437ToUnicode;
+// The glyph of each byte. Byte 0 has none (U+0000): it shows as a blank. Every glyph lies in the Basic
+// Multilingual Plane: 16 bits a glyph keep the table at half the size in every viewer image.
+extern const std::array<char16_t, 256> kCp437ToUnicode;
 
 inline char32_t Cp437ToUnicode(uint8_t byte) {
   return kCp437ToUnicode[byte];

@@ -11,7 +11,7 @@
 
 namespace scv::platform {
 
-IoError NotAFileError(const std::string& path, const std::source_location& where) {
+IoError NotAFileError(const std::string& path, CodeSite where) {
   return IoError(5, "open " + path + ": not a regular file", CodeLocation(where));
 }
 
@@ -33,15 +33,15 @@ void RemoveFile(const std::string& path) {
     RaiseErrno(errno, IoDirection::kWrite, "remove " + path);
 }
 
-File::File(const std::string& path, Mode mode, const std::source_location& where) {
+File::File(const std::string& path, Mode mode, CodeSite where) {
   if (std::optional<IoError> failure = Open(path, mode, where)) Raise(*failure);
 }
 
-File::File(const std::string& path, Mode mode, std::optional<IoError>& failure, const std::source_location& where) {
+File::File(const std::string& path, Mode mode, std::optional<IoError>& failure, CodeSite where) {
   failure = Open(path, mode, where);
 }
 
-std::optional<IoError> File::Open(const std::string& path, Mode mode, const std::source_location& where) {
+std::optional<IoError> File::Open(const std::string& path, Mode mode, CodeSite where) {
   const std::string real = mode == Mode::kCreate ? CreationDisk(path) : DiskPath(path);
   // Only a regular file is opened: opening a pipe waits for the other end, a device may never end, and
   // neither is a document. The file is opened without waiting and looked at again once open, in case
@@ -86,7 +86,7 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-size_t File::Read(void* buffer, size_t n, const std::source_location& where) {
+size_t File::Read(void* buffer, size_t n, CodeSite where) {
   size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < n) {
@@ -101,12 +101,11 @@ size_t File::Read(void* buffer, size_t n, const std::source_location& where) {
   return done;
 }
 
-void File::ReadExact(void* buffer, size_t n, const std::source_location& where) {
+void File::ReadExact(void* buffer, size_t n, CodeSite where) {
   if (Read(buffer, n, where) != n) Raise(IoError(100, "read past the end of " + path_, CodeLocation(where)));
 }
 
-std::optional<IoError> File::TryReadExactAt(void* buffer, size_t n, int64_t offset,
-                                            const std::source_location& where) const {
+std::optional<IoError> File::TryReadExactAt(void* buffer, size_t n, int64_t offset, CodeSite where) const {
   size_t done = 0;
   auto* p = static_cast<char*>(buffer);
   while (done < n) {
@@ -139,11 +138,11 @@ FileView::~FileView() {
   if (map_ != nullptr) ::munmap(map_, map_size_);
 }
 
-void File::Write(const void* buffer, size_t n, const std::source_location& where) {
+void File::Write(const void* buffer, size_t n, CodeSite where) {
   if (std::optional<IoError> failure = TryWrite(buffer, n, where)) Raise(*failure);
 }
 
-std::optional<IoError> File::TryWrite(const void* buffer, size_t n, const std::source_location& where) {
+std::optional<IoError> File::TryWrite(const void* buffer, size_t n, CodeSite where) {
   size_t done = 0;
   auto* p = static_cast<const char*>(buffer);
   while (done < n) {
@@ -157,11 +156,11 @@ std::optional<IoError> File::TryWrite(const void* buffer, size_t n, const std::s
   return std::nullopt;
 }
 
-void File::Seek(int64_t pos, const std::source_location& where) {
+void File::Seek(int64_t pos, CodeSite where) {
   if (::lseek(fd_, pos, SEEK_SET) < 0) RaiseErrno(errno, IoDirection::kOther, "seek " + path_, where);
 }
 
-int64_t File::Tell(const std::source_location& where) {
+int64_t File::Tell(CodeSite where) {
   off_t pos = ::lseek(fd_, 0, SEEK_CUR);
   if (pos < 0) RaiseErrno(errno, IoDirection::kOther, "tell " + path_, where);
   return pos;
@@ -173,17 +172,17 @@ std::optional<int64_t> File::TrySize() const {
   return st.st_size;
 }
 
-int64_t File::Size(const std::source_location& where) {
+int64_t File::Size(CodeSite where) {
   struct stat st;
   if (::fstat(fd_, &st) != 0) RaiseErrno(errno, IoDirection::kRead, "stat " + path_, where);
   return st.st_size;
 }
 
-void File::Close(const std::source_location& where) {
+void File::Close(CodeSite where) {
   if (std::optional<IoError> failure = TryClose(where)) Raise(*failure);
 }
 
-std::optional<IoError> File::TryClose(const std::source_location& where) {
+std::optional<IoError> File::TryClose(CodeSite where) {
   if (fd_ < 0) return std::nullopt;
   int fd = fd_;
   fd_ = -1;

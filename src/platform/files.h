@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,7 +22,7 @@ void RemoveFile(const std::string& path);
 
 // The refusal of a directory, a pipe or a device, told as DOS refuses to open a directory ("Access
 // denied").
-IoError NotAFileError(const std::string& path, const std::source_location& where);
+IoError NotAFileError(const std::string& path, CodeSite where);
 
 class File {
  public:
@@ -32,10 +31,9 @@ class File {
   File() = default;
   // Opens a regular file; anything else (a directory, a pipe, a device) is refused before it is opened,
   // as a missing file is, so that opening never waits and never reads a device.
-  File(const std::string& path, Mode mode, const std::source_location& where = std::source_location::current());
+  File(const std::string& path, Mode mode, CodeSite where = CodeSite::Here());
   // The same, a failure told in `failure` rather than raised (nothing is open then).
-  File(const std::string& path, Mode mode, std::optional<IoError>& failure,
-       const std::source_location& where = std::source_location::current());
+  File(const std::string& path, Mode mode, std::optional<IoError>& failure, CodeSite where = CodeSite::Here());
   ~File();
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -48,35 +46,34 @@ class File {
   const std::string& path() const { return path_; }
 
   // Reads up to n bytes; fewer only at the end of the file.
-  size_t Read(void* buffer, size_t n, const std::source_location& where = std::source_location::current());
+  size_t Read(void* buffer, size_t n, CodeSite where = CodeSite::Here());
   // Reads exactly n bytes; the end of the file before that is error 100.
-  void ReadExact(void* buffer, size_t n, const std::source_location& where = std::source_location::current());
+  void ReadExact(void* buffer, size_t n, CodeSite where = CodeSite::Here());
   // Reads exactly n bytes from `offset` on, leaving the file position alone: several threads may read
   // one file this way at once. The failure comes back rather than raised, for a thread to hand over.
   std::optional<IoError> TryReadExactAt(void* buffer, size_t n, int64_t offset,
-                                        const std::source_location& where = std::source_location::current()) const;
-  void Write(const void* buffer, size_t n, const std::source_location& where = std::source_location::current());
+                                        CodeSite where = CodeSite::Here()) const;
+  void Write(const void* buffer, size_t n, CodeSite where = CodeSite::Here());
   // Write, the failure coming back rather than raised.
-  std::optional<IoError> TryWrite(const void* buffer, size_t n,
-                                  const std::source_location& where = std::source_location::current());
-  void Write(std::span<const uint8_t> bytes, const std::source_location& where = std::source_location::current()) {
+  std::optional<IoError> TryWrite(const void* buffer, size_t n, CodeSite where = CodeSite::Here());
+  void Write(std::span<const uint8_t> bytes, CodeSite where = CodeSite::Here()) {
     Write(bytes.data(), bytes.size(), where);
   }
-  void Seek(int64_t pos, const std::source_location& where = std::source_location::current());
-  int64_t Tell(const std::source_location& where = std::source_location::current());
-  int64_t Size(const std::source_location& where = std::source_location::current());
+  void Seek(int64_t pos, CodeSite where = CodeSite::Here());
+  int64_t Tell(CodeSite where = CodeSite::Here());
+  int64_t Size(CodeSite where = CodeSite::Here());
   // The size, or nothing where it cannot be told.
   std::optional<int64_t> TrySize() const;
   // Flushes to the disk, then closes; errors raise IoError.
-  void Close(const std::source_location& where = std::source_location::current());
-  std::optional<IoError> TryClose(const std::source_location& where = std::source_location::current());
+  void Close(CodeSite where = CodeSite::Here());
+  std::optional<IoError> TryClose(CodeSite where = CodeSite::Here());
   // Hands the open descriptor to a library that reads the file itself and closes it; this File is closed.
   int Release();
 
  private:
   friend class ReplacingFile;
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  std::optional<IoError> Open(const std::string& path, Mode mode, const std::source_location& where);
+  std::optional<IoError> Open(const std::string& path, Mode mode, CodeSite where);
 
   int fd_ = -1;
   std::string path_;

@@ -8,9 +8,9 @@
 
 namespace scv::platform {
 
-uint32_t CodeLocation(const std::source_location& where) {
+uint32_t CodeLocation(CodeSite where) {
   // The base name only, so that the value does not depend on where the sources were built.
-  std::string_view file = where.file_name();
+  std::string_view file = where.file;
   if (auto slash = file.rfind('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : file) {
@@ -18,7 +18,7 @@ uint32_t CodeLocation(const std::source_location& where) {
     hash *= 16777619u;
   }
   uint32_t folded = (hash >> 16) ^ (hash & 0xFFFF);
-  return (folded << 16) | (where.line() & 0xFFFF);
+  return (folded << 16) | (where.line & 0xFFFF);
 }
 
 int DosErrorFromErrno(int err, IoDirection direction) {
@@ -48,7 +48,7 @@ int DosErrorFromErrno(int err, IoDirection direction) {
   }
 }
 
-IoError ErrnoError(int err, IoDirection direction, const std::string& what, const std::source_location& where) {
+IoError ErrnoError(int err, IoDirection direction, const std::string& what, CodeSite where) {
   return IoError(DosErrorFromErrno(err, direction), what + ": " + std::strerror(err), CodeLocation(where));
 }
 
@@ -95,7 +95,7 @@ void Raise(ProgramExit exit) {
 }
 #endif
 
-void RaiseErrno(int err, IoDirection direction, const std::string& what, const std::source_location& where) {
+void RaiseErrno(int err, IoDirection direction, const std::string& what, CodeSite where) {
   Raise(ErrnoError(err, direction, what, where));
 }
 

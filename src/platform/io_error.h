@@ -3,13 +3,24 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 
 namespace scv::platform {
 
+// Where a failing step is in the code: the source file and line of the call, filled in where the default
+// argument CodeSite::Here() stands. Not std::source_location: that keeps, for every place that can fail, a
+// record with the function's whole signature and a relocation for each of its pointers, in every viewer
+// image.
+struct CodeSite {
+  static constexpr CodeSite Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return CodeSite{file, line};
+  }
+  const char* file;
+  unsigned line;
+};
+
 // A stable code location: a hash of the source file's name in the high 16 bits, the line in the low 16.
-uint32_t CodeLocation(const std::source_location& where = std::source_location::current());
+uint32_t CodeLocation(CodeSite where = CodeSite::Here());
 
 // An error that ends the program through the exit handler (code 1..255, location of the failing step),
 // raised through Raise below. A plain std::exception with its text beside it: std::runtime_error would
@@ -35,8 +46,7 @@ enum class IoDirection { kRead, kWrite, kOther };
 int DosErrorFromErrno(int err, IoDirection direction);
 
 // The IoError for errno `err` (what: the operation and the path, for logs and tests).
-IoError ErrnoError(int err, IoDirection direction, const std::string& what,
-                   const std::source_location& where = std::source_location::current());
+IoError ErrnoError(int err, IoDirection direction, const std::string& what, CodeSite where = CodeSite::Here());
 
 // The run time's own failures as the exit report numbers them: memory that cannot be had (203, "Heap
 // overflow error") and a fault of the program itself (14, a number without a text of its own).
@@ -62,7 +72,7 @@ class ProgramExit {
 [[noreturn]] void Raise(ProgramExit exit);
 // Raise(ErrnoError(...)).
 [[noreturn]] void RaiseErrno(int err, IoDirection direction, const std::string& what,
-                             const std::source_location& where = std::source_location::current());
+                             CodeSite where = CodeSite::Here());
 
 // What ended a program before its body returned, as its top level reports it: an IoError's code and
 // location, or a ProgramExit's code.

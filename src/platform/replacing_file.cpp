@@ -261,45 +261,40 @@ void UseNamedTemporaryFiles(bool named) {
   g_unnamed_allowed = !named;
 }
 
-IoError ReplacingFile::Failed(int err, const char* operation, const std::source_location& where) const {
+IoError ReplacingFile::Failed(int err, const char* operation, CodeSite where) const {
   return ErrnoError(err, IoDirection::kWrite, std::string(operation) + " " + name_, where);
 }
 
-ReplacingFile::ReplacingFile(std::string path, int mode_bits, const std::source_location& where)
-    : mode_bits_(mode_bits) {
+ReplacingFile::ReplacingFile(std::string path, int mode_bits, CodeSite where) : mode_bits_(mode_bits) {
   if (std::optional<IoError> failure = Make(path, where)) Raise(*failure);
 }
 
-ReplacingFile::ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure,
-                             const std::source_location& where)
+ReplacingFile::ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure, CodeSite where)
     : mode_bits_(mode_bits) {
   failure = Make(path, where);
 }
 
-ReplacingFile::ReplacingFile(std::string path, KeepModeBits, std::optional<IoError>& failure,
-                             const std::source_location& where)
+ReplacingFile::ReplacingFile(std::string path, KeepModeBits, std::optional<IoError>& failure, CodeSite where)
     : mode_bits_(0644), keep_bits_(true) {
   failure = Make(path, where);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, const std::source_location& where)
+ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, CodeSite where)
     : mode_bits_(0666), keep_bits_(true) {
   if (std::optional<IoError> failure = MakeKeepingOldFile(path, where)) Raise(*failure);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, const EntryIdentity& opened,
-                             const std::source_location& where)
+ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, const EntryIdentity& opened, CodeSite where)
     : mode_bits_(0666), keep_bits_(true), opened_(opened), still_opened_(&ReplacingFile::StillOpened) {
   if (std::optional<IoError> failure = MakeKeepingOldFile(path, where)) Raise(*failure);
 }
 
-ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, std::optional<IoError>& failure,
-                             const std::source_location& where)
+ReplacingFile::ReplacingFile(const std::string& path, KeepOldFile, std::optional<IoError>& failure, CodeSite where)
     : mode_bits_(0666), keep_bits_(true) {
   failure = MakeKeepingOldFile(path, where);
 }
 
-std::optional<IoError> ReplacingFile::StillOpened(const std::source_location& where) const {
+std::optional<IoError> ReplacingFile::StillOpened(CodeSite where) const {
   std::optional<std::string> changed = ChangedSinceOpened(name_, opened_);
   // The file written in place is held open: it must be the one opened, whatever the name says now.
   struct stat st;
@@ -310,8 +305,7 @@ std::optional<IoError> ReplacingFile::StillOpened(const std::source_location& wh
   return IoError(5, *changed, CodeLocation(where));
 }
 
-std::optional<IoError> ReplacingFile::Look(const std::string& path, struct stat& old,
-                                           const std::source_location& where) {
+std::optional<IoError> ReplacingFile::Look(const std::string& path, struct stat& old, CodeSite where) {
   name_ = path;
   const std::string given = CreationDisk(path);
   const std::optional<std::string> target = LinkTarget(given);
@@ -330,13 +324,13 @@ std::optional<IoError> ReplacingFile::Look(const std::string& path, struct stat&
   return std::nullopt;
 }
 
-std::optional<IoError> ReplacingFile::Make(const std::string& path, const std::source_location& where) {
+std::optional<IoError> ReplacingFile::Make(const std::string& path, CodeSite where) {
   struct stat old;
   if (std::optional<IoError> failure = Look(path, old, where)) return failure;
   return MakeNew(path, where);
 }
 
-std::optional<IoError> ReplacingFile::MakeKeepingOldFile(const std::string& path, const std::source_location& where) {
+std::optional<IoError> ReplacingFile::MakeKeepingOldFile(const std::string& path, CodeSite where) {
   struct stat old;
   if (std::optional<IoError> failure = Look(path, old, where)) return failure;
   if (!old_exists_) return MakeNew(path, where);
@@ -355,7 +349,7 @@ std::optional<IoError> ReplacingFile::MakeKeepingOldFile(const std::string& path
   return std::nullopt;
 }
 
-std::optional<IoError> ReplacingFile::MakeNew(const std::string& path, const std::source_location& where) {
+std::optional<IoError> ReplacingFile::MakeNew(const std::string& path, CodeSite where) {
   const std::string prefix = DirectoryPrefix(path_);
   if (UnnamedFilesPossible()) {
     const int fd = ::open(DirectoryOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -390,7 +384,7 @@ std::optional<IoError> ReplacingFile::MakeNew(const std::string& path, const std
   return std::nullopt;
 }
 
-std::optional<IoError> ReplacingFile::MakeInPlace(const std::string& path, const std::source_location& where) {
+std::optional<IoError> ReplacingFile::MakeInPlace(const std::string& path, CodeSite where) {
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return Failed(errno, "open", where);
   struct stat st;
@@ -430,15 +424,15 @@ ReplacingFile::~ReplacingFile() {
   if (!committed_) Discard();
 }
 
-void ReplacingFile::Commit(const std::source_location& where) {
+void ReplacingFile::Commit(CodeSite where) {
   if (std::optional<IoError> failure = TryCommit(where)) Raise(*failure);
 }
 
-std::optional<IoError> ReplacingFile::TryCommit(const std::source_location& where) {
+std::optional<IoError> ReplacingFile::TryCommit(CodeSite where) {
   return Place(true, where);
 }
 
-std::optional<IoError> ReplacingFile::TryCommitNew(const std::source_location& where) {
+std::optional<IoError> ReplacingFile::TryCommitNew(CodeSite where) {
   return Place(false, where);
 }
 
@@ -455,13 +449,13 @@ bool RenameNoReplace(const char* from, const char* to) {
   return true;
 }
 
-IoError FileExistsError(const std::string& path, const std::source_location& where) {
+IoError FileExistsError(const std::string& path, CodeSite where) {
   return IoError(80, "rename " + path + ": file exists", CodeLocation(where));
 }
 
 }  // namespace
 
-std::optional<IoError> ReplacingFile::Place(bool replace, const std::source_location& where) {
+std::optional<IoError> ReplacingFile::Place(bool replace, CodeSite where) {
   if (way_ == Way::kNone) return IoError(6, "commit " + name_ + ": nothing to commit", CodeLocation(where));
   if (still_opened_ != nullptr) {
     if (std::optional<IoError> refusal = (this->*still_opened_)(where)) return refusal;
@@ -478,7 +472,7 @@ std::optional<IoError> ReplacingFile::Place(bool replace, const std::source_loca
   return std::nullopt;
 }
 
-std::optional<IoError> ReplacingFile::WriteInPlace(const std::source_location& where) {
+std::optional<IoError> ReplacingFile::WriteInPlace(CodeSite where) {
   struct stat old;
   const off_t size = ::lseek(file_.fd_, 0, SEEK_END);
   if (size < 0 || ::fstat(target_fd_, &old) != 0) return Failed(errno, "write", where);
@@ -520,7 +514,7 @@ std::optional<IoError> ReplacingFile::WriteInPlace(const std::source_location& w
   return std::nullopt;
 }
 
-std::optional<IoError> ReplacingFile::PlaceNew(bool replace, const std::source_location& where) {
+std::optional<IoError> ReplacingFile::PlaceNew(bool replace, CodeSite where) {
   const int fd = file_.fd_;
   // On the disk before it takes the old file's place: a power cut after the rename must not find an
   // empty file under the name.

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "platform/files.h"
@@ -69,58 +68,53 @@ class ReplacingFile {
   using KeepOldFile = platform::KeepOldFile;
   struct KeepModeBits {};
 
-  explicit ReplacingFile(std::string path, int mode_bits = 0644,
-                         const std::source_location& where = std::source_location::current());
+  explicit ReplacingFile(std::string path, int mode_bits = 0644, CodeSite where = CodeSite::Here());
   // The same, a failure to make the new file told in `failure` rather than raised (nothing is open then).
-  ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure,
-                const std::source_location& where = std::source_location::current());
+  ReplacingFile(std::string path, int mode_bits, std::optional<IoError>& failure, CodeSite where = CodeSite::Here());
   // The same for a copy that takes an old file's place: the new file has the old one's permission bits
   // as they are (0644 less the umask where there is none).
-  ReplacingFile(std::string path, KeepModeBits, std::optional<IoError>& failure,
-                const std::source_location& where = std::source_location::current());
+  ReplacingFile(std::string path, KeepModeBits, std::optional<IoError>& failure, CodeSite where = CodeSite::Here());
   // Replaces a file the way an editor saves one, keeping what the file is: the new file takes the old
   // one's permission bits, owner and group. Where a new file cannot keep them (another owner, a group
   // the user is not in), would leave a hard link with the old text, or cannot be made (a directory the
   // user may not write), the old file is written in place instead: its room is reserved first, so a
   // full disk leaves the old bytes whole, and the bytes are flushed before Commit returns. A file that
   // is not there yet is made 0666 less the umask.
-  ReplacingFile(const std::string& path, KeepOldFile,
-                const std::source_location& where = std::source_location::current());
+  ReplacingFile(const std::string& path, KeepOldFile, CodeSite where = CodeSite::Here());
   // The same, holding the name to the file opened under it: where ChangedSinceOpened finds a link or
   // another file there, now or at Commit, nothing is written and the failure is error 5.
-  ReplacingFile(const std::string& path, KeepOldFile, const EntryIdentity& opened,
-                const std::source_location& where = std::source_location::current());
+  ReplacingFile(const std::string& path, KeepOldFile, const EntryIdentity& opened, CodeSite where = CodeSite::Here());
   // The editor's form, a failure told in `failure` rather than raised (nothing is open then).
   ReplacingFile(const std::string& path, KeepOldFile, std::optional<IoError>& failure,
-                const std::source_location& where = std::source_location::current());
+                CodeSite where = CodeSite::Here());
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   File& file() { return file_; }
-  void Commit(const std::source_location& where = std::source_location::current());
-  std::optional<IoError> TryCommit(const std::source_location& where = std::source_location::current());
+  void Commit(CodeSite where = CodeSite::Here());
+  std::optional<IoError> TryCommit(CodeSite where = CodeSite::Here());
   // Commit for a file that must not replace anything: where an entry has the name already (made
   // meanwhile, or a dangling link), it stays as it is and the failure is error 80, "file exists".
-  std::optional<IoError> TryCommitNew(const std::source_location& where = std::source_location::current());
+  std::optional<IoError> TryCommitNew(CodeSite where = CodeSite::Here());
   // After Commit: what the name now stands for, to hold the next save to.
   const EntryIdentity& identity() const { return identity_; }
 
  private:
   enum class Way { kNone, kUnnamed, kNamed, kInPlace };
-  using Step = std::optional<IoError> (ReplacingFile::*)(const std::source_location& where);
-  using Check = std::optional<IoError> (ReplacingFile::*)(const std::source_location& where) const;
-  std::optional<IoError> Look(const std::string& path, struct stat& old, const std::source_location& where);
-  std::optional<IoError> Make(const std::string& path, const std::source_location& where);
-  std::optional<IoError> MakeKeepingOldFile(const std::string& path, const std::source_location& where);
-  std::optional<IoError> MakeNew(const std::string& path, const std::source_location& where);
-  std::optional<IoError> MakeInPlace(const std::string& path, const std::source_location& where);
-  std::optional<IoError> Place(bool replace, const std::source_location& where);
-  std::optional<IoError> PlaceNew(bool replace, const std::source_location& where);
-  std::optional<IoError> WriteInPlace(const std::source_location& where);
-  std::optional<IoError> StillOpened(const std::source_location& where) const;
+  using Step = std::optional<IoError> (ReplacingFile::*)(CodeSite where);
+  using Check = std::optional<IoError> (ReplacingFile::*)(CodeSite where) const;
+  std::optional<IoError> Look(const std::string& path, struct stat& old, CodeSite where);
+  std::optional<IoError> Make(const std::string& path, CodeSite where);
+  std::optional<IoError> MakeKeepingOldFile(const std::string& path, CodeSite where);
+  std::optional<IoError> MakeNew(const std::string& path, CodeSite where);
+  std::optional<IoError> MakeInPlace(const std::string& path, CodeSite where);
+  std::optional<IoError> Place(bool replace, CodeSite where);
+  std::optional<IoError> PlaceNew(bool replace, CodeSite where);
+  std::optional<IoError> WriteInPlace(CodeSite where);
+  std::optional<IoError> StillOpened(CodeSite where) const;
   void Discard();
-  IoError Failed(int err, const char* operation, const std::source_location& where) const;
+  IoError Failed(int err, const char* operation, CodeSite where) const;
 
   // A write past the file-size limit then fails like one on a full disk, instead of ending the program.
   IgnoredSignal file_size_signal_{SIGXFSZ};

@@ -70,11 +70,13 @@ size_t ReadEntry(const char* dir, size_t dir_len, const std::string& name, uint8
 
 // Emulators found everywhere whose descriptions a machine may lack (they come in an optional package):
 // all speak xterm's sequences with its colours, erase in the current background and have the cursor styles.
+// The names in one string, each ended by a NUL and the last by two: in a table of pointers, each would
+// cost the viewer images a relocation.
 bool IsKnownEmulator(std::string_view term) {
-  constexpr std::string_view kFamilies[] = {"xterm", "alacritty", "kitty", "foot",    "wezterm", "contour",
-                                            "st-",   "vte",       "gnome", "konsole", "iterm",   "ghostty"};
-  for (std::string_view family : kFamilies)
-    if (term.substr(0, family.size()) == family) return true;
+  constexpr char kFamilies[] =
+      "xterm\0alacritty\0kitty\0foot\0wezterm\0contour\0st-\0vte\0gnome\0konsole\0iterm\0ghostty\0";
+  for (const char* family = kFamilies; *family != '\0'; family += std::strlen(family) + 1)
+    if (term.starts_with(family)) return true;
   return false;
 }
 

@@ -129,6 +129,7 @@ struct DriverFile {
   std::string path;
 };
 DriverFile FindDriverFile(const VoiceDevices& devices, const std::string& bare) {
+  if (!kWithDriver) return {};  // its flags are never set then; said here so that its paths stay out
   if (devices.first_driver) {
     if (std::string path = FindFile(bare, ".unc"); !path.empty()) return {true, path};
   }
@@ -160,8 +161,8 @@ void VoicePlayer::PlayVoice(Console& con, const std::string& text) {
   if (devices_.card) {
     if (std::string path = FindCardFile(bare); !path.empty()) return PlayOnCard(con, path);
   }
-  if (devices_.first_driver && !FindFile(bare, ".unc").empty()) return PlayOnDriver(con, true, bare);
-  if (devices_.second_driver && !FindFile(bare, ".ula").empty()) return PlayOnDriver(con, false, bare);
+  if (kWithDriver && devices_.first_driver && !FindFile(bare, ".unc").empty()) return PlayOnDriver(con, true, bare);
+  if (kWithDriver && devices_.second_driver && !FindFile(bare, ".ula").empty()) return PlayOnDriver(con, false, bare);
   if (devices_.speaker && !FindFile(bare, ".voi").empty()) PlaySpeakerVoice(con, bare);
 }
 
