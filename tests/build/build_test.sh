@@ -34,12 +34,12 @@ fi
 
 # 3. The viewer images, which every executable text file carries, run on glibc 2.17 or newer and stay
 #    small: the plain one at most 96 KB, the HyperText one (which also plays its entries' sounds) at
-#    most 128 KB. They import no symbol of a version above GLIBC_2.17, have no packed relative
+#    most 112 KB. They import no symbol of a version above GLIBC_2.17, have no packed relative
 #    relocations (which need 2.36), and need glibc's own libraries alone (what they open at run time
 #    does not show here). The sanitizer build links the ordinary libraries into them instead.
 glibc_own='^(libc\.so\.6|libdl\.so\.2|libpthread\.so\.0|libm\.so\.6|librt\.so\.1|ld-linux-x86-64\.so\.2)$'
 if ! grep -q '^SCV_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
-  for image in scvview-plain:98304 scvview-hyper:131072; do
+  for image in scvview-plain:98304 scvview-hyper:114688; do
     name=${image%%:*} limit=${image##*:} file="$build/bin/${image%%:*}"
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     [ -n "$needed" ] || fail "$name names no library: the check reads nothing"
