@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,9 +68,27 @@ uint64_t LargestFreeBlockOf(const MemoryFacts& facts) {
   return most;
 }
 
+namespace {
+
+// What the system has available. MemAvailable is the kernel's own estimate, but composing /proc/meminfo
+// costs more than the viewer's whole start may: where the free memory that one sysinfo call reports is
+// ample, that figure stands for it (what is free is available, and every check here asks for far less).
+std::optional<uint64_t> Available() {
+  constexpr uint64_t kAmple = 256ull << 20;
+  struct sysinfo info {};
+  if (::sysinfo(&info) == 0) {
+    const uint64_t unit = info.mem_unit != 0 ? info.mem_unit : 1;
+    const uint64_t free = std::min<uint64_t>(info.freeram, kMost / unit) * unit;
+    if (free >= kAmple) return free;
+  }
+  return ParseMemAvailable(ReadProcFile("/proc/meminfo"));
+}
+
+}  // namespace
+
 uint64_t LargestFreeBlock() {
   MemoryFacts facts;
-  facts.available = ParseMemAvailable(ReadProcFile("/proc/meminfo"));
+  facts.available = Available();
   facts.as_limit = Limit(RLIMIT_AS);
   facts.data_limit = Limit(RLIMIT_DATA);
   if (facts.as_limit || facts.data_limit) {

@@ -1,13 +1,14 @@
 #include "platform/terminfo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace scv::platform {
 namespace {
@@ -48,24 +49,40 @@ class Reader {
 constexpr size_t kMaxEntryBytes = 32 * 1024;
 
 // Reads the entry `name` (as dir/x/name, or dir/78/name where names are kept by the letter's hex
-// code) into `buffer`; its length, or 0 when there is none.
-size_t ReadEntry(const char* dir, size_t dir_len, const std::string& name, uint8_t* buffer) {
-  char path[4096];
+// code); its bytes, empty when there is none. The paths are put together by hand and the bytes held
+// in a block of the entry's own size: this runs before the viewer's first screen, where the C
+// library's formatting code and a 32 KB block would cost it pages of their own.
+std::vector<uint8_t> ReadEntry(std::string_view dir, const std::string& name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto letter = static_cast<unsigned char>(name[0]);
   for (int hex = 0; hex < 2; ++hex) {
-    const int n =
-        hex ? std::snprintf(path, sizeof path, "%.*s/%02x/%s", static_cast<int>(dir_len), dir,
-                            static_cast<unsigned char>(name[0]), name.c_str())
-            : std::snprintf(path, sizeof path, "%.*s/%c/%s", static_cast<int>(dir_len), dir, name[0], name.c_str());
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) continue;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    std::string path(dir);
+    path += '/';
+    if (hex) {
+      path += kHex[letter >> 4];
+      path += kHex[letter & 15];
+    } else {
+      path += static_cast<char>(letter);
+    }
+    path += '/';
+    path += name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
-    size_t got = 0;
-    for (ssize_t r; got <= kMaxEntryBytes && (r = ::read(fd, buffer + got, kMaxEntryBytes + 1 - got)) > 0;)
-      got += static_cast<size_t>(r);
+    struct stat st {};
+    std::vector<uint8_t> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        static_cast<uint64_t>(st.st_size) <= kMaxEntryBytes) {
+      // One byte more than the size, so that a file that grew since is seen to be larger.
+      bytes.resize(static_cast<size_t>(st.st_size) + 1);
+      size_t got = 0;
+      for (ssize_t r; got < bytes.size() && (r = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+        got += static_cast<size_t>(r);
+      bytes.resize(got <= kMaxEntryBytes ? got : 0);
+    }
     ::close(fd);
-    return got <= kMaxEntryBytes ? got : 0;
+    return bytes;
   }
-  return 0;
+  return {};
 }
 
 // Emulators found everywhere whose descriptions a machine may lack (they come in an optional package):
@@ -166,30 +183,27 @@ std::optional<TerminalTraits> LookUpTerminal(const std::string& term) {
   const char* terminfo = std::getenv("TERMINFO");
   const char* home = std::getenv("HOME");
   const char* dirs = std::getenv("TERMINFO_DIRS");
-  char home_dir[4096];
-  if (home != nullptr && *home) std::snprintf(home_dir, sizeof home_dir, "%s/.terminfo", home);
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kMaxEntryBytes + 1]);
-  size_t got = 0;
+  std::vector<uint8_t> entry;
   // Looks in each directory of a colon-separated list (all of it one directory when `single`).
-  auto search = [&](const char* list, bool single) {
-    for (const char* at = list; got == 0;) {
-      const char* colon = single ? nullptr : std::strchr(at, ':');
-      const size_t len = colon != nullptr ? static_cast<size_t>(colon - at) : std::strlen(at);
-      if (len > 0) got = ReadEntry(at, len, term, buffer.get());
-      if (colon == nullptr) return;
-      at = colon + 1;
+  auto search = [&](std::string_view list, bool single) {
+    while (entry.empty()) {
+      const size_t colon = single ? std::string_view::npos : list.find(':');
+      const std::string_view dir = list.substr(0, colon);
+      if (!dir.empty()) entry = ReadEntry(dir, term);
+      if (colon == std::string_view::npos) return;
+      list.remove_prefix(colon + 1);
     }
   };
   if (terminfo != nullptr && *terminfo) search(terminfo, true);
-  if (got == 0 && home != nullptr && *home) search(home_dir, true);
-  if (got == 0 && dirs != nullptr && *dirs) {
+  if (entry.empty() && home != nullptr && *home) search(std::string(home) + "/.terminfo", true);
+  if (entry.empty() && dirs != nullptr && *dirs) {
     search(dirs, false);
     // An empty member of the list stands for the system's places.
-    if (got == 0 && (*dirs == ':' || std::strstr(dirs, "::") != nullptr || dirs[std::strlen(dirs) - 1] == ':'))
+    if (entry.empty() && (*dirs == ':' || std::strstr(dirs, "::") != nullptr || dirs[std::strlen(dirs) - 1] == ':'))
       search(kSystem, false);
   }
-  if (got == 0) search(kSystem, false);
-  if (got > 0) return ParseTerminfo(std::span(buffer.get(), got));
+  if (entry.empty()) search(kSystem, false);
+  if (!entry.empty()) return ParseTerminfo(entry);
   if (IsKnownEmulator(term)) {
     TerminalTraits t;
     t.colors = 256;
