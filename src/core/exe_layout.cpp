@@ -56,8 +56,9 @@ namespace {
 // a pipe writes it), setting up its pages costs more than copying them, set up by the mapping call or
 // not; it gains only where the file lies in larger runs; and its pages would count towards the memory
 // the program takes. Nor do more threads: reading one file on two of them was slower here than on one.
+constexpr int64_t kLargeFile = 1 << 20;
+
 uint32_t CrcOfPrefix(platform::File& f, int64_t length) {
-  constexpr int64_t kLargeFile = 1 << 20;
   if (length < kLargeFile) {
     platform::FileView view(f, 0, static_cast<size_t>(length));
     if (view.data() != nullptr || length == 0) return Crc32(0, view.data(), view.size());
@@ -342,20 +343,49 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
   return c;
 }
 
+namespace {
+
+// Whether a document's stream lies inside a file of `size` bytes, before its trailer.
+bool StreamInside(const DocEntry& entry, int64_t size) {
+  return entry.length <= kMaxStreamBytes &&
+         static_cast<int64_t>(entry.offset) + entry.length <= size - kTrailerSize;
+}
+
+// Checks a file; where it is small enough to be mapped whole for the check, the mapping that passed
+// goes to `kept` (where asked for).
+bool CheckFile(platform::File& file, std::unique_ptr<platform::FileView>* kept) {
+  const int64_t size = file.Size();
+  if (size >= kTrailerSize && size < kLargeFile) {
+    auto view = std::make_unique<platform::FileView>(file, 0, static_cast<size_t>(size));
+    if (const uint8_t* bytes = view->data()) {
+      const uint8_t* trailer = bytes + size - kTrailerSize;
+      const bool passed = trailer[0] == kTrailerMarker &&
+                          Crc32(0, bytes, static_cast<size_t>(size - kTrailerSize)) == GetU32(trailer + 1);
+      if (passed && kept != nullptr) *kept = std::move(view);
+      return passed;
+    }
+  }
+  const std::optional<uint32_t> stored = StoredCrc(file, size);
+  return stored && CrcOfPrefix(file, size - kTrailerSize) == *stored;
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, const DocEntry& entry) {
-  const int64_t content_end = file.Size() - kTrailerSize;
-  if (entry.length > kMaxStreamBytes || static_cast<int64_t>(entry.offset) + entry.length > content_end)
-    return std::nullopt;
+  if (!StreamInside(entry, file.Size())) return std::nullopt;
   std::vector<uint8_t> stream(entry.length);
   file.Seek(entry.offset);
   file.ReadExact(stream.data(), stream.size());
   return stream;
 }
 
+std::optional<std::span<const uint8_t>> DocumentStreamIn(std::span<const uint8_t> whole, const DocEntry& entry) {
+  if (!StreamInside(entry, static_cast<int64_t>(whole.size()))) return std::nullopt;
+  return whole.subspan(entry.offset, entry.length);
+}
+
 bool CheckIntegrity(platform::File& file) {
-  const int64_t size = file.Size();
-  const std::optional<uint32_t> stored = StoredCrc(file, size);
-  return stored && CrcOfPrefix(file, size - kTrailerSize) == *stored;
+  return CheckFile(file, nullptr);
 }
 
 bool CheckIntegrity(const std::string& path) {
@@ -370,11 +400,15 @@ IntegrityCheck::IntegrityCheck(std::string path) : path_(std::move(path)) {
 
 bool IntegrityCheck::Passed() {
   if (!file_.is_open()) return CheckIntegrity(path_);  // raises what opening it raises
-  return CheckIntegrity(file_);
+  return CheckFile(file_, &contents_);
 }
 
 platform::File IntegrityCheck::TakeFile() {
   return std::move(file_);
+}
+
+std::unique_ptr<platform::FileView> IntegrityCheck::TakeContents() {
+  return std::move(contents_);
 }
 
 }  // namespace scv::core

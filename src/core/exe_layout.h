@@ -104,6 +104,8 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
                                            std::string* error = nullptr);
 // Reads one document's stream (at most 50000 bytes, inside the file); nothing when it lies outside.
 std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, const DocEntry& entry);
+// The same stream where it lies in `whole`, the whole file's bytes.
+std::optional<std::span<const uint8_t>> DocumentStreamIn(std::span<const uint8_t> whole, const DocEntry& entry);
 
 // CRC-32 of the file's bytes before its last 5; true when the file ends in 156 and that value.
 bool CheckIntegrity(const std::string& path);
@@ -121,10 +123,15 @@ class IntegrityCheck {
   // The file that was checked, still open, for the program to read on; not open where the check had to
   // open it again.
   platform::File TakeFile();
+  // The whole file as it passed, where it was small enough to be checked mapped (else nothing): the
+  // viewer takes its first document from these pages, already in place, rather than reading it into
+  // new ones before its first screen.
+  std::unique_ptr<platform::FileView> TakeContents();
 
  private:
   std::string path_;
   platform::File file_;  // not open where opening failed: Passed tries again, and raises
+  std::unique_ptr<platform::FileView> contents_;
 };
 // The 5 trailer bytes for contents whose CRC-32 is crc.
 std::array<uint8_t, kTrailerSize> MakeTrailer(uint32_t crc);

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/ascii.h"
@@ -210,7 +212,19 @@ std::string ProgramForm(const std::string& name, const std::string& disk) {
   return disk == NameToDisk(name) ? name : NameFromDisk(disk);
 }
 
+// The name the program was started by, made absolute with its links resolved, is the file that
+// /proc/self/exe names, found by a few lookups: the first look into a new process's /proc entry costs
+// tens of microseconds, and the viewer asks before its first screen. A program started through a
+// descriptor, or by a name that no longer resolves, asks /proc.
 std::string OwnExePath() {
+  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started != nullptr && std::strncmp(started, "/dev/fd/", 8) != 0 && std::strncmp(started, "/proc/", 6) != 0) {
+    if (char* real = ::realpath(started, nullptr)) {
+      std::string path = NameFromDisk(real);
+      std::free(real);
+      return path;
+    }
+  }
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n < 0) RaiseErrno(errno, IoDirection::kRead, "/proc/self/exe");

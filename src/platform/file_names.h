@@ -68,7 +68,7 @@ std::optional<std::string> StateDirectory();
 // Where that folder is, without making it: to look for what may be there.
 std::optional<std::string> StateDirectoryPath();
 
-// The running program's own file (/proc/self/exe).
+// The running program's own file (the one /proc/self/exe names).
 std::string OwnExePath();
 
 // Whether a file of this name could be made, found by making one exclusively and erasing it at once, so

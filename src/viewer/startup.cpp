@@ -29,9 +29,15 @@ bool EnoughMemory(uint64_t largest_free_block) {
 }
 
 void OpenDocument(Console& con, Variant variant, File& own_file, const core::DocEntry& entry,
-                  const BrowserActions& actions) {
+                  const BrowserActions& actions, std::unique_ptr<FileView> contents) {
   auto lines = std::make_unique<core::LineBuffer>();
-  std::optional<std::vector<uint8_t>> stream = core::ReadDocumentStream(own_file, entry);
+  std::optional<std::vector<uint8_t>> read;
+  std::optional<std::span<const uint8_t>> stream;
+  if (contents) {
+    stream = core::DocumentStreamIn({contents->data(), contents->size()}, entry);
+  } else if ((read = core::ReadDocumentStream(own_file, entry))) {
+    stream = *read;
+  }
   if (!stream) {
     dialogs::ErrorBox(con, kDamagedFile);
     return;
@@ -41,7 +47,10 @@ void OpenDocument(Console& con, Variant variant, File& own_file, const core::Doc
   core::LineExpander expander(stream->data(), stream->size(), entry.table, *lines);
   Document doc{*lines, core::CountLines(stream->data(), stream->size(), entry.table), SettingsOf(entry)};
   expander.ExpandTo(kDocumentRows);
-  TextBrowser(con, variant, doc, actions).Run([&] { doc.line_count = expander.ExpandAll(); });
+  TextBrowser(con, variant, doc, actions).Run([&] {
+    doc.line_count = expander.ExpandAll();
+    contents.reset();
+  });
 }
 
 namespace {
@@ -73,6 +82,7 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   }
 
   File own = integrity.TakeFile();
+  std::unique_ptr<FileView> checked = integrity.TakeContents();
   if (!own.is_open()) own = File(own_path, File::Mode::kRead);
   const bool hyper = setup.variant == Variant::kHyperText;
   const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
@@ -90,8 +100,9 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   }
 
   if (contents->doc_count == 1) {
-    OpenDocument(con, setup.variant, own, contents->docs.front(), actions);
+    OpenDocument(con, setup.variant, own, contents->docs.front(), actions, std::move(checked));
   } else {
+    checked.reset();
     DocumentMenu(con, contents->menu, contents->docs,
                  [&](const core::DocEntry& entry) { OpenDocument(con, setup.variant, own, entry, actions); });
   }

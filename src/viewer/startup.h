@@ -36,9 +36,10 @@ bool EnoughMemory(uint64_t largest_free_block);
 using dialogs::ProgramBaseName;
 
 // Shows one document of the own file until the reader leaves it. A stream that does not lie inside the
-// file is refused with the damaged-file message.
+// file is refused with the damaged-file message. Given the file's checked contents, the document is
+// taken from them, and they are let go once it is all in the line buffer.
 void OpenDocument(Console& con, Variant variant, platform::File& own_file, const core::DocEntry& entry,
-                  const BrowserActions& actions);
+                  const BrowserActions& actions, std::unique_ptr<platform::FileView> contents = nullptr);
 
 // Runs the whole viewer and returns its exit code (platform/exit_codes.h): 0 for every orderly end, and
 // the codes of a failed integrity check, too little memory and a damaged file. I/O errors on the own
