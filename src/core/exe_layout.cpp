@@ -347,8 +347,7 @@ namespace {
 
 // Whether a document's stream lies inside a file of `size` bytes, before its trailer.
 bool StreamInside(const DocEntry& entry, int64_t size) {
-  return entry.length <= kMaxStreamBytes &&
-         static_cast<int64_t>(entry.offset) + entry.length <= size - kTrailerSize;
+  return entry.length <= kMaxStreamBytes && static_cast<int64_t>(entry.offset) + entry.length <= size - kTrailerSize;
 }
 
 // Checks a file; where it is small enough to be mapped whole for the check, the mapping that passed

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/io_error.h"
-
 #include "core/text_lines.h"
+#include "platform/io_error.h"
 
 namespace scv::core {
 
