@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 
 #include "platform/files.h"
 #include "platform/io_error.h"
@@ -343,15 +345,29 @@ TEST_F(ExeLayoutTest, StreamReaderAndIntegrity) {
   auto bytes = ReadFileBytes(dir.Path("A.EXE"));
   platform::File f(dir.Path("A.EXE"), platform::File::Mode::kRead);
   DocEntry e = DecodeDocEntry(&bytes[1]);
-  EXPECT_TRUE(ReadDocumentStream(f, e));
+  // The check that passed hands over the file's bytes, from which a stream is taken as from the file.
+  IntegrityCheck check(dir.Path("A.EXE"));
+  ASSERT_TRUE(check.Passed());
+  const std::unique_ptr<platform::FileView> contents = check.TakeContents();
+  ASSERT_NE(contents, nullptr);
+  const std::span<const uint8_t> whole(contents->data(), contents->size());
+  EXPECT_TRUE(std::equal(whole.begin(), whole.end(), bytes.begin(), bytes.end()));
+  const auto read = ReadDocumentStream(f, e);
+  const auto taken = DocumentStreamIn(whole, e);
+  ASSERT_TRUE(read && taken);
+  EXPECT_TRUE(std::equal(taken->begin(), taken->end(), read->begin(), read->end()));
   e.length = static_cast<uint16_t>(e.length + 1);  // would reach into the trailer
   EXPECT_FALSE(ReadDocumentStream(f, e));
+  EXPECT_FALSE(DocumentStreamIn(whole, e));
 
   EXPECT_TRUE(CheckIntegrity(dir.Path("A.EXE")));
   for (size_t at : {size_t{0}, bytes.size() / 2, bytes.size() - 5, bytes.size() - 1}) {
     auto damaged = bytes;
     damaged[at] ^= 0x40;
     EXPECT_FALSE(CheckIntegrity(dir.Write("D.EXE", damaged))) << at;
+    IntegrityCheck refused(dir.Path("D.EXE"));
+    EXPECT_FALSE(refused.Passed()) << at;
+    EXPECT_EQ(refused.TakeContents(), nullptr) << at;
   }
   EXPECT_FALSE(CheckIntegrity(dir.Write("T.EXE", "abc")));
   EXPECT_EQ(MakeTrailer(0x12345678), (std::array<uint8_t, 5>{156, 0x78, 0x56, 0x34, 0x12}));
@@ -365,7 +381,9 @@ TEST_F(ExeLayoutTest, LargeFileIsCheckedWhole) {
   const auto trailer = MakeTrailer(static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   EXPECT_TRUE(CheckIntegrity(dir.Write("BIG.EXE", bytes)));
-  EXPECT_TRUE(IntegrityCheck(dir.Path("BIG.EXE")).Passed());
+  IntegrityCheck big(dir.Path("BIG.EXE"));
+  EXPECT_TRUE(big.Passed());
+  EXPECT_EQ(big.TakeContents(), nullptr);  // read through a buffer, not mapped
   for (size_t at :
        {size_t{1}, size_t{256 << 10}, size_t{2'250'000}, size_t{4'500'001}, size_t{8'999'999}, bytes.size() - 5}) {
     auto damaged = bytes;

@@ -135,6 +135,7 @@ TEST(LoadTextFile, ZeroFillsTheBuffer) {
 
 TEST(LineBuffer, SetLineKeepsAtMost81) {
   auto buffer = std::make_unique<LineBuffer>();
+  for (int n : {1, 400, 790}) EXPECT_EQ(buffer->Line(n), "") << n;
   buffer->SetLine(790, std::string(100, 'z'));
   EXPECT_EQ(buffer->Line(790), std::string(81, 'z'));
   buffer->SetLine(1, "");

@@ -156,3 +156,8 @@ TEST_F(FileNamesTest, ADirectoryCacheFindsWhatALookupFinds) {
 
 }  // namespace
 }  // namespace scv::platform
+
+// The own file found by the name the program was started by is the one the system ran.
+TEST(OwnExePath, IsTheFileTheSystemRan) {
+  EXPECT_EQ(scv::platform::OwnExePath(), std::filesystem::read_symlink("/proc/self/exe").string());
+}
