@@ -1,37 +1,11 @@
 #include "core/line_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "core/text_lines.h"
-#include "platform/io_error.h"
 
 namespace scv::core {
-
-namespace {
-
-constexpr size_t kBufferBytes = static_cast<size_t>(kMaxLines) * kSlotSize;
-
-uint8_t* ZeroedPages() {
-  void* at = ::mmap(nullptr, kBufferBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (at == MAP_FAILED) platform::Raise(platform::OutOfMemory());
-  return static_cast<uint8_t*>(at);
-}
-
-}  // namespace
-
-LineBuffer::LineBuffer() : bytes_(ZeroedPages()) {}
-
-LineBuffer::~LineBuffer() {
-  ::munmap(bytes_, kBufferBytes);
-}
-
-void LineBuffer::Clear() {
-  // Handing the pages back empties them as well as filling them would, and leaves them untouched.
-  if (::madvise(bytes_, kBufferBytes, MADV_DONTNEED) != 0) std::memset(bytes_, 0, kBufferBytes);
-}
 
 void LineBuffer::SetLine(int n, std::string_view text) {
   if (n < 1 || n > kMaxLines) return;

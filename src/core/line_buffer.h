@@ -2,6 +2,7 @@
 // characters. The owner keeps the line count beside it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,14 +19,6 @@ inline constexpr uint8_t kLineEndMark = 234;
 
 class LineBuffer {
  public:
-  // The 790 slots, all empty. They lie in pages of their own that the system hands out zeroed and
-  // only when first written: a short document, or the first screen of a long one, touches a page or
-  // two of the 64 KB rather than clearing them all before anything is shown.
-  LineBuffer();
-  ~LineBuffer();
-  LineBuffer(const LineBuffer&) = delete;
-  LineBuffer& operator=(const LineBuffer&) = delete;
-
   // Lines are numbered from 1.
   std::string_view Line(int n) const {
     const uint8_t* slot = Slot(n);
@@ -33,12 +26,12 @@ class LineBuffer {
   }
   // Stores at most 81 characters.
   void SetLine(int n, std::string_view text);
-  void Clear();
-  const uint8_t* Slot(int n) const { return bytes_ + static_cast<size_t>(n - 1) * kSlotSize; }
-  uint8_t* Slot(int n) { return bytes_ + static_cast<size_t>(n - 1) * kSlotSize; }
+  void Clear() { bytes_.fill(0); }
+  const uint8_t* Slot(int n) const { return bytes_.data() + static_cast<size_t>(n - 1) * kSlotSize; }
+  uint8_t* Slot(int n) { return bytes_.data() + static_cast<size_t>(n - 1) * kSlotSize; }
 
  private:
-  uint8_t* bytes_;
+  std::array<uint8_t, kMaxLines * kSlotSize> bytes_{};
 };
 
 // Text files are read as DocumentReader reads them: a UTF-8 file is taken as the code page 437 text it

@@ -28,9 +28,24 @@ bool EnoughMemory(uint64_t largest_free_block) {
   return largest_free_block > 39999 && largest_free_block > 62999;
 }
 
+namespace {
+
+// The lines of the document open. The first document's lie in pages that nothing has touched yet,
+// zeroed by the system as the program's own uninitialised data: its first screen writes a page or two
+// of the 64 KB before it is shown, rather than all of them cleared. A later document clears them.
+core::LineBuffer& DocumentLines() {
+  static core::LineBuffer lines;
+  static bool used = false;
+  if (used) lines.Clear();
+  used = true;
+  return lines;
+}
+
+}  // namespace
+
 void OpenDocument(Console& con, Variant variant, File& own_file, const core::DocEntry& entry,
                   const BrowserActions& actions, std::unique_ptr<FileView> contents) {
-  auto lines = std::make_unique<core::LineBuffer>();
+  core::LineBuffer& lines = DocumentLines();
   std::optional<std::vector<uint8_t>> read;
   std::optional<std::span<const uint8_t>> stream;
   if (contents) {
@@ -44,8 +59,8 @@ void OpenDocument(Console& con, Variant variant, File& own_file, const core::Doc
   }
   // The first screen's lines are expanded first and shown; the rest before the first key is handled,
   // so that searching, Goto and End find the whole document.
-  core::LineExpander expander(stream->data(), stream->size(), entry.table, *lines);
-  Document doc{*lines, core::CountLines(stream->data(), stream->size(), entry.table), SettingsOf(entry)};
+  core::LineExpander expander(stream->data(), stream->size(), entry.table, lines);
+  Document doc{lines, core::CountLines(stream->data(), stream->size(), entry.table), SettingsOf(entry)};
   expander.ExpandTo(kDocumentRows);
   TextBrowser(con, variant, doc, actions).Run([&] {
     doc.line_count = expander.ExpandAll();
