@@ -68,13 +68,21 @@ const std::vector<Doc>& Documents() {
   return docs;
 }
 
+// The lines go where the viewer puts them: into a buffer of the program's own uninitialised data, not a
+// heap block beside the streams (which, by an accident of addresses that the viewer never meets, was a
+// fifth slower here).
+LineBuffer& ViewerLines() {
+  static LineBuffer lines;
+  return lines;
+}
+
 void BM_ExpandFresh(benchmark::State& state) {
   const auto& docs = Documents();
   if (docs.size() < 16) {
     state.SkipWithError("fewer than 16 real documents found");
     return;
   }
-  auto out = std::make_unique<LineBuffer>();
+  LineBuffer* out = &ViewerLines();
   size_t i = 0, text = 0, stream = 0;
   for (auto _ : state) {
     const Doc& d = docs[i++ % docs.size()];
@@ -112,7 +120,7 @@ BENCHMARK(BM_CompressFresh);
 // The first screen's lines, as the viewer expands them before it shows the first screen.
 void BM_CountAndExpandFirstScreen(benchmark::State& state) {
   const auto& docs = Documents();
-  auto out = std::make_unique<LineBuffer>();
+  LineBuffer* out = &ViewerLines();
   size_t i = 0;
   for (auto _ : state) {
     const Doc& d = docs[i++ % docs.size()];
