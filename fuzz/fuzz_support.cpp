@@ -1,6 +1,5 @@
 #include "fuzz_support.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,26 +12,6 @@
 #include "platform/io_error.h"
 
 namespace scv::fuzz {
-
-ScratchFile::ScratchFile() {
-  fd_ = ::memfd_create("scv-fuzz", MFD_CLOEXEC);
-  if (fd_ < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "memfd_create");
-  path_ = "/proc/self/fd/" + std::to_string(fd_);
-}
-
-ScratchFile::~ScratchFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void ScratchFile::Set(std::span<const uint8_t> bytes) {
-  if (::ftruncate(fd_, 0) != 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "truncate " + path_);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (w < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "write " + path_);
-    done += static_cast<size_t>(w);
-  }
-}
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "scv-fuzz-XXXXXX").string();

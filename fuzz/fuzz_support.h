@@ -9,23 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace scv::fuzz {
 
-// An in-memory file (memfd) with a path that platform::File can open.
-class ScratchFile {
- public:
-  ScratchFile();
-  ~ScratchFile();
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  // Replaces the contents.
-  void Set(std::span<const uint8_t> bytes);
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
+// An in-memory file with a path that platform::File can open.
+using ScratchFile = platform::MemoryFile;
 
 // A directory of its own under the system's temporary directory, made once per process and emptied by
 // Clear; the process works in it from the first call on, so that relative names never reach anything

@@ -1,6 +1,5 @@
 #include "cli/commands.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,27 +116,9 @@ void Diagnostics::Out(const std::string& line) {
 
 namespace {
 
-// A file in memory only, that nothing else can name and that goes with the program however it ends: the
-// standard input read whole, or what is to go to the standard output. The compilers open it by its name
-// under /proc, as they open every file by name.
-class MemoryFile {
- public:
-  MemoryFile() : fd_(::memfd_create("scvc", MFD_CLOEXEC)) {
-    if (fd_ < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "create -");
-    path_ = "/proc/self/fd/" + std::to_string(fd_);
-  }
-  ~MemoryFile() { ::close(fd_); }
-  MemoryFile(const MemoryFile&) = delete;
-  MemoryFile& operator=(const MemoryFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_;
-  std::string path_;
-};
-
-// The standard input read whole into `file`, which messages then call "-".
-const std::string& ReadStandardInput(MemoryFile& file, Diagnostics& d) {
+// The standard input read whole into `file` (in memory only, as is what is to go to the standard output:
+// the compilers open them by name, as they open every file), which messages then call "-".
+const std::string& ReadStandardInput(platform::MemoryFile& file, Diagnostics& d) {
   platform::File f(file.path(), platform::File::Mode::kReadWrite);
   std::vector<char> chunk(64 * 1024);
   while (const size_t got = d.Input(chunk.data(), chunk.size())) f.Write(chunk.data(), got);
@@ -185,7 +166,7 @@ int WriteChecked(const Invocation& inv, Diagnostics& d, const std::string& exe_n
     return 0;
   }
   // The file goes to the standard output whole or not at all; the result line would go into it.
-  MemoryFile memory;
+  platform::MemoryFile memory;
   d.Name(memory.path(), "-");
   platform::File out(memory.path(), platform::File::Mode::kReadWrite);
   if (!compile::WriteExecutableTextFile(out, exe_name, state, viewers, d.Report(), progress)) return 1;
@@ -228,7 +209,7 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
   compile::SingleCompileSettings s;
   s.exe_name = inv.output;
   s.text_name = inv.inputs[0];
-  std::optional<MemoryFile> standard_input;
+  std::optional<platform::MemoryFile> standard_input;
   if (s.text_name == "-") s.text_name = ReadStandardInput(standard_input.emplace(), d);
   s.allow_printing = inv.allow_printing ? "Y" : "N";
   s.colors = {inv.colors[0], inv.colors[1], inv.colors[2], inv.colors[3]};
@@ -241,7 +222,7 @@ int One(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& view
 int List(const Invocation& inv, Diagnostics& d, const compile::ViewerSource& viewers) {
   if (!OwnFileIntact(viewers, d)) return 1;
   std::string list = inv.inputs[0];
-  std::optional<MemoryFile> standard_input;
+  std::optional<platform::MemoryFile> standard_input;
   if (list == "-") list = ReadStandardInput(standard_input.emplace(), d);
   compile::MenuSettings m;
   m.exe_name = inv.output;

@@ -1,10 +1,6 @@
 #include "core/file_check.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -395,26 +391,10 @@ std::optional<ExeTextShape> IdentifyExeText(platform::File& file, std::string* e
 
 FileVerdict VerifyBytes(Bytes b) {
   // Checked as a file, by the same reads and the same integrity check as one on disk.
-  const int fd = ::memfd_create("scv-check", MFD_CLOEXEC);
-  if (fd < 0) platform::RaiseErrno(errno, platform::IoDirection::kWrite, "memfd_create");
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  std::optional<platform::IoError> failure;
-  for (size_t done = 0; done < b.size() && !failure;) {
-    const ssize_t w = ::pwrite(fd, b.data() + done, b.size() - done, static_cast<off_t>(done));
-    if (w <= 0) {
-      failure = platform::ErrnoError(w < 0 ? errno : ENOSPC, platform::IoDirection::kWrite, "write " + path);
-    } else {
-      done += static_cast<size_t>(w);
-    }
-  }
-  if (!failure) {
-    platform::File file(path, platform::File::Mode::kRead, failure);
-    ::close(fd);
-    if (!failure) return Verify(Source(file));
-  } else {
-    ::close(fd);
-  }
-  platform::Raise(*failure);
+  platform::MemoryFile memory;
+  memory.Set(b);
+  platform::File file(memory.path(), platform::File::Mode::kRead);
+  return Verify(Source(file));
 }
 
 FileVerdict VerifyFile(const std::string& path) {

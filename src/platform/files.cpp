@@ -4,9 +4,11 @@
 #include <sys/auxv.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/file_names.h"
 
@@ -198,6 +200,35 @@ int File::Release() {
   const int fd = fd_;
   fd_ = -1;
   return fd;
+}
+
+int CreateMemoryFile() {
+  // Through the system call itself: the C library's wrapper is newer than the oldest one the viewer
+  // images run on.
+#ifdef SYS_memfd_create
+  const int fd = static_cast<int>(::syscall(SYS_memfd_create, "scv", 1u /* MFD_CLOEXEC */));
+  if (fd >= 0 || errno != ENOSYS) return fd;
+#endif
+  const char* tmp = std::getenv("TMPDIR");
+  return ::open(tmp != nullptr && *tmp == '/' ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+MemoryFile::MemoryFile() : fd_(CreateMemoryFile()) {
+  if (fd_ < 0) RaiseErrno(errno, IoDirection::kWrite, "create a file in memory");
+  path_ = "/proc/self/fd/" + std::to_string(fd_);
+}
+
+MemoryFile::~MemoryFile() {
+  ::close(fd_);
+}
+
+void MemoryFile::Set(std::span<const uint8_t> bytes) {
+  if (::ftruncate(fd_, 0) != 0) RaiseErrno(errno, IoDirection::kWrite, "truncate " + path_);
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t w = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (w <= 0) RaiseErrno(w < 0 ? errno : ENOSPC, IoDirection::kWrite, "write " + path_);
+    done += static_cast<size_t>(w);
+  }
 }
 
 }  // namespace scv::platform

@@ -97,4 +97,25 @@ class FileView {
   size_t size_ = 0;
 };
 
+// The descriptor of a new file that lives in memory only and goes with its descriptor (memfd; an
+// unnamed temporary file where the kernel has none), or -1 with errno.
+int CreateMemoryFile();
+
+// Such a file under a name that File opens (/proc/self/fd/N): bytes to be read as a file is, or a file
+// written whole before it is passed on. Raises IoError where none can be made.
+class MemoryFile {
+ public:
+  MemoryFile();
+  ~MemoryFile();
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  const std::string& path() const { return path_; }
+  // Replaces what it holds; a failure raises IoError.
+  void Set(std::span<const uint8_t> bytes);
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 }  // namespace scv::platform

@@ -165,16 +165,6 @@ std::optional<std::string> LinkTarget(std::string disk) {
   return std::nullopt;
 }
 
-// A file kept in memory only: what is to be written over an old file in place, until all of it is there.
-int MemoryFile() {
-#ifdef SYS_memfd_create
-  const int fd = static_cast<int>(::syscall(SYS_memfd_create, "scv-save", 1u /* MFD_CLOEXEC */));
-  if (fd >= 0 || errno != ENOSYS) return fd;
-#endif
-  const char* tmp = std::getenv("TMPDIR");
-  return ::open(tmp != nullptr && *tmp == '/' ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
 // A flush the file system cannot do is none to wait for.
 bool FlushFailed(int result) {
   return result != 0 && errno != EINVAL && errno != ENOSYS && errno != EROFS;
@@ -393,7 +383,8 @@ std::optional<IoError> ReplacingFile::MakeInPlace(const std::string& path, CodeS
     return NotAFileError(path, where);
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  const int buffer = MemoryFile();
+  // What is to be written over the old file in place is kept in memory until all of it is there.
+  const int buffer = CreateMemoryFile();
   if (buffer < 0) {
     const int err = errno;
     ::close(fd);
