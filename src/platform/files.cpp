@@ -127,8 +127,10 @@ FileView::FileView(const File& file, int64_t offset, size_t length) {
   if (length == 0 || offset < 0) return;
   // The page size as the kernel hands it to every program at its start (OwnExePath reads that vector
   // too): sysconf would be one more page of the C library to fault in before the viewer's first screen.
-  static const int64_t page =
-      ::getauxval(AT_PAGESZ) != 0 ? static_cast<int64_t>(::getauxval(AT_PAGESZ)) : ::sysconf(_SC_PAGESIZE);
+  static const int64_t page = [] {
+    const unsigned long given = ::getauxval(AT_PAGESZ);
+    return given != 0 ? static_cast<int64_t>(given) : static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+  }();
   const int64_t start = offset / page * page;
   map_size_ = length + static_cast<size_t>(offset - start);
   map_ = ::mmap(nullptr, map_size_, PROT_READ, MAP_PRIVATE, file.fd_, static_cast<off_t>(start));

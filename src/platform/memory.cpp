@@ -42,6 +42,20 @@ uint64_t Left(uint64_t limit, uint64_t used) {
   return limit > used ? limit - used : 0;
 }
 
+// What the system has available. MemAvailable is the kernel's own estimate, but composing /proc/meminfo
+// costs more than the viewer's whole start may: where the free memory that one sysinfo call reports is
+// ample, that figure stands for it (what is free is available, and every check here asks for far less).
+std::optional<uint64_t> Available() {
+  constexpr uint64_t kAmple = 256ull << 20;
+  struct sysinfo info {};
+  if (::sysinfo(&info) == 0) {
+    const uint64_t unit = info.mem_unit != 0 ? info.mem_unit : 1;
+    const uint64_t free = std::min<uint64_t>(info.freeram, kMost / unit) * unit;
+    if (free >= kAmple) return free;
+  }
+  return ParseMemAvailable(ReadProcFile("/proc/meminfo"));
+}
+
 }  // namespace
 
 std::optional<uint64_t> ParseMemAvailable(std::string_view meminfo) {
@@ -67,24 +81,6 @@ uint64_t LargestFreeBlockOf(const MemoryFacts& facts) {
   if (facts.data_limit) most = std::min(most, Left(*facts.data_limit, facts.data_used));
   return most;
 }
-
-namespace {
-
-// What the system has available. MemAvailable is the kernel's own estimate, but composing /proc/meminfo
-// costs more than the viewer's whole start may: where the free memory that one sysinfo call reports is
-// ample, that figure stands for it (what is free is available, and every check here asks for far less).
-std::optional<uint64_t> Available() {
-  constexpr uint64_t kAmple = 256ull << 20;
-  struct sysinfo info {};
-  if (::sysinfo(&info) == 0) {
-    const uint64_t unit = info.mem_unit != 0 ? info.mem_unit : 1;
-    const uint64_t free = std::min<uint64_t>(info.freeram, kMost / unit) * unit;
-    if (free >= kAmple) return free;
-  }
-  return ParseMemAvailable(ReadProcFile("/proc/meminfo"));
-}
-
-}  // namespace
 
 uint64_t LargestFreeBlock() {
   MemoryFacts facts;
