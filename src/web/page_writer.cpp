@@ -1,10 +1,9 @@
 #include "web/page_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "core/crc32.h"
 #include "core/exe_layout.h"
 #include "core/file_check.h"
 #include "core/hypertext_database.h"
@@ -169,8 +168,7 @@ std::optional<std::string> MakePage(const PageInput& input, std::string* error) 
   if (!shape) return refuse("it is not an executable text file");
 
   const std::vector<uint8_t> carried = CarriedBytes(input, shape->own_image_length);
-  const uint32_t check =
-      static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), carried.data(), static_cast<uInt>(carried.size())));
+  const uint32_t check = core::Crc32(0, carried.data(), carried.size());
   const size_t documents = input.exe.size() - core::kTrailerSize - shape->own_image_length;
 
   std::string page;
