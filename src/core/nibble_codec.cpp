@@ -121,6 +121,8 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
 LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines)
     : next_(data), end_(data + length), out_(out), max_lines_(std::clamp(max_lines, 0, kMaxLines)) {
   line_ = max_lines_ > 0 ? out_.Slot(1) : scratch_;
+  static_assert(kBetween % 64 != kHighHeld % 64 && kHighHeld % 64 != kEscaped % 64 && kEscaped % 64 <= 48 &&
+                kHighHeld >= kBetween + 256 && kEscaped >= kHighHeld + 256);
   auto step = [](uint32_t first, uint32_t second, uint32_t count, uint32_t held = 0) {
     const bool end = (count >= 1 && first == kLineEndMark) || (count >= 2 && second == kLineEndMark);
     return Step{static_cast<uint16_t>(first | second << 8), static_cast<uint8_t>(count | (end ? kMaybeEnd : 0)),
@@ -130,11 +132,15 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
     const uint32_t hi = b >> 4, lo = b & 15;
     const bool low_escapes = lo == kEscapeNibble;
     const uint32_t low_char = low_escapes ? 0 : table[lo];
-    step_[b] = hi == kEscapeNibble ? step(0, 0, 0, lo << 4) : step(table[hi], low_char, low_escapes ? 1 : 2);
-    step_[256 + b] = step(hi, low_char, low_escapes ? 1 : 2);
-    if (hi == (kLineEndMark & 15)) step_[256 + b].count |= kMaybeEnd;
-    step_[512 + b] = step(b, 0, 1);
-    escapes_[b] = static_cast<uint8_t>((hi == kEscapeNibble ? 2 : 0) | (low_escapes ? 4 : 0));
+    step_[kBetween + b] = hi == kEscapeNibble ? step(0, 0, 0, lo << 4) : step(table[hi], low_char, low_escapes ? 1 : 2);
+    step_[kHighHeld + b] = step(hi, low_char, low_escapes ? 1 : 2);
+    if (hi == (kLineEndMark & 15)) step_[kHighHeld + b].count |= kMaybeEnd;
+    step_[kEscaped + b] = step(b, 0, 1);
+    // From state 0 a high escape holds its low nibble (1) and a low one escapes the next byte (2);
+    // from 1 only a low escape counts; from 2 the byte was the character.
+    const uint64_t from_between = hi == kEscapeNibble ? kHighHeld : low_escapes ? kEscaped : kBetween;
+    const uint64_t from_held = low_escapes ? kEscaped : kBetween;
+    next_state_[b] = from_between << (kBetween % 64) | from_held << (kHighHeld % 64) | uint64_t{kBetween} << (kEscaped % 64);
   }
 }
 
@@ -156,12 +162,8 @@ inline void LineExpander::Emit(uint8_t c) {
 }
 
 int LineExpander::ExpandTo(int lines) {
-  // The state after a byte, by the state before it and whether its high (2) and low (4) nibbles are
-  // the escape nibble, two bits per case: from 0 a high escape holds (1) and a low one escapes the
-  // next byte (2); from 1 only a low escape counts; from 2 the byte was the character.
-  constexpr size_t kNext = 0x64 | 0xA0 << 8;
   const Step* const steps = step_.data();
-  const uint8_t* const escapes = escapes_.data();
+  const uint64_t* const next_state = next_state_.data();
   const uint8_t* const end = end_;
   // Counted up to 0 from below, so that one instruction both steps and tests.
   ptrdiff_t i = next_ - end;
@@ -171,20 +173,22 @@ int LineExpander::ExpandTo(int lines) {
   size_t len = static_cast<size_t>(len_);
   while (i < 0) {
     const size_t b = end[i++];
-    const Step& e = steps[state << 8 | b];
-    state = kNext >> (state * 8 + escapes[b]) & 3;
+    const Step& e = steps[state + b];
+    state = static_cast<uint16_t>(next_state[b] >> (state % 64));
     const uint32_t chars = e.chars | held;
-    const uint32_t count = e.count;
     held = e.held;
-    if (count < kMaybeEnd && len < kMaxSlotChars - 1) [[likely]] {
+    // A possible end mark makes the count at least kMaybeEnd, so one test covers it and a line near
+    // full (the two bytes stored must stay inside the slot).
+    const size_t grown = len + e.count;
+    if (grown < kMaxSlotChars) [[likely]] {
       const uint16_t two = static_cast<uint16_t>(chars);
       std::memcpy(chars_at + len, &two, 2);
-      len += count;
+      len = grown;
       continue;
     }
     // A line may end, or this one is full: character by character.
     len_ = static_cast<int>(len);
-    const uint32_t n = count & ~kMaybeEnd;
+    const uint32_t n = e.count & ~kMaybeEnd;
     if (n >= 1) Emit(static_cast<uint8_t>(chars));
     if (n >= 2) Emit(static_cast<uint8_t>(chars >> 8));
     chars_at = line_ + 1;

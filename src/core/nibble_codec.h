@@ -56,9 +56,13 @@ class LineExpander {
   int count_ = 0;
   uint8_t* line_;  // the slot being filled, or scratch_ once max_lines lines are stored
   int len_ = 0;
-  // 0: between characters; 1: the next byte's high nibble ends an escaped character whose high half
-  // is held_; 2: the next byte is an escaped character.
-  uint32_t state_ = 0;
+  // Three states: between characters; the next byte's high nibble ends an escaped character whose
+  // high half is held_; the next byte is an escaped character. Each is held as where its steps begin
+  // in step_, and these places are chosen so that, taken modulo 64, they are also the bit at which a
+  // byte's next_state_ holds the state that follows it: the chain from one byte to the next is then
+  // one shift and one move.
+  static constexpr uint32_t kBetween = 0, kHighHeld = 256 + 16, kEscaped = 512 + 32;
+  uint32_t state_ = kBetween;
   uint32_t held_ = 0;
   // What a byte gives in a state: its characters (the first in the low half), how many (with
   // kMaybeEnd when one may be the end mark: then they are taken one by one), and the high half of an
@@ -69,8 +73,8 @@ class LineExpander {
     uint8_t held;
   };
   static constexpr uint8_t kMaybeEnd = 0x80;
-  std::array<Step, 3 * 256> step_;    // per state, then per byte
-  std::array<uint8_t, 256> escapes_;  // per byte: 2 when its high nibble escapes, 4 when its low one does
+  std::array<Step, kEscaped + 256> step_;  // per state, then per byte
+  std::array<uint64_t, 256> next_state_;   // per byte, 16 bits per state
   uint8_t scratch_[kSlotSize];
 };
 
