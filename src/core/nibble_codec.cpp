@@ -178,9 +178,9 @@ int LineExpander::ExpandTo(int lines) {
     const uint32_t chars = e.chars | held;
     held = e.held;
     // A possible end mark makes the count at least kMaybeEnd, so one test covers it and a line near
-    // full (the two bytes stored must stay inside the slot).
+    // full: the two bytes stored must stay inside the slot, also for a byte that gives no character.
     const size_t grown = len + e.count;
-    if (grown < kMaxSlotChars) [[likely]] {
+    if (grown < kMaxSlotChars - 1) [[likely]] {
       const uint16_t two = static_cast<uint16_t>(chars);
       std::memcpy(chars_at + len, &two, 2);
       len = grown;

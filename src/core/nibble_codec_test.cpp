@@ -160,6 +160,13 @@ TEST(ExpandLines, BoundsOfATrustedStream) {
   wide.push_back(0x1F);
   ASSERT_EQ(ExpandLines(wide.data(), wide.size(), table, *out), 1);
   EXPECT_EQ(out->Line(1), std::string(81, 'a'));
+  // An escape that begins as a line reaches its 81st character writes nothing past that line's slot.
+  std::vector<uint8_t> full(40, 0x00);  // 80 characters
+  full.insert(full.end(), {0xF4, 0x11});  // "A", then two line ends
+  out->SetLine(2, "keep");
+  ASSERT_EQ(ExpandLines(full.data(), full.size(), table, *out, 1), 1);
+  EXPECT_EQ(out->Line(1), std::string(80, 'a') + "A");
+  EXPECT_EQ(out->Line(2), "keep");
   // Characters after the last mark, and a dangling escape, are dropped.
   const uint8_t tail[] = {0x01, 0x00, 0xF7};
   ASSERT_EQ(ExpandLines(tail, sizeof tail, table, *out), 1);
