@@ -140,7 +140,8 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
     // from 1 only a low escape counts; from 2 the byte was the character.
     const uint64_t from_between = hi == kEscapeNibble ? kHighHeld : low_escapes ? kEscaped : kBetween;
     const uint64_t from_held = low_escapes ? kEscaped : kBetween;
-    next_state_[b] = from_between << (kBetween % 64) | from_held << (kHighHeld % 64) | uint64_t{kBetween} << (kEscaped % 64);
+    next_state_[b] =
+        from_between << (kBetween % 64) | from_held << (kHighHeld % 64) | uint64_t{kBetween} << (kEscaped % 64);
   }
 }
 
