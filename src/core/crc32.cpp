@@ -207,14 +207,16 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) uint32_t Fold256(uint32_t crc,
 
 // Each way run on a block that takes it through its instructions: a processor without them, or a system
 // that does not save the 256-bit registers, faults on the first.
+// Not watched by the address sanitizer: a trial left by the fault's jump would leave the guards of its
+// block on the stack.
 volatile uint32_t trial_sink;
 
-void Try256() {
+__attribute__((no_sanitize("address"))) void Try256() {
   const uint8_t zeros[256] = {};
   trial_sink = Fold256(0, zeros, sizeof zeros);
 }
 
-void Try128() {
+__attribute__((no_sanitize("address"))) void Try128() {
   const uint8_t zeros[16] = {};
   trial_sink = Fold128(0, zeros, sizeof zeros);
 }
