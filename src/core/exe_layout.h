@@ -102,6 +102,9 @@ struct ExeTextContents {
 // against the file: a damaged file gives nothing and `error` says why.
 std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_image_length, bool hypertext_variant,
                                            std::string* error = nullptr);
+// The same from `whole`, the whole file's bytes.
+std::optional<ExeTextContents> ReadExeText(std::span<const uint8_t> whole, uint32_t own_image_length,
+                                           bool hypertext_variant, std::string* error = nullptr);
 // Reads one document's stream (at most 50000 bytes, inside the file); nothing when it lies outside.
 std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, const DocEntry& entry);
 // The same stream where it lies in `whole`, the whole file's bytes.
