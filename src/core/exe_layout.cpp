@@ -420,6 +420,9 @@ IntegrityCheck::IntegrityCheck(std::string path) : path_(std::move(path)) {
   file_ = platform::File(path_, platform::File::Mode::kRead, failure);
 }
 
+IntegrityCheck::IntegrityCheck(std::string path, platform::File file)
+    : path_(std::move(path)), file_(std::move(file)) {}
+
 bool IntegrityCheck::Passed() {
   if (!file_.is_open()) return CheckIntegrity(path_);  // raises what opening it raises
   return CheckFile(file_, &contents_);

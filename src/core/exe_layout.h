@@ -120,6 +120,8 @@ bool CheckIntegrity(platform::File& file);
 class IntegrityCheck {
  public:
   explicit IntegrityCheck(std::string path);
+  // The check of a file already opened under that name (where it is not open, as where opening failed).
+  IntegrityCheck(std::string path, platform::File file);
   IntegrityCheck(const IntegrityCheck&) = delete;
   IntegrityCheck& operator=(const IntegrityCheck&) = delete;
   bool Passed();
