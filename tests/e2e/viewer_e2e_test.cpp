@@ -190,6 +190,9 @@ std::string Screen(const PtyScreen& run) {
 // with that library preloaded, noting the preload it was given. That second start puts the reader's
 // environment back: a program run from an entry inherits neither the preload nor the note.
 TEST(ViewerE2E, TheSecondStartOfAnOlderCLibraryLeavesNoTraceInTheEnvironment) {
+#if !SCV_GLIBC_FLOOR_IMAGES
+  GTEST_SKIP() << "the sanitizer build's images are linked without the glibc floor that does this";
+#endif
   struct Case {
     const char* note;  // what the first start noted of the preload it had
     const char* seen;  // LD_PRELOAD and the note, as the program run from the entry finds them
