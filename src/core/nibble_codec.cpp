@@ -1,5 +1,7 @@
 #include "core/nibble_codec.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -118,15 +120,49 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
   return used;
 }
 
+namespace {
+
+// For each eight characters, by the mask of those that are end marks: their places in order (a byte
+// each) and how many there are.
+struct MarkPlaces {
+  std::array<uint64_t, 256> places{};
+  std::array<uint8_t, 256> count{};
+};
+
+constexpr MarkPlaces MakeMarkPlaces() {
+  MarkPlaces m;
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    uint32_t n = 0;
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+      if (mask >> bit & 1) m.places[mask] |= uint64_t{bit} << (8 * n++);
+    }
+    m.count[mask] = static_cast<uint8_t>(n);
+  }
+  return m;
+}
+
+constexpr MarkPlaces kMarkPlaces = MakeMarkPlaces();
+
+// The stream is expanded a chunk at a time into a flat run of characters, end marks included, without
+// a test per byte; the marks are then found sixteen characters at a time and each line is copied into
+// its slot whole. Expanding straight into the slots needs a test per byte for a line's end (or a full
+// slot), and the one that comes true, about once a line, is a branch no predictor learns.
+constexpr size_t kChunkBytes = 256;
+// Before the chunk's characters: the line the last chunk left open (at most a slot's worth, as the
+// rest would be dropped); after them: zeros, so that finding marks and copying a slot's worth never
+// read what this chunk did not write.
+constexpr size_t kLead = 96;
+static_assert(kLead >= kMaxSlotChars && kLead % 16 == 0);
+constexpr size_t kFlatBytes = kLead + 2 * kChunkBytes + kLead;
+
+}  // namespace
+
 LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines)
     : next_(data), end_(data + length), out_(out), max_lines_(std::clamp(max_lines, 0, kMaxLines)) {
-  line_ = max_lines_ > 0 ? out_.Slot(1) : scratch_;
-  static_assert(kBetween % 64 != kHighHeld % 64 && kHighHeld % 64 != kEscaped % 64 && kEscaped % 64 <= 48 &&
-                kHighHeld >= kBetween + 256 && kEscaped >= kHighHeld + 256);
+  static_assert(kBetween % 64 == 0 && kHighHeld % 64 == 32 && kEscaped % 64 >= 48 && kHighHeld >= kBetween + 256 &&
+                kEscaped >= kHighHeld + 256);
   auto step = [](uint32_t first, uint32_t second, uint32_t count, uint32_t held = 0) {
-    const bool end = (count >= 1 && first == kLineEndMark) || (count >= 2 && second == kLineEndMark);
-    return Step{static_cast<uint16_t>(first | second << 8), static_cast<uint8_t>(count | (end ? kMaybeEnd : 0)),
-                static_cast<uint8_t>(held)};
+    return Step{static_cast<uint16_t>(first | second << 8), static_cast<uint8_t>(count), static_cast<uint8_t>(held)};
   };
   for (uint32_t b = 0; b < 256; ++b) {
     const uint32_t hi = b >> 4, lo = b & 15;
@@ -134,72 +170,113 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
     const uint32_t low_char = low_escapes ? 0 : table[lo];
     step_[kBetween + b] = hi == kEscapeNibble ? step(0, 0, 0, lo << 4) : step(table[hi], low_char, low_escapes ? 1 : 2);
     step_[kHighHeld + b] = step(hi, low_char, low_escapes ? 1 : 2);
-    if (hi == (kLineEndMark & 15)) step_[kHighHeld + b].count |= kMaybeEnd;
     step_[kEscaped + b] = step(b, 0, 1);
     // From state 0 a high escape holds its low nibble (1) and a low one escapes the next byte (2);
     // from 1 only a low escape counts; from 2 the byte was the character.
     const uint64_t from_between = hi == kEscapeNibble ? kHighHeld : low_escapes ? kEscaped : kBetween;
     const uint64_t from_held = low_escapes ? kEscaped : kBetween;
-    next_state_[b] = from_between << (kBetween % 64) | from_held << (kHighHeld % 64) | uint64_t{kBetween} << (kEscaped % 64);
-  }
-}
-
-// The line being built is written straight into its slot; once max_lines lines are stored, further
-// characters go to a scratch line that is never kept.
-void LineExpander::NextLine() {
-  line_[0] = static_cast<uint8_t>(len_);
-  len_ = 0;
-  if (count_ < max_lines_) ++count_;
-  line_ = count_ < max_lines_ ? out_.Slot(count_ + 1) : scratch_;
-}
-
-inline void LineExpander::Emit(uint8_t c) {
-  if (c == kLineEndMark) {
-    NextLine();
-  } else if (len_ < kMaxSlotChars) {
-    line_[1 + len_++] = c;
+    next_state_[b] = from_between << (kBetween % 64) | from_held << (kHighHeld % 64);
   }
 }
 
 int LineExpander::ExpandTo(int lines) {
+  if (count_ >= std::min(lines, max_lines_) || next_ == end_) return count_;
+  alignas(16) uint8_t flat[kFlatBytes];
+  // Places in flat of the chunk's end marks; each group of eight characters stores eight.
+  alignas(16) uint16_t marks[2 * kChunkBytes + 8];
+  static_assert(kFlatBytes <= 0xFFFF);
+  std::memcpy(flat + kLead - kMaxSlotChars, tail_, kMaxSlotChars);
+  size_t line_start = kLead - static_cast<size_t>(tail_len_);
   const Step* const steps = step_.data();
   const uint64_t* const next_state = next_state_.data();
-  const uint8_t* const end = end_;
-  // Counted up to 0 from below, so that one instruction both steps and tests.
-  ptrdiff_t i = next_ - end;
-  size_t state = state_;
+  // Only the low 32 bits are the state; the shift reads only its low 6.
+  uint64_t state = state_;
   uint32_t held = held_;
-  uint8_t* chars_at = line_ + 1;
-  size_t len = static_cast<size_t>(len_);
-  while (i < 0) {
-    const size_t b = end[i++];
-    const Step& e = steps[state + b];
-    state = static_cast<uint16_t>(next_state[b] >> (state % 64));
-    const uint32_t chars = e.chars | held;
-    held = e.held;
-    // A possible end mark makes the count at least kMaybeEnd, so one test covers it and a line near
-    // full: the two bytes stored must stay inside the slot, also for a byte that gives no character.
-    const size_t grown = len + e.count;
-    if (grown < kMaxSlotChars - 1) [[likely]] {
-      const uint16_t two = static_cast<uint16_t>(chars);
-      std::memcpy(chars_at + len, &two, 2);
-      len = grown;
-      continue;
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(kLineEndMark));
+  const __m128i zero = _mm_setzero_si128();
+  do {
+    const uint8_t* const stop = next_ + std::min<size_t>(kChunkBytes, static_cast<size_t>(end_ - next_));
+    uint8_t* dst = flat + kLead;
+    const uint8_t* p = next_;
+    auto expand_byte = [&](size_t k) {
+      const uint32_t b = p[k];
+      const Step e = steps[static_cast<uint32_t>(state + b)];
+      state = next_state[b] >> (state % 64);
+      const uint16_t two = static_cast<uint16_t>(e.chars | held);
+      std::memcpy(dst, &two, 2);
+      dst += e.count;
+      held = e.held;
+    };
+    for (; stop - p >= 8; p += 8) {
+#pragma GCC unroll 8
+      for (size_t k = 0; k < 8; ++k) expand_byte(k);
     }
-    // A line may end, or this one is full: character by character.
-    len_ = static_cast<int>(len);
-    const uint32_t n = e.count & ~kMaybeEnd;
-    if (n >= 1) Emit(static_cast<uint8_t>(chars));
-    if (n >= 2) Emit(static_cast<uint8_t>(chars >> 8));
-    chars_at = line_ + 1;
-    len = static_cast<size_t>(len_);
-    if (count_ >= lines) break;
-  }
-  next_ = end + i;
+    for (; p != stop; ++p) expand_byte(0);
+    next_ = stop;
+    const size_t used = static_cast<size_t>(dst - flat);
+    {
+      __m128i* const after = reinterpret_cast<__m128i*>(flat + used);
+      _mm_storeu_si128(after, zero);
+      _mm_storeu_si128(after + 1, zero);
+      _mm_storeu_si128(after + 2, zero);
+      _mm_storeu_si128(after + 3, zero);
+      _mm_storeu_si128(after + 4, zero);
+      _mm_storeu_si128(after + 5, zero);
+    }
+
+    size_t found = 0;
+    __m128i group_at = _mm_set1_epi16(static_cast<int16_t>(kLead));
+    const __m128i eight = _mm_set1_epi16(8);
+    for (size_t at = kLead; at < used; at += 16) {
+      const __m128i chars = _mm_load_si128(reinterpret_cast<const __m128i*>(flat + at));
+      const uint32_t is_mark = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, mark)));
+      auto place = [&](uint32_t half) {
+        const __m128i places =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kMarkPlaces.places[half])), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(marks + found), _mm_add_epi16(places, group_at));
+        found += kMarkPlaces.count[half];
+        group_at = _mm_add_epi16(group_at, eight);
+      };
+      place(is_mark & 255);
+      place(is_mark >> 8);
+    }
+
+    // A line over a slot keeps the slot's worth; the copy of a whole slot's worth stays inside it.
+    const size_t take = std::min(found, static_cast<size_t>(max_lines_ - count_));
+    uint8_t* slot = out_.Slot(count_ + 1);
+    for (size_t k = 0; k < take; ++k, slot += kSlotSize) {
+      const size_t line_end = marks[k];
+      std::memcpy(slot + 1, flat + line_start, kMaxSlotChars);
+      slot[0] = static_cast<uint8_t>(std::min<size_t>(line_end - line_start, kMaxSlotChars));
+      line_start = line_end + 1;
+    }
+    count_ += static_cast<int>(take);
+    if (count_ == max_lines_) {  // the rest of the stream is never stored
+      next_ = end_;
+      break;
+    }
+
+    // The open line moves before the next chunk: its first slot's worth of characters, ending at kLead.
+    const size_t open = std::min<size_t>(used - line_start, kMaxSlotChars);
+    const uint8_t* from = flat + line_start + open - kLead;
+    {  // loaded whole before any store, as the two places may overlap
+      const __m128i* const src = reinterpret_cast<const __m128i*>(from);
+      const __m128i k0 = _mm_loadu_si128(src), k1 = _mm_loadu_si128(src + 1), k2 = _mm_loadu_si128(src + 2),
+                    k3 = _mm_loadu_si128(src + 3), k4 = _mm_loadu_si128(src + 4), k5 = _mm_loadu_si128(src + 5);
+      __m128i* const dst_at = reinterpret_cast<__m128i*>(flat);
+      _mm_store_si128(dst_at, k0);
+      _mm_store_si128(dst_at + 1, k1);
+      _mm_store_si128(dst_at + 2, k2);
+      _mm_store_si128(dst_at + 3, k3);
+      _mm_store_si128(dst_at + 4, k4);
+      _mm_store_si128(dst_at + 5, k5);
+    }
+    line_start = kLead - open;
+  } while (next_ != end_ && count_ < lines);
+  std::memcpy(tail_, flat + kLead - kMaxSlotChars, kMaxSlotChars);
+  tail_len_ = static_cast<int>(kLead - line_start);
   state_ = static_cast<uint32_t>(state);
   held_ = held;
-  line_ = chars_at - 1;
-  len_ = static_cast<int>(len);
   return count_;
 }
 

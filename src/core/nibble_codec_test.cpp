@@ -161,8 +161,9 @@ TEST(ExpandLines, BoundsOfATrustedStream) {
   ASSERT_EQ(ExpandLines(wide.data(), wide.size(), table, *out), 1);
   EXPECT_EQ(out->Line(1), std::string(81, 'a'));
   // An escape that begins as a line reaches its 81st character writes nothing past that line's slot.
-  std::vector<uint8_t> full(40, 0x00);  // 80 characters
-  full.insert(full.end(), {0xF4, 0x11});  // "A", then two line ends
+  std::vector<uint8_t> full(42, 0x00);  // 80 characters,
+  full[40] = 0xF4;                      // "A",
+  full[41] = 0x11;                      // then two line ends
   out->SetLine(2, "keep");
   ASSERT_EQ(ExpandLines(full.data(), full.size(), table, *out, 1), 1);
   EXPECT_EQ(out->Line(1), std::string(80, 'a') + "A");
