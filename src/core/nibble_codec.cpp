@@ -161,22 +161,29 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
     : next_(data), end_(data + length), out_(out), max_lines_(std::clamp(max_lines, 0, kMaxLines)) {
   static_assert(kBetween % 64 == 0 && kHighHeld % 64 == 32 && kEscaped % 64 >= 48 && kHighHeld >= kBetween + 256 &&
                 kEscaped >= kHighHeld + 256);
-  auto step = [](uint32_t first, uint32_t second, uint32_t count, uint32_t held = 0) {
-    return Step{static_cast<uint16_t>(first | second << 8), static_cast<uint8_t>(count), static_cast<uint8_t>(held)};
-  };
-  for (uint32_t b = 0; b < 256; ++b) {
-    const uint32_t hi = b >> 4, lo = b & 15;
-    const bool low_escapes = lo == kEscapeNibble;
-    const uint32_t low_char = low_escapes ? 0 : table[lo];
-    step_[kBetween + b] = hi == kEscapeNibble ? step(0, 0, 0, lo << 4) : step(table[hi], low_char, low_escapes ? 1 : 2);
-    step_[kHighHeld + b] = step(hi, low_char, low_escapes ? 1 : 2);
-    step_[kEscaped + b] = step(b, 0, 1);
-    // From state 0 a high escape holds its low nibble (1) and a low one escapes the next byte (2);
-    // from 1 only a low escape counts; from 2 the byte was the character.
-    const uint64_t from_between = hi == kEscapeNibble ? kHighHeld : low_escapes ? kEscaped : kBetween;
-    const uint64_t from_held = low_escapes ? kEscaped : kBetween;
-    next_state_[b] = from_between << (kBetween % 64) | from_held << (kHighHeld % 64);
+  // Built a row of sixteen at a time (one high nibble), as whole words: this runs before every
+  // document's first screen.
+  constexpr uint32_t kOne = 1u << 16, kTwo = 2u << 16;  // the count of characters
+  uint32_t low[16];                                     // what the low nibble adds: its character, and the count
+  for (uint32_t lo = 0; lo < kEscapeNibble; ++lo) low[lo] = uint32_t{table[lo]} << 8 | kTwo;
+  low[kEscapeNibble] = kOne;
+  for (uint32_t hi = 0; hi < kEscapeNibble; ++hi) {
+    for (uint32_t lo = 0; lo < 16; ++lo) step_[kBetween + hi * 16 + lo] = low[lo] | table[hi];
   }
+  // A high escape: nothing yet, its low nibble held as the escaped character's high half.
+  for (uint32_t lo = 0; lo < 16; ++lo) step_[kBetween + 0xF0 + lo] = lo << 4 << 24;
+  for (uint32_t hi = 0; hi < 16; ++hi) {
+    for (uint32_t lo = 0; lo < 16; ++lo) step_[kHighHeld + hi * 16 + lo] = low[lo] | hi;
+  }
+  for (uint32_t b = 0; b < 256; ++b) step_[kEscaped + b] = b | kOne;
+  // From state 0 a high escape holds its low nibble and a low one escapes the next byte; from the
+  // held state only a low escape counts; from an escaped character, always back to 0.
+  next_state_.fill(0);
+  for (uint32_t hi = 0; hi < kEscapeNibble; ++hi)
+    next_state_[hi * 16 + kEscapeNibble] = kEscaped | uint64_t{kEscaped} << 32;
+  for (uint32_t lo = 0; lo < kEscapeNibble; ++lo) next_state_[0xF0 + lo] = kHighHeld;
+  next_state_[0xFF] = kHighHeld | uint64_t{kEscaped} << 32;
+  static_assert(kHighHeld % 64 == 32);
 }
 
 int LineExpander::ExpandTo(int lines) {
@@ -187,7 +194,7 @@ int LineExpander::ExpandTo(int lines) {
   static_assert(kFlatBytes <= 0xFFFF);
   std::memcpy(flat + kLead - kMaxSlotChars, tail_, kMaxSlotChars);
   size_t line_start = kLead - static_cast<size_t>(tail_len_);
-  const Step* const steps = step_.data();
+  const uint32_t* const steps = step_.data();
   const uint64_t* const next_state = next_state_.data();
   // Only the low 32 bits are the state; the shift reads only its low 6.
   uint64_t state = state_;
@@ -200,12 +207,15 @@ int LineExpander::ExpandTo(int lines) {
     const uint8_t* p = next_;
     auto expand_byte = [&](size_t k) {
       const uint32_t b = p[k];
-      const Step e = steps[static_cast<uint32_t>(state + b)];
+      // Read a byte at a time, a step's parts cost no shifts (the order is the machine's, little-endian).
+      const uint8_t* const e = reinterpret_cast<const uint8_t*>(steps + static_cast<uint32_t>(state + b));
       state = next_state[b] >> (state % 64);
-      const uint16_t two = static_cast<uint16_t>(e.chars | held);
+      uint16_t two;
+      std::memcpy(&two, e, 2);
+      two = static_cast<uint16_t>(two | held);
       std::memcpy(dst, &two, 2);
-      dst += e.count;
-      held = e.held;
+      dst += e[2];
+      held = e[3];
     };
     for (; stop - p >= 8; p += 8) {
 #pragma GCC unroll 8

@@ -64,15 +64,11 @@ class LineExpander {
   static constexpr uint32_t kBetween = 0, kHighHeld = 256 + 32, kEscaped = 512 + 48;
   uint32_t state_ = kBetween;
   uint32_t held_ = 0;
-  // What a byte gives in a state: its characters (the first in the low half), how many, and the high
-  // half of an escaped character it leaves held for the next byte.
-  struct Step {
-    uint16_t chars;
-    uint8_t count;
-    uint8_t held;
-  };
-  std::array<Step, kEscaped + 256> step_;  // per state, then per byte
-  std::array<uint64_t, 256> next_state_;   // per byte, a field per state
+  // What a byte gives in a state, as a word: its characters (the first in bits 0-7, the second in
+  // 8-15), how many (bits 16-23), and the high half of an escaped character it leaves held for the
+  // next byte (bits 24-31).
+  std::array<uint32_t, kEscaped + 256> step_;  // per state, then per byte
+  std::array<uint64_t, 256> next_state_;       // per byte, a field per state
 };
 
 }  // namespace scv::core
