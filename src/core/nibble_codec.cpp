@@ -122,27 +122,6 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
 
 namespace {
 
-// For each eight characters, by the mask of those that are end marks: their places in order (a byte
-// each) and how many there are.
-struct MarkPlaces {
-  std::array<uint64_t, 256> places{};
-  std::array<uint8_t, 256> count{};
-};
-
-constexpr MarkPlaces MakeMarkPlaces() {
-  MarkPlaces m;
-  for (uint32_t mask = 0; mask < 256; ++mask) {
-    uint32_t n = 0;
-    for (uint32_t bit = 0; bit < 8; ++bit) {
-      if (mask >> bit & 1) m.places[mask] |= uint64_t{bit} << (8 * n++);
-    }
-    m.count[mask] = static_cast<uint8_t>(n);
-  }
-  return m;
-}
-
-constexpr MarkPlaces kMarkPlaces = MakeMarkPlaces();
-
 // The stream is expanded a chunk at a time into a flat run of characters, end marks included, without
 // a test per byte; the marks are then found sixteen characters at a time and each line is copied into
 // its slot whole. Expanding straight into the slots needs a test per byte for a line's end (or a full
@@ -152,8 +131,24 @@ constexpr size_t kChunkBytes = 256;
 // rest would be dropped); after them: zeros, so that finding marks and copying a slot's worth never
 // read what this chunk did not write.
 constexpr size_t kLead = 96;
-static_assert(kLead >= kMaxSlotChars && kLead % 16 == 0);
+static_assert(kLead >= kMaxSlotChars && kLead % 32 == 0);
 constexpr size_t kFlatBytes = kLead + 2 * kChunkBytes + kLead;
+
+// A slot's worth of characters, in sixteen-byte moves (the last overlapping the one before): the viewer
+// is built for size, where a copy of a size known in advance would otherwise be a string instruction
+// slow to start.
+[[gnu::always_inline]] inline void CopySlotsWorth(uint8_t* to, const uint8_t* from) {
+  static_assert(kMaxSlotChars > 64 && kMaxSlotChars <= 80 + 16);
+  const __m128i* const src = reinterpret_cast<const __m128i*>(from);
+  __m128i* const dst = reinterpret_cast<__m128i*>(to);
+  _mm_storeu_si128(dst, _mm_loadu_si128(src));
+  _mm_storeu_si128(dst + 1, _mm_loadu_si128(src + 1));
+  _mm_storeu_si128(dst + 2, _mm_loadu_si128(src + 2));
+  _mm_storeu_si128(dst + 3, _mm_loadu_si128(src + 3));
+  _mm_storeu_si128(dst + 4, _mm_loadu_si128(src + 4));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kMaxSlotChars - 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kMaxSlotChars - 16)));
+}
 
 }  // namespace
 
@@ -189,10 +184,10 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
 int LineExpander::ExpandTo(int lines) {
   if (count_ >= std::min(lines, max_lines_) || next_ == end_) return count_;
   alignas(16) uint8_t flat[kFlatBytes];
-  // Places in flat of the chunk's end marks; each group of eight characters stores eight.
-  alignas(16) uint16_t marks[2 * kChunkBytes + 8];
+  // Places in flat of the chunk's end marks, and room for one not counted.
+  uint16_t marks[2 * kChunkBytes + 1];
   static_assert(kFlatBytes <= 0xFFFF);
-  std::memcpy(flat + kLead - kMaxSlotChars, tail_, kMaxSlotChars);
+  CopySlotsWorth(flat + kLead - kMaxSlotChars, tail_);
   size_t line_start = kLead - static_cast<size_t>(tail_len_);
   const uint32_t* const steps = step_.data();
   const uint64_t* const next_state = next_state_.data();
@@ -205,7 +200,7 @@ int LineExpander::ExpandTo(int lines) {
     const uint8_t* const stop = next_ + std::min<size_t>(kChunkBytes, static_cast<size_t>(end_ - next_));
     uint8_t* dst = flat + kLead;
     const uint8_t* p = next_;
-    auto expand_byte = [&](size_t k) {
+    auto expand_byte = [&](size_t k) __attribute__((always_inline)) {
       const uint32_t b = p[k];
       // Read a byte at a time, a step's parts cost no shifts (the order is the machine's, little-endian).
       const uint8_t* const e = reinterpret_cast<const uint8_t*>(steps + static_cast<uint32_t>(state + b));
@@ -234,21 +229,22 @@ int LineExpander::ExpandTo(int lines) {
       _mm_storeu_si128(after + 5, zero);
     }
 
+    // The marks' places, 32 characters at a time: two are taken without a branch, as more in so
+    // few characters (short lines, a run of empty ones) are rare enough for the branch to be learnt.
     size_t found = 0;
-    __m128i group_at = _mm_set1_epi16(static_cast<int16_t>(kLead));
-    const __m128i eight = _mm_set1_epi16(8);
-    for (size_t at = kLead; at < used; at += 16) {
-      const __m128i chars = _mm_load_si128(reinterpret_cast<const __m128i*>(flat + at));
-      const uint32_t is_mark = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, mark)));
-      auto place = [&](uint32_t half) {
-        const __m128i places =
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kMarkPlaces.places[half])), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(marks + found), _mm_add_epi16(places, group_at));
-        found += kMarkPlaces.count[half];
-        group_at = _mm_add_epi16(group_at, eight);
-      };
-      place(is_mark & 255);
-      place(is_mark >> 8);
+    for (size_t at = kLead; at < used; at += 32) {
+      const __m128i* const group = reinterpret_cast<const __m128i*>(flat + at);
+      uint64_t is_mark = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), mark))) |
+                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group + 1), mark)))
+                             << 16;
+      for (int k = 0; k < 2; ++k) {
+        // With no mark left the place stored is past the group, and it is not counted.
+        marks[found] = static_cast<uint16_t>(at + static_cast<size_t>(__builtin_ctzll(is_mark | uint64_t{1} << 32)));
+        found += is_mark != 0;
+        is_mark &= is_mark - 1;
+      }
+      for (; is_mark != 0; is_mark &= is_mark - 1)
+        marks[found++] = static_cast<uint16_t>(at + static_cast<size_t>(__builtin_ctzll(is_mark)));
     }
 
     // A line over a slot keeps the slot's worth; the copy of a whole slot's worth stays inside it.
@@ -256,7 +252,7 @@ int LineExpander::ExpandTo(int lines) {
     uint8_t* slot = out_.Slot(count_ + 1);
     for (size_t k = 0; k < take; ++k, slot += kSlotSize) {
       const size_t line_end = marks[k];
-      std::memcpy(slot + 1, flat + line_start, kMaxSlotChars);
+      CopySlotsWorth(slot + 1, flat + line_start);
       slot[0] = static_cast<uint8_t>(std::min<size_t>(line_end - line_start, kMaxSlotChars));
       line_start = line_end + 1;
     }
@@ -283,7 +279,7 @@ int LineExpander::ExpandTo(int lines) {
     }
     line_start = kLead - open;
   } while (next_ != end_ && count_ < lines);
-  std::memcpy(tail_, flat + kLead - kMaxSlotChars, kMaxSlotChars);
+  CopySlotsWorth(tail_, flat + kLead - kMaxSlotChars);
   tail_len_ = static_cast<int>(kLead - line_start);
   state_ = static_cast<uint32_t>(state);
   held_ = held;
