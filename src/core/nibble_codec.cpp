@@ -123,8 +123,8 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
 namespace {
 
 // The stream is expanded a chunk at a time into a flat run of characters, end marks included, without
-// a test per byte; the marks are then found sixteen characters at a time and each line is copied into
-// its slot whole. Expanding straight into the slots needs a test per byte for a line's end (or a full
+// a test per byte; the marks are then found 32 characters at a time and each line is copied into its
+// slot whole. Expanding straight into the slots needs a test per byte for a line's end (or a full
 // slot), and the one that comes true, about once a line, is a branch no predictor learns.
 constexpr size_t kChunkBytes = 256;
 // Before the chunk's characters: the line the last chunk left open (at most a slot's worth, as the
@@ -178,7 +178,6 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
     next_state_[hi * 16 + kEscapeNibble] = kEscaped | uint64_t{kEscaped} << 32;
   for (uint32_t lo = 0; lo < kEscapeNibble; ++lo) next_state_[0xF0 + lo] = kHighHeld;
   next_state_[0xFF] = kHighHeld | uint64_t{kEscaped} << 32;
-  static_assert(kHighHeld % 64 == 32);
 }
 
 int LineExpander::ExpandTo(int lines) {

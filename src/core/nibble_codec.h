@@ -41,7 +41,8 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
 class LineExpander {
  public:
   LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines = kMaxLines);
-  // Expands on until at least `lines` lines are stored or the stream is used up; returns the lines stored.
+  // Expands on until at least `lines` lines are stored or the stream is used up; returns the lines stored
+  // (those of the rest of a chunk of the stream too: it works a chunk at a time).
   int ExpandTo(int lines);
   int ExpandAll() { return ExpandTo(kMaxLines + 1); }
 
