@@ -231,6 +231,20 @@ std::string OwnExePath() {
   return NameFromDisk(std::string_view(buf, static_cast<size_t>(n)));
 }
 
+std::string StartedExePath() {
+  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started == nullptr || *started == 0 || std::strncmp(started, "/dev/fd/", 8) == 0 ||
+      std::strncmp(started, "/proc/", 6) == 0)
+    return OwnExePath();
+  if (started[0] == '/') return NameFromDisk(started);
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return OwnExePath();
+  while (started[0] == '.' && started[1] == '/') started += 2;
+  std::string path = cwd;
+  if (path.back() != '/') path += '/';
+  return NameFromDisk(path + started);
+}
+
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dir) {
   DIR* d = ::opendir(DiskPath(dir.empty() ? "." : dir).c_str());
   if (!d) return std::nullopt;

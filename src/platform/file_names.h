@@ -70,6 +70,10 @@ std::optional<std::string> StateDirectoryPath();
 
 // The running program's own file (the one /proc/self/exe names).
 std::string OwnExePath();
+// The same file by the name it was started by, made absolute but with its links left as they are:
+// found without a lookup, for a program that only opens and names itself (a program that looks for
+// files beside its real self takes OwnExePath).
+std::string StartedExePath();
 
 // Whether a file of this name could be made, found by making one exclusively and erasing it at once, so
 // that whatever is already there (a file, a dangling link) is left alone and reported as kExists.

@@ -160,4 +160,7 @@ TEST_F(FileNamesTest, ADirectoryCacheFindsWhatALookupFinds) {
 // The own file found by the name the program was started by is the one the system ran.
 TEST(OwnExePath, IsTheFileTheSystemRan) {
   EXPECT_EQ(scv::platform::OwnExePath(), std::filesystem::read_symlink("/proc/self/exe").string());
+  const std::string started = scv::platform::StartedExePath();
+  EXPECT_EQ(started.front(), '/');
+  EXPECT_TRUE(std::filesystem::equivalent(started, "/proc/self/exe")) << started;
 }

@@ -6,9 +6,9 @@
 
 namespace scv::platform {
 
-Services SystemServices(Clock& clock) {
+Services SystemServices(Clock& clock, OwnPath own) {
   Services services(clock);
-  services.own_path = OwnExePath();
+  services.own_path = own == OwnPath::kReal ? OwnExePath() : StartedExePath();
   services.largest_free_block = [] { return LargestFreeBlock(); };
   services.lock_keys = KeyboardLockState;
   return services;

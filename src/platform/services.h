@@ -55,9 +55,13 @@ struct Services {
   std::function<uint8_t()> lock_keys;
 };
 
-// The running system's services on `clock`: the own file from /proc/self/exe, the live memory probe, the
+// The running system's services on `clock`: the own file (see OwnPath), the live memory probe, the
 // standard swap steps, the lock keys. The devices (the CUPS printer, the sound) are the program's main's to own
 // and set.
-Services SystemServices(Clock& clock);
+// own_path: the program's real file (kReal: links resolved, for a program that finds files beside it)
+// or the name it was started by (kAsStarted: for one that only opens and names itself, and starts the
+// sooner for the lookup it saves).
+enum class OwnPath { kReal, kAsStarted };
+Services SystemServices(Clock& clock, OwnPath own = OwnPath::kReal);
 
 }  // namespace scv::platform

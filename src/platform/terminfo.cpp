@@ -49,9 +49,10 @@ class Reader {
 constexpr size_t kMaxEntryBytes = 32 * 1024;
 
 // Reads the entry `name` (as dir/x/name, or dir/78/name where names are kept by the letter's hex
-// code); its bytes, empty when there is none. The paths are put together by hand and the bytes held
-// in a block of the entry's own size: this runs before the viewer's first screen, where the C
-// library's formatting code and a 32 KB block would cost it pages of their own.
+// code); its bytes, empty when there is none. The paths are put together by hand and the bytes read
+// into a page that grows only for a larger entry: this runs before the viewer's first screen, where
+// the C library's formatting code, a 32 KB block or one more system call to learn the size would
+// cost it time of their own. What is no regular file reads as nothing or as an error.
 std::vector<uint8_t> ReadEntry(std::string_view dir, const std::string& name) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto letter = static_cast<unsigned char>(name[0]);
@@ -68,18 +69,17 @@ std::vector<uint8_t> ReadEntry(std::string_view dir, const std::string& name) {
     path += name;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
-    struct stat st {};
-    std::vector<uint8_t> bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= kMaxEntryBytes) {
-      // One byte more than the size, so that a file that grew since is seen to be larger.
-      bytes.resize(static_cast<size_t>(st.st_size) + 1);
-      size_t got = 0;
-      for (ssize_t r; got < bytes.size() && (r = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
-        got += static_cast<size_t>(r);
-      bytes.resize(got <= kMaxEntryBytes ? got : 0);
+    std::vector<uint8_t> bytes(4096);
+    size_t got = 0;
+    for (ssize_t r; (r = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;) {
+      got += static_cast<size_t>(r);
+      if (got == bytes.size()) {
+        if (got > kMaxEntryBytes) break;
+        bytes.resize(std::min(2 * got, kMaxEntryBytes + 1));
+      }
     }
     ::close(fd);
+    bytes.resize(got <= kMaxEntryBytes ? got : 0);
     return bytes;
   }
   return {};

@@ -69,5 +69,33 @@ TEST(TerminfoTest, OwnDirectoryComesFirstAndDamagedEntriesAreNone) {
   EXPECT_TRUE(LookUpTerminal("xterm-256color").has_value());
 }
 
+// An entry is read whole whatever its size, up to the 32 KB no compiled entry exceeds; a larger file is
+// no entry. (Filled up behind a real entry, which its reader ignores.)
+TEST(TerminfoTest, EntriesOfEverySizeUpToTheLimit) {
+  std::ifstream in("/lib/terminfo/x/xterm-256color", std::ios::binary);
+  const std::string entry((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_LT(entry.size(), 4096u);
+  testkit::ScratchDir dir;
+  std::filesystem::create_directory(dir.path() / "x");
+  setenv("TERMINFO", dir.path().c_str(), 1);
+  for (auto [size, known] : {std::pair{4095, true},
+                             {4096, true},
+                             {4097, true},
+                             {12289, true},
+                             {32768, true},
+                             {32769, false},
+                             {100000, false}}) {
+    std::string padded = entry;
+    padded.resize(static_cast<size_t>(size), '\0');
+    dir.Write("x/xtest-padded", padded);
+    std::optional<TerminalTraits> t = LookUpTerminal("xtest-padded");
+    EXPECT_EQ(t.has_value(), known) << size;
+    if (t) {
+      EXPECT_EQ(t->colors, 256) << size;
+    }
+  }
+  unsetenv("TERMINFO");
+}
+
 }  // namespace
 }  // namespace scv::platform

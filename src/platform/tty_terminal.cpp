@@ -269,6 +269,27 @@ void TtyTerminal::State::EndIfNoted() {
   EndBySignal(g_signals.ending);
 }
 
+// The pipe a signal handler writes to, so that a wait for input wakes: made by each wait before it looks
+// at the signals' flags, rather than at the start, which keeps its cost out of the first screen (a
+// signal that comes before is seen by its flag). Without one (no descriptor left) a wait looks at the
+// flags every 100 ms instead.
+namespace {
+
+void MakeWakePipe() {
+  if (g_signals.wake_read >= 0) return;
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_signals.wake_read = wake[0];
+  g_signals.wake_write = wake[1];
+}
+
+int WakeableWait(int wait_ms) {
+  constexpr int kUnwokenMs = 100;
+  return g_signals.wake_read >= 0 || (wait_ms >= 0 && wait_ms <= kUnwokenMs) ? wait_ms : kUnwokenMs;
+}
+
+}  // namespace
+
 void TtyTerminal::State::DrainWake() {
   char buffer[64];
   while (::read(g_signals.wake_read, buffer, sizeof buffer) > 0) {
@@ -306,12 +327,13 @@ bool TtyTerminal::State::AskForSize() {
   const int n = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max(rows, kMinTerminalRows),
                               std::max(cols, kMinTerminalCols));
   WriteAll(g_signals.output_fd, request, static_cast<size_t>(n));
+  MakeWakePipe();
   constexpr int kWaitMs = 300;
   const uint64_t start = NowMs();
   for (uint64_t spent = 0; spent < kWaitMs && !g_signals.resized && !g_signals.interrupted && !g_signals.ending;
        spent = NowMs() - start) {
     pollfd fd{g_signals.wake_read, POLLIN, 0};
-    if (::poll(&fd, 1, kWaitMs - static_cast<int>(spent)) > 0) DrainWake();
+    if (::poll(&fd, 1, WakeableWait(kWaitMs - static_cast<int>(spent))) > 0) DrainWake();
   }
   if (!g_signals.resized) return false;
   g_signals.resized = 0;
@@ -342,6 +364,7 @@ void TtyTerminal::State::ShowTooSmall() {
 // (and a break from outside runs the rescue first). Other keys go unseen.
 void TtyTerminal::State::WaitUntilLargeEnough() {
   if (quitting) return;
+  MakeWakePipe();
   while (too_small) {
     if (!asked_for_size && AskForSize()) break;
     ShowTooSmall();
@@ -354,7 +377,7 @@ void TtyTerminal::State::WaitUntilLargeEnough() {
         Quit(kExitAbnormal);
       }
       pollfd fds[2] = {{g_signals.input_fd, POLLIN, 0}, {g_signals.wake_read, POLLIN, 0}};
-      const int n = ::poll(fds, 2, decoder.Waiting() ? esc_delay_ms : -1);
+      const int n = ::poll(fds, 2, WakeableWait(decoder.Waiting() ? esc_delay_ms : -1));
       if (n < 0 && errno != EINTR) break;
       if (n == 0) decoder.Timeout();
       if (n > 0 && (fds[1].revents & POLLIN)) DrainWake();
@@ -404,21 +427,15 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(std::string& why, int input_fd, i
   }
   std::optional<TerminalTraits> traits = TraitsOfTerm(why);
   if (!traits) return nullptr;
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    why = "cannot make a pipe";
-    return nullptr;
-  }
-  return std::unique_ptr<TtyTerminal>(new TtyTerminal(*traits, input_fd, output_fd, wake));
+  return std::unique_ptr<TtyTerminal>(new TtyTerminal(*traits, input_fd, output_fd));
 }
 
-TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_fd, const int (&wake)[2])
+TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_fd)
     : s_(std::make_unique<State>(traits)) {
   g_signals.input_fd = input_fd;
   g_signals.output_fd = output_fd;
   g_signals.have_saved = ::tcgetattr(input_fd, &g_signals.saved) == 0;
-  g_signals.wake_read = wake[0];
-  g_signals.wake_write = wake[1];
+  g_signals.wake_read = g_signals.wake_write = -1;
   g_signals.interrupted = 0;
   g_signals.resized = 0;
   g_signals.ending = 0;
@@ -442,8 +459,10 @@ TtyTerminal::TtyTerminal(const TerminalTraits& traits, int input_fd, int output_
 TtyTerminal::~TtyTerminal() {
   LeaveModes();
   s_->handlers.Restore();
-  ::close(g_signals.wake_read);
-  ::close(g_signals.wake_write);
+  if (g_signals.wake_read >= 0) {
+    ::close(g_signals.wake_read);
+    ::close(g_signals.wake_write);
+  }
   g_signals.wake_read = g_signals.wake_write = -1;
   g_open = false;
 }
@@ -466,6 +485,7 @@ void TtyTerminal::CheckBreak() {
 std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
   State& s = *s_;
   const uint64_t start = NowMs();
+  MakeWakePipe();
   for (;;) {
     s.CheckSignals(true);
     if (s.Drawing()) {
@@ -495,7 +515,7 @@ std::optional<int> TtyTerminal::ReadKey(int timeout_ms) {
     }
 
     pollfd fds[2] = {{g_signals.input_fd, POLLIN, 0}, {g_signals.wake_read, POLLIN, 0}};
-    int n = ::poll(fds, 2, wait);
+    int n = ::poll(fds, 2, WakeableWait(wait));
     if (n < 0 && errno != EINTR) return std::nullopt;
     if (n > 0) {
       if (fds[1].revents & POLLIN) s.DrainWake();

@@ -47,7 +47,7 @@ class TtyTerminal final : public Terminal {
   void CheckBreak() override;
 
  private:
-  TtyTerminal(const TerminalTraits& traits, int input_fd, int output_fd, const int (&wake)[2]);
+  TtyTerminal(const TerminalTraits& traits, int input_fd, int output_fd);
   struct State;
   std::unique_ptr<State> s_;
 };

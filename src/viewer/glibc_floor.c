@@ -5,15 +5,16 @@
 // already had. The few whose interface changed get a small wrapper that speaks the old interface.
 //
 // Each name defined here is hidden: the image's own calls (and the linked-in C++ runtime's) bind to it
-// when it is linked, while the dynamic symbol table shows only the old version it leads to. The
-// functions that glibc kept in libdl before 2.34 are found there by an older C library, so the images
-// name that library too (it is glibc's own, and still there as a stub from 2.34 on); a function that
-// lived in libpthread would need libpthread.so.0 named the same way.
+// when it is linked, while the dynamic symbol table shows only the old version it leads to. The images
+// name libc.so.6 alone (see dlopen below for the functions an older glibc kept in libdl).
 // This file is built without link-time optimisation: a version binding only holds in its own object.
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/auxv.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -38,11 +39,92 @@
           "\n"                                              \
           ".popsection\n");
 
-// Opened at run time: the printer's and the sound libraries.
-SCV_OLDEST(dlopen, "GLIBC_2.2.5")
-SCV_OLDEST(dlsym, "GLIBC_2.2.5")
-SCV_OLDEST(dlclose, "GLIBC_2.2.5")
-SCV_OLDEST(dlerror, "GLIBC_2.2.5")
+// The printer's and the sound libraries are opened at run time, when first needed. dlopen and its kin
+// are in libc.so.6 from glibc 2.34 on, and in libdl.so.2 before. Naming libdl.so.2 would cost every
+// start on a newer glibc the loading of that empty stub (about a tenth of the time to the first
+// screen), for what most runs never use; so they are taken weakly from whatever library has them, and
+// an older glibc, where none does, has the program started once more with libdl preloaded (below).
+extern void* scv_oldest_dlopen(const char* file, int mode) __attribute__((weak));
+extern void* scv_oldest_dlsym(void* library, const char* name) __attribute__((weak));
+extern int scv_oldest_dlclose(void* library) __attribute__((weak));
+extern char* scv_oldest_dlerror(void) __attribute__((weak));
+__asm__(".symver scv_oldest_dlopen,dlopen@GLIBC_2.2.5");
+__asm__(".symver scv_oldest_dlsym,dlsym@GLIBC_2.2.5");
+__asm__(".symver scv_oldest_dlclose,dlclose@GLIBC_2.2.5");
+__asm__(".symver scv_oldest_dlerror,dlerror@GLIBC_2.2.5");
+
+// Without a loader every library is missing, as on a system that lacks them: the features say so.
+__attribute__((visibility("hidden"))) void* dlopen(const char* file, int mode) {
+  return scv_oldest_dlopen ? scv_oldest_dlopen(file, mode) : NULL;
+}
+__attribute__((visibility("hidden"))) char* dlerror(void) {
+  return scv_oldest_dlerror ? scv_oldest_dlerror() : NULL;
+}
+// Only called with what a dlopen that succeeded gave.
+__attribute__((visibility("hidden"))) void* dlsym(void* library, const char* name) {
+  return scv_oldest_dlsym(library, name);
+}
+__attribute__((visibility("hidden"))) int dlclose(void* library) {
+  return scv_oldest_dlclose(library);
+}
+
+// On glibc before 2.34 an interactive start (the one that may print or sound) runs the program again at
+// once with libdl.so.2 preloaded, which puts dlopen where the references above find it; the second
+// start puts the environment back as it was, so that nothing the reader runs from the viewer inherits
+// the preload. The output as text needs no library and goes on as it is; so does a program that runs
+// with raised rights, for which the loader would refuse the preload.
+static const char kScvPreloadBefore[] = "SCV_PRELOAD_BEFORE";
+
+__attribute__((constructor)) static void ScvFindDynamicLoading(int argc, char** argv, char** envp) {
+  const char* before = getenv(kScvPreloadBefore);
+  if (before != NULL) {  // the second start: "-" when there was no preload, else "+" and what it was
+    if (before[0] == '+')
+      setenv("LD_PRELOAD", before + 1, 1);
+    else
+      unsetenv("LD_PRELOAD");
+    unsetenv(kScvPreloadBefore);
+    return;
+  }
+  if (scv_oldest_dlopen != NULL || getauxval(AT_SECURE) || !isatty(0) || !isatty(1)) return;
+  for (int i = 1; i < argc; ++i)
+    if (strcmp(argv[i], "--text") == 0 || strcmp(argv[i], "--help") == 0) return;
+  // The file that was started, by the name it was started by; through /proc where that was a descriptor.
+  const char* self = (const char*)getauxval(AT_EXECFN);
+  if (self == NULL || strncmp(self, "/dev/fd/", 8) == 0 || strncmp(self, "/proc/", 6) == 0) self = "/proc/self/exe";
+  size_t count = 0;
+  while (envp[count] != NULL) ++count;
+  char** env = calloc(count + 3, sizeof *env);
+  if (env == NULL) return;
+  const char* preload = getenv("LD_PRELOAD");
+  static const char kLibdl[] = "LD_PRELOAD=libdl.so.2";
+  size_t preload_len = preload ? strlen(preload) : 0;
+  char* new_preload = malloc(sizeof kLibdl + 1 + preload_len);
+  char* marker = malloc(sizeof kScvPreloadBefore + 2 + preload_len);
+  if (new_preload == NULL || marker == NULL) {
+    free(env);
+    free(new_preload);
+    free(marker);
+    return;
+  }
+  memcpy(new_preload, kLibdl, sizeof kLibdl);
+  memcpy(marker, kScvPreloadBefore, sizeof kScvPreloadBefore - 1);
+  memcpy(marker + sizeof kScvPreloadBefore - 1, preload ? "=+" : "=-", 3);
+  if (preload) {
+    strcat(strcat(new_preload, " "), preload);
+    strcat(marker, preload);
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (strncmp(envp[i], "LD_PRELOAD=", 11) != 0) env[n++] = envp[i];
+  env[n++] = new_preload;
+  env[n++] = marker;
+  env[n] = NULL;
+  execve(self, argv, env);
+  // Not started again: the program goes on without the libraries.
+  free(env);
+  free(new_preload);
+  free(marker);
+}
 
 // The program's start. glibc 2.34 gave __libc_start_main a new version whose start code leaves the
 // program's constructors to the C library; an older one runs only those it is handed. So they are

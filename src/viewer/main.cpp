@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     }
   }
   platform::SteadyClock clock;
-  platform::Services services = platform::SystemServices(clock);
+  platform::Services services = platform::SystemServices(clock, platform::OwnPath::kAsStarted);
   // The own file is opened before anything else; its check is made at the start, and the viewer reads on
   // in the file it checked.
   core::IntegrityCheck integrity(services.own_path);

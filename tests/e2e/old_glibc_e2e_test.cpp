@@ -80,6 +80,10 @@ TEST_F(OldGlibcE2E, BothViewersShowTheirFirstScreenAndQuit) {
     PtyScreen run(StartUnderOldGlibc(exe, dir.path().string()));
     ASSERT_TRUE(run.WaitForRow(25, "Top= 1/2", 5000)) << run.ScreenText();
     EXPECT_EQ(run.RowText(2).substr(0, 16), "The second line.");
+    // This C library keeps dlopen in libdl: the viewer started itself again with it loaded, so that
+    // the printer's and the sound libraries can still be opened.
+    const std::string maps = scv::testkit::ReadFile("/proc/" + std::to_string(run.pid()) + "/maps");
+    EXPECT_NE(maps.find("/libdl"), std::string::npos) << maps;
     if (*c.work != '\0') {
       run.SendText("h");
       ASSERT_TRUE(run.WaitForText("The printer prints.", 5000)) << run.ScreenText();

@@ -186,6 +186,31 @@ std::string Screen(const PtyScreen& run) {
   return text;
 }
 
+// Under a C library that keeps dlopen in libdl (glibc before 2.34) the viewer starts itself once more
+// with that library preloaded, noting the preload it was given. That second start puts the reader's
+// environment back: a program run from an entry inherits neither the preload nor the note.
+TEST(ViewerE2E, TheSecondStartOfAnOlderCLibraryLeavesNoTraceInTheEnvironment) {
+  struct Case {
+    const char* note;  // what the first start noted of the preload it had
+    const char* seen;  // LD_PRELOAD and the note, as the program run from the entry finds them
+  };
+  for (const Case& c : {Case{"-", "unset|unset"}, Case{"+libc.so.6", "libc.so.6|unset"}}) {
+    SCOPED_TRACE(c.note);
+    ScratchDir dir;
+    dir.WriteScript("env.sh", "printf '%s|%s' \"${LD_PRELOAD-unset}\" \"${SCV_PRELOAD_BEFORE-unset}\" > seen.txt\n");
+    const std::string exe =
+        Build(dir, "scvview-hyper", {{"", "|Env| runs a program.\r\n"}}, Database(dir, "Env\r\n #Z./env.sh\r\n\r\n"));
+    PtyScreen run({exe}, dir.path().string(), {{"LD_PRELOAD", "libdl.so.2"}, {"SCV_PRELOAD_BEFORE", c.note}});
+    ASSERT_TRUE(WaitFor(run, 25, "Top= 1/1")) << run.RowText(25);
+    run.SendText("h");
+    for (int waited = 0; waited < 5000 && !std::filesystem::exists(dir.Path("seen.txt")); waited += 20) run.Pump(20);
+    ASSERT_TRUE(run.WaitQuiet(100, 3000));
+    EXPECT_EQ(dir.Read("seen.txt"), c.seen);
+    run.SendText("q");
+    EXPECT_EQ(Exit(run), 0);
+  }
+}
+
 TEST(ViewerE2E, HyperTextButtonsOpenTheirEntries) {
   ScratchDir dir;
   dir.WriteScript("demo.sh", "printf '\\033[2J\\033[Hthe program draws over everything'\necho \"$@\" > ran.txt\n");
