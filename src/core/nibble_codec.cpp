@@ -133,6 +133,13 @@ constexpr size_t kChunkBytes = 256;
 constexpr size_t kLead = 96;
 static_assert(kLead >= kMaxSlotChars && kLead % 32 == 0);
 constexpr size_t kFlatBytes = kLead + 2 * kChunkBytes + kLead;
+// Bytes expanded a turn of the loop: eight spare most of the loop's own steps; in a build for size (the
+// viewer's images) one, as eight written out would cost the image a page.
+#ifdef __OPTIMIZE_SIZE__
+constexpr ptrdiff_t kBytesPerTurn = 1;
+#else
+constexpr ptrdiff_t kBytesPerTurn = 8;
+#endif
 
 // A slot's worth of characters, in sixteen-byte moves (the last overlapping the one before): the viewer
 // is built for size, where a copy of a size known in advance would otherwise be a string instruction
@@ -148,6 +155,19 @@ constexpr size_t kFlatBytes = kLead + 2 * kChunkBytes + kLead;
   _mm_storeu_si128(dst + 4, _mm_loadu_si128(src + 4));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kMaxSlotChars - 16),
                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kMaxSlotChars - 16)));
+}
+
+// kLead bytes, written out for the same reason.
+[[gnu::always_inline]] inline void StoreLead(uint8_t* to, __m128i a, __m128i b, __m128i c, __m128i d, __m128i e,
+                                             __m128i f) {
+  static_assert(kLead == 6 * 16);
+  __m128i* const dst = reinterpret_cast<__m128i*>(to);
+  _mm_storeu_si128(dst, a);
+  _mm_storeu_si128(dst + 1, b);
+  _mm_storeu_si128(dst + 2, c);
+  _mm_storeu_si128(dst + 3, d);
+  _mm_storeu_si128(dst + 4, e);
+  _mm_storeu_si128(dst + 5, f);
 }
 
 }  // namespace
@@ -183,10 +203,10 @@ LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& 
 int LineExpander::ExpandTo(int lines) {
   if (count_ >= std::min(lines, max_lines_) || next_ == end_) return count_;
   alignas(16) uint8_t flat[kFlatBytes];
-  // Places in flat of the chunk's end marks, and room for one not counted.
-  uint16_t marks[2 * kChunkBytes + 1];
+  // Places in flat of the chunk's end marks.
+  uint16_t marks[2 * kChunkBytes];
   static_assert(kFlatBytes <= 0xFFFF);
-  CopySlotsWorth(flat + kLead - kMaxSlotChars, tail_);
+  std::memcpy(flat + kLead - kMaxSlotChars, tail_, kMaxSlotChars);
   size_t line_start = kLead - static_cast<size_t>(tail_len_);
   const uint32_t* const steps = step_.data();
   const uint64_t* const next_state = next_state_.data();
@@ -199,7 +219,7 @@ int LineExpander::ExpandTo(int lines) {
     const uint8_t* const stop = next_ + std::min<size_t>(kChunkBytes, static_cast<size_t>(end_ - next_));
     uint8_t* dst = flat + kLead;
     const uint8_t* p = next_;
-    auto expand_byte = [&](size_t k) __attribute__((always_inline)) {
+    auto expand_byte = [&](ptrdiff_t k) __attribute__((always_inline)) {
       const uint32_t b = p[k];
       // Read a byte at a time, a step's parts cost no shifts (the order is the machine's, little-endian).
       const uint8_t* const e = reinterpret_cast<const uint8_t*>(steps + static_cast<uint32_t>(state + b));
@@ -211,39 +231,27 @@ int LineExpander::ExpandTo(int lines) {
       dst += e[2];
       held = e[3];
     };
-    for (; stop - p >= 8; p += 8) {
+    if constexpr (kBytesPerTurn > 1) {
+      for (; stop - p >= kBytesPerTurn; p += kBytesPerTurn) {
 #pragma GCC unroll 8
-      for (size_t k = 0; k < 8; ++k) expand_byte(k);
+        for (ptrdiff_t k = 0; k < kBytesPerTurn; ++k) expand_byte(k);
+      }
     }
     for (; p != stop; ++p) expand_byte(0);
     next_ = stop;
     const size_t used = static_cast<size_t>(dst - flat);
-    {
-      __m128i* const after = reinterpret_cast<__m128i*>(flat + used);
-      _mm_storeu_si128(after, zero);
-      _mm_storeu_si128(after + 1, zero);
-      _mm_storeu_si128(after + 2, zero);
-      _mm_storeu_si128(after + 3, zero);
-      _mm_storeu_si128(after + 4, zero);
-      _mm_storeu_si128(after + 5, zero);
-    }
+    StoreLead(flat + used, zero, zero, zero, zero, zero, zero);
 
-    // The marks' places, 32 characters at a time: two are taken without a branch, as more in so
-    // few characters (short lines, a run of empty ones) are rare enough for the branch to be learnt.
+    // The marks' places, 32 characters at a time, one by one within them (measured faster than taking
+    // the first two without a branch, or eight at a time through a table).
     size_t found = 0;
     for (size_t at = kLead; at < used; at += 32) {
       const __m128i* const group = reinterpret_cast<const __m128i*>(flat + at);
-      uint64_t is_mark = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), mark))) |
+      uint32_t is_mark = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), mark))) |
                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group + 1), mark)))
                              << 16;
-      for (int k = 0; k < 2; ++k) {
-        // With no mark left the place stored is past the group, and it is not counted.
-        marks[found] = static_cast<uint16_t>(at + static_cast<size_t>(__builtin_ctzll(is_mark | uint64_t{1} << 32)));
-        found += is_mark != 0;
-        is_mark &= is_mark - 1;
-      }
       for (; is_mark != 0; is_mark &= is_mark - 1)
-        marks[found++] = static_cast<uint16_t>(at + static_cast<size_t>(__builtin_ctzll(is_mark)));
+        marks[found++] = static_cast<uint16_t>(at + static_cast<size_t>(__builtin_ctz(is_mark)));
     }
 
     // A line over a slot keeps the slot's worth; the copy of a whole slot's worth stays inside it.
@@ -266,19 +274,12 @@ int LineExpander::ExpandTo(int lines) {
     const uint8_t* from = flat + line_start + open - kLead;
     {  // loaded whole before any store, as the two places may overlap
       const __m128i* const src = reinterpret_cast<const __m128i*>(from);
-      const __m128i k0 = _mm_loadu_si128(src), k1 = _mm_loadu_si128(src + 1), k2 = _mm_loadu_si128(src + 2),
-                    k3 = _mm_loadu_si128(src + 3), k4 = _mm_loadu_si128(src + 4), k5 = _mm_loadu_si128(src + 5);
-      __m128i* const dst_at = reinterpret_cast<__m128i*>(flat);
-      _mm_store_si128(dst_at, k0);
-      _mm_store_si128(dst_at + 1, k1);
-      _mm_store_si128(dst_at + 2, k2);
-      _mm_store_si128(dst_at + 3, k3);
-      _mm_store_si128(dst_at + 4, k4);
-      _mm_store_si128(dst_at + 5, k5);
+      StoreLead(flat, _mm_loadu_si128(src), _mm_loadu_si128(src + 1), _mm_loadu_si128(src + 2),
+                _mm_loadu_si128(src + 3), _mm_loadu_si128(src + 4), _mm_loadu_si128(src + 5));
     }
     line_start = kLead - open;
   } while (next_ != end_ && count_ < lines);
-  CopySlotsWorth(tail_, flat + kLead - kMaxSlotChars);
+  std::memcpy(tail_, flat + kLead - kMaxSlotChars, kMaxSlotChars);
   tail_len_ = static_cast<int>(kLead - line_start);
   state_ = static_cast<uint32_t>(state);
   held_ = held;
