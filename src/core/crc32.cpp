@@ -4,10 +4,10 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
+#include "platform/instruction_trial.h"
 #include "platform/little_endian.h"
 
 namespace scv::core {
@@ -205,28 +205,28 @@ __attribute__((target("avx2,pclmul,vpclmulqdq"))) uint32_t Fold256(uint32_t crc,
   return Finish(x, p, n);
 }
 
-uint64_t SavedRegisterState() {
-  uint32_t lo, hi;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return uint64_t{hi} << 32 | lo;
+// Each way run on a block that takes it through its instructions: a processor without them, or a system
+// that does not save the 256-bit registers, faults on the first.
+// Not watched by the address sanitizer: a trial left by the fault's jump would leave the guards of its
+// block on the stack.
+volatile uint32_t trial_sink;
+
+__attribute__((no_sanitize("address"))) void Try256() {
+  const uint8_t zeros[256] = {};
+  trial_sink = Fold256(0, zeros, sizeof zeros);
 }
 
+__attribute__((no_sanitize("address"))) void Try128() {
+  const uint8_t zeros[16] = {};
+  trial_sink = Fold128(0, zeros, sizeof zeros);
+}
 #endif
 
-// Two CPUID instructions at most (each costs microseconds in a virtual machine). 256-bit registers
-// need the system to save them (XGETBV, there when OSXSAVE says so); and leaf 7 is not checked against
-// the leaf count of leaf 0, since a system enables XSAVE only on a processor that has leaf 13.
+// Each way tried in turn, widest first (see instruction_trial.h for why not CPUID).
 Crc32Way Fastest() {
 #if defined(__x86_64__)
-  unsigned a, b, c, d;
-  __cpuid(1, a, b, c, d);
-  if ((c & bit_PCLMUL) == 0) return Crc32Way::kTable;
-  constexpr uint64_t kSseAndAvxState = 6;
-  if ((c & bit_OSXSAVE) != 0 && (c & bit_AVX) != 0 && (SavedRegisterState() & kSseAndAvxState) == kSseAndAvxState) {
-    __cpuid_count(7, 0, a, b, c, d);
-    if ((b & bit_AVX2) != 0 && (c & bit_VPCLMULQDQ) != 0) return Crc32Way::kFold256;
-  }
-  return Crc32Way::kFold128;
+  if (platform::RunsWithoutFault(Try256)) return Crc32Way::kFold256;
+  return platform::RunsWithoutFault(Try128) ? Crc32Way::kFold128 : Crc32Way::kTable;
 #else
   return Crc32Way::kTable;
 #endif
@@ -260,8 +260,7 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t n) {
   return chosen.load(std::memory_order_relaxed)(crc, static_cast<const uint8_t*>(data), n);
 }
 
-// A processor that folds on 256-bit registers folds on 128-bit ones too: Fastest asks for PCLMULQDQ
-// first.
+// A processor that folds on 256-bit registers folds on 128-bit ones too.
 bool Crc32Runs(Crc32Way way) {
   return way <= Fastest();
 }

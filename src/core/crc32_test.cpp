@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace scv::core {
@@ -87,6 +89,22 @@ TEST(Crc32Test, ChosenWayGivesTheStandardCheckValue) {
   EXPECT_EQ(Crc32(0, "123456789", 9), 0xCBF43926u);
   const std::vector<uint8_t>& bytes = Bytes();
   EXPECT_EQ(Crc32(0, bytes.data(), bytes.size()), Zlib(0, bytes.data(), bytes.size()));
+}
+
+// The ways are found by trying their instructions: every one the system says this processor has runs.
+// (The other way round need not hold: a virtual machine may hide what its processor runs.)
+TEST(Crc32Test, EveryWayTheProcessorHasIsFound) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+  }
+  auto has = [&line](const char* flag) {
+    return (line + " ").find(std::string(" ") + flag + " ") != std::string::npos;
+  };
+  ASSERT_TRUE(has("sse2")) << line;
+  EXPECT_TRUE(Crc32Runs(Crc32Way::kTable));
+  EXPECT_TRUE(!has("pclmulqdq") || Crc32Runs(Crc32Way::kFold128));
+  EXPECT_TRUE(!(has("vpclmulqdq") && has("avx2")) || Crc32Runs(Crc32Way::kFold256));
 }
 
 }  // namespace

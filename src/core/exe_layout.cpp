@@ -268,9 +268,14 @@ std::optional<std::vector<DocEntry>> WriteExeTextFile(platform::File& f, const E
   return entries;
 }
 
-std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_image_length, bool hypertext_variant,
-                                           std::string* error) {
-  const int64_t size = file.Size();
+namespace {
+
+// The header read by read_at(from, pos, out, n), which is only asked for bytes inside the file's `size`
+// (one body for both sources: the viewer images hold it once).
+using ReadAt = void (*)(void* from, int64_t pos, uint8_t* out, size_t n);
+
+std::optional<ExeTextContents> ReadExeTextBy(int64_t size, ReadAt read_at, void* from, uint32_t own_image_length,
+                                             bool hypertext_variant, std::string* error) {
   if (size < kTrailerSize) {
     Fail(error, "the file is too short to hold documents");
     return std::nullopt;
@@ -284,8 +289,7 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
     return std::nullopt;
   }
   uint8_t head[5];
-  file.Seek(pos);
-  file.ReadExact(head, static_cast<size_t>(fixed));
+  read_at(from, pos, head, static_cast<size_t>(fixed));
   pos += fixed;
 
   ExeTextContents c;
@@ -305,7 +309,7 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
       return std::nullopt;
     }
     uint8_t b[kDocEntrySize];
-    file.ReadExact(b, sizeof b);
+    read_at(from, pos, b, sizeof b);
     c.docs.push_back(DecodeDocEntry(b));
     pos += kDocEntrySize;
   } else {
@@ -314,7 +318,7 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
       return std::nullopt;
     }
     uint8_t b[4 + kMenuHeaderSize];
-    file.ReadExact(b, sizeof b);
+    read_at(from, pos, b, sizeof b);
     c.doc_table_offset = GetU32(b);
     c.menu = DecodeMenuHeader(b + 4);
     pos += static_cast<int64_t>(sizeof b);
@@ -324,8 +328,7 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
       return std::nullopt;
     }
     std::vector<uint8_t> table(static_cast<size_t>(table_bytes));
-    file.Seek(c.doc_table_offset);
-    file.ReadExact(table.data(), table.size());
+    read_at(from, c.doc_table_offset, table.data(), table.size());
     for (int i = 0; i < c.doc_count; ++i) c.docs.push_back(DecodeDocEntry(table.data() + i * kDocEntrySize));
   }
 
@@ -341,6 +344,26 @@ std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_im
     return std::nullopt;
   }
   return c;
+}
+
+}  // namespace
+
+std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_image_length, bool hypertext_variant,
+                                           std::string* error) {
+  auto read_at = [](void* from, int64_t pos, uint8_t* out, size_t n) {
+    auto* f = static_cast<platform::File*>(from);
+    f->Seek(pos);
+    f->ReadExact(out, n);
+  };
+  return ReadExeTextBy(file.Size(), read_at, &file, own_image_length, hypertext_variant, error);
+}
+
+std::optional<ExeTextContents> ReadExeText(std::span<const uint8_t> whole, uint32_t own_image_length,
+                                           bool hypertext_variant, std::string* error) {
+  auto read_at = [](void* from, int64_t pos, uint8_t* out, size_t n) {
+    std::memcpy(out, static_cast<std::span<const uint8_t>*>(from)->data() + pos, n);
+  };
+  return ReadExeTextBy(static_cast<int64_t>(whole.size()), read_at, &whole, own_image_length, hypertext_variant, error);
 }
 
 namespace {
@@ -396,6 +419,9 @@ IntegrityCheck::IntegrityCheck(std::string path) : path_(std::move(path)) {
   std::optional<platform::IoError> failure;
   file_ = platform::File(path_, platform::File::Mode::kRead, failure);
 }
+
+IntegrityCheck::IntegrityCheck(std::string path, platform::File file)
+    : path_(std::move(path)), file_(std::move(file)) {}
 
 bool IntegrityCheck::Passed() {
   if (!file_.is_open()) return CheckIntegrity(path_);  // raises what opening it raises

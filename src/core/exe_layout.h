@@ -102,6 +102,9 @@ struct ExeTextContents {
 // against the file: a damaged file gives nothing and `error` says why.
 std::optional<ExeTextContents> ReadExeText(platform::File& file, uint32_t own_image_length, bool hypertext_variant,
                                            std::string* error = nullptr);
+// The same from `whole`, the whole file's bytes.
+std::optional<ExeTextContents> ReadExeText(std::span<const uint8_t> whole, uint32_t own_image_length,
+                                           bool hypertext_variant, std::string* error = nullptr);
 // Reads one document's stream (at most 50000 bytes, inside the file); nothing when it lies outside.
 std::optional<std::vector<uint8_t>> ReadDocumentStream(platform::File& file, const DocEntry& entry);
 // The same stream where it lies in `whole`, the whole file's bytes.
@@ -117,6 +120,8 @@ bool CheckIntegrity(platform::File& file);
 class IntegrityCheck {
  public:
   explicit IntegrityCheck(std::string path);
+  // The check of a file already opened under that name (where it is not open, as where opening failed).
+  IntegrityCheck(std::string path, platform::File file);
   IntegrityCheck(const IntegrityCheck&) = delete;
   IntegrityCheck& operator=(const IntegrityCheck&) = delete;
   bool Passed();

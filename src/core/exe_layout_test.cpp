@@ -281,6 +281,10 @@ TEST_F(ExeLayoutTest, ReaderRefusesDamagedFiles) {
     std::string error;
     EXPECT_FALSE(ReadExeText(f, c.image_length, false, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
+    // Read from memory, as the viewer reads the file it checked: the same refusal, no byte read outside.
+    std::string from_memory;
+    EXPECT_FALSE(ReadExeText(std::span<const uint8_t>(bytes), c.image_length, false, &from_memory)) << c.what;
+    EXPECT_EQ(from_memory, error) << c.what;
   }
 }
 
@@ -327,8 +331,10 @@ TEST_F(ExeLayoutTest, ReaderBoundsAreExact) {
     c.damage(bytes);
     const std::string path = dir.Write("EDGE.EXE", bytes);
     platform::File f(path, platform::File::Mode::kRead);
-    std::string error;
+    std::string error, from_memory;
     const bool taken = ReadExeText(f, s, false, &error).has_value();
+    EXPECT_EQ(ReadExeText(std::span<const uint8_t>(bytes), s, false, &from_memory).has_value(), taken) << c.what;
+    EXPECT_EQ(from_memory, error) << c.what;
     if (c.refusal == nullptr) {
       EXPECT_TRUE(taken) << c.what << ": " << error;
     } else {

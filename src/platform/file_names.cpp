@@ -212,33 +212,46 @@ std::string ProgramForm(const std::string& name, const std::string& disk) {
   return disk == NameToDisk(name) ? name : NameFromDisk(disk);
 }
 
+const char* StartedName() {
+  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started == nullptr || *started == 0 || std::strncmp(started, "/dev/fd/", 8) == 0 ||
+      std::strncmp(started, "/proc/", 6) == 0)
+    return nullptr;
+  return started;
+}
+
 // The name the program was started by, made absolute with its links resolved, is the file that
 // /proc/self/exe names, found by a few lookups: the first look into a new process's /proc entry costs
 // tens of microseconds, and the viewer asks before its first screen. A program started through a
 // descriptor, or by a name that no longer resolves, asks /proc.
-std::string OwnExePath() {
-  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-  if (started != nullptr && std::strncmp(started, "/dev/fd/", 8) != 0 && std::strncmp(started, "/proc/", 6) != 0) {
-    if (char* real = ::realpath(started, nullptr)) {
-      std::string path = NameFromDisk(real);
-      std::free(real);
-      return path;
-    }
-  }
+namespace {
+
+std::string ProcSelfExe() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n < 0) RaiseErrno(errno, IoDirection::kRead, "/proc/self/exe");
   return NameFromDisk(std::string_view(buf, static_cast<size_t>(n)));
 }
 
+}  // namespace
+
+std::string OwnExePath() {
+  if (const char* started = StartedName()) {
+    if (char* real = ::realpath(started, nullptr)) {
+      std::string path = NameFromDisk(real);
+      std::free(real);
+      return path;
+    }
+  }
+  return ProcSelfExe();
+}
+
 std::string StartedExePath() {
-  const auto* started = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-  if (started == nullptr || *started == 0 || std::strncmp(started, "/dev/fd/", 8) == 0 ||
-      std::strncmp(started, "/proc/", 6) == 0)
-    return OwnExePath();
+  const char* started = StartedName();
+  if (started == nullptr) return ProcSelfExe();
   if (started[0] == '/') return NameFromDisk(started);
   char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return OwnExePath();
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return ProcSelfExe();
   while (started[0] == '.' && started[1] == '/') started += 2;
   std::string path = cwd;
   if (path.back() != '/') path += '/';

@@ -74,6 +74,9 @@ std::string OwnExePath();
 // found without a lookup, for a program that only opens and names itself (a program that looks for
 // files beside its real self takes OwnExePath).
 std::string StartedExePath();
+// The name the system started the program by, as the program was given it (relative or absolute);
+// nothing where it was started through a descriptor.
+const char* StartedName();
 
 // Whether a file of this name could be made, found by making one exclusively and erasing it at once, so
 // that whatever is already there (a file, a dangling link) is left alone and reported as kExists.

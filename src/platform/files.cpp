@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/file_names.h"
 
@@ -69,6 +70,12 @@ std::optional<IoError> File::Open(const std::string& path, Mode mode, CodeSite w
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   path_ = ProgramForm(path, real);
   return std::nullopt;
+}
+
+File File::StartedProgram(std::string path) {
+  const char* started = StartedName();
+  const int fd = started != nullptr ? ::open(started, O_RDONLY | O_CLOEXEC | O_NOCTTY) : -1;
+  return fd < 0 ? File() : File(fd, std::move(path));
 }
 
 File::~File() {

@@ -70,6 +70,11 @@ class File {
   // Hands the open descriptor to a library that reads the file itself and closes it; this File is closed.
   int Release();
 
+  // The running program's own file, opened by the name the system started it by, to be known as `path`:
+  // without the lookups and checks of an ordinary opening, since the system has just run that very name
+  // as a regular file. Not open where the program was started through a descriptor, or the name is gone.
+  static File StartedProgram(std::string path);
+
  private:
   friend class ReplacingFile;
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -12,6 +12,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
@@ -93,37 +94,23 @@ __attribute__((constructor)) static void ScvFindDynamicLoading(int argc, char** 
   if (self == NULL || strncmp(self, "/dev/fd/", 8) == 0 || strncmp(self, "/proc/", 6) == 0) self = "/proc/self/exe";
   size_t count = 0;
   while (envp[count] != NULL) ++count;
-  char** env = calloc(count + 3, sizeof *env);
-  if (env == NULL) return;
+  // The variables but the preload, then the new preload and the note, whose text follows the list.
   const char* preload = getenv("LD_PRELOAD");
-  static const char kLibdl[] = "LD_PRELOAD=libdl.so.2";
-  size_t preload_len = preload ? strlen(preload) : 0;
-  char* new_preload = malloc(sizeof kLibdl + 1 + preload_len);
-  char* marker = malloc(sizeof kScvPreloadBefore + 2 + preload_len);
-  if (new_preload == NULL || marker == NULL) {
-    free(env);
-    free(new_preload);
-    free(marker);
-    return;
-  }
-  memcpy(new_preload, kLibdl, sizeof kLibdl);
-  memcpy(marker, kScvPreloadBefore, sizeof kScvPreloadBefore - 1);
-  memcpy(marker + sizeof kScvPreloadBefore - 1, preload ? "=+" : "=-", 3);
-  if (preload) {
-    strcat(strcat(new_preload, " "), preload);
-    strcat(marker, preload);
-  }
+  const size_t room = 2 * (preload ? strlen(preload) : 0) + 64;
+  char** env = malloc((count + 3) * sizeof *env + room);
+  if (env == NULL) return;
   size_t n = 0;
   for (size_t i = 0; i < count; ++i)
     if (strncmp(envp[i], "LD_PRELOAD=", 11) != 0) env[n++] = envp[i];
-  env[n++] = new_preload;
-  env[n++] = marker;
+  char* text = (char*)(env + count + 3);
+  const int used = snprintf(text, room, "LD_PRELOAD=libdl.so.2%s%s", preload ? " " : "", preload ? preload : "") + 1;
+  snprintf(text + used, room - (size_t)used, "%s=%c%s", kScvPreloadBefore, preload ? '+' : '-', preload ? preload : "");
+  env[n++] = text;
+  env[n++] = text + used;
   env[n] = NULL;
   execve(self, argv, env);
   // Not started again: the program goes on without the libraries.
   free(env);
-  free(new_preload);
-  free(marker);
 }
 
 // The program's start. glibc 2.34 gave __libc_start_main a new version whose start code leaves the

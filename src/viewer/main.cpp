@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   platform::Services services = platform::SystemServices(clock, platform::OwnPath::kAsStarted);
   // The own file is opened before anything else; its check is made at the start, and the viewer reads on
   // in the file it checked.
-  core::IntegrityCheck integrity(services.own_path);
+  core::IntegrityCheck integrity(services.own_path, platform::File::StartedProgram(services.own_path));
   if (as_text) {
     viewer::TextRequest request;
     request.variant = kVariant;

@@ -100,7 +100,9 @@ int RunViewer(Console& con, const ViewerSetup& setup) {
   std::unique_ptr<FileView> checked = integrity.TakeContents();
   if (!own.is_open()) own = File(own_path, File::Mode::kRead);
   const bool hyper = setup.variant == Variant::kHyperText;
-  const std::optional<core::ExeTextContents> contents = core::ReadExeText(own, setup.own_image_length, hyper);
+  const std::optional<core::ExeTextContents> contents =
+      checked ? core::ReadExeText({checked->data(), checked->size()}, setup.own_image_length, hyper)
+              : core::ReadExeText(own, setup.own_image_length, hyper);
   if (!contents || contents->docs.empty()) {
     dialogs::ErrorBox(con, kDamagedFile);
     return ShutDown(con, kExitDamagedFile);
