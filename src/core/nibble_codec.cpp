@@ -1,5 +1,7 @@
 #include "core/nibble_codec.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -118,89 +120,169 @@ std::optional<size_t> CompressLines(const LineBuffer& lines, int count, const Co
   return used;
 }
 
+namespace {
+
+// The stream is expanded a chunk at a time into a flat run of characters, end marks included, without
+// a test per byte; the marks are then found 32 characters at a time and each line is copied into its
+// slot whole. Expanding straight into the slots needs a test per byte for a line's end (or a full
+// slot), and the one that comes true, about once a line, was mispredicted nearly every time.
+constexpr size_t kChunkBytes = 256;
+// Before the chunk's characters: the line the last chunk left open (at most a slot's worth, as the
+// rest would be dropped); after them: zeros, so that finding marks and copying a slot's worth never
+// read what this chunk did not write.
+constexpr size_t kLead = 96;
+static_assert(kLead >= kMaxSlotChars && kLead % 32 == 0);
+constexpr size_t kFlatBytes = kLead + 2 * kChunkBytes + kLead;
+// Bytes expanded a turn of the loop: eight spare most of the loop's own steps; in a build for size (the
+// viewer's images, which must stay small) one, as eight written out cost some 300 bytes there.
+#ifdef __OPTIMIZE_SIZE__
+constexpr ptrdiff_t kBytesPerTurn = 1;
+#else
+constexpr ptrdiff_t kBytesPerTurn = 8;
+#endif
+
+// A slot's worth of characters, in sixteen-byte moves (the last overlapping the one before): the viewer
+// is built for size, where a copy of a size known in advance would otherwise be a string instruction
+// slow to start.
+[[gnu::always_inline]] inline void CopySlotsWorth(uint8_t* to, const uint8_t* from) {
+  static_assert(kMaxSlotChars > 64 && kMaxSlotChars <= 80 + 16);
+  const __m128i* const src = reinterpret_cast<const __m128i*>(from);
+  __m128i* const dst = reinterpret_cast<__m128i*>(to);
+  _mm_storeu_si128(dst, _mm_loadu_si128(src));
+  _mm_storeu_si128(dst + 1, _mm_loadu_si128(src + 1));
+  _mm_storeu_si128(dst + 2, _mm_loadu_si128(src + 2));
+  _mm_storeu_si128(dst + 3, _mm_loadu_si128(src + 3));
+  _mm_storeu_si128(dst + 4, _mm_loadu_si128(src + 4));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + kMaxSlotChars - 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + kMaxSlotChars - 16)));
+}
+
+// kLead bytes, written out for the same reason.
+[[gnu::always_inline]] inline void StoreLead(uint8_t* to, __m128i a, __m128i b, __m128i c, __m128i d, __m128i e,
+                                             __m128i f) {
+  static_assert(kLead == 6 * 16);
+  __m128i* const dst = reinterpret_cast<__m128i*>(to);
+  _mm_storeu_si128(dst, a);
+  _mm_storeu_si128(dst + 1, b);
+  _mm_storeu_si128(dst + 2, c);
+  _mm_storeu_si128(dst + 3, d);
+  _mm_storeu_si128(dst + 4, e);
+  _mm_storeu_si128(dst + 5, f);
+}
+
+}  // namespace
+
 LineExpander::LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines)
     : next_(data), end_(data + length), out_(out), max_lines_(std::clamp(max_lines, 0, kMaxLines)) {
-  line_ = max_lines_ > 0 ? out_.Slot(1) : scratch_;
-  static_assert(kBetween % 64 != kHighHeld % 64 && kHighHeld % 64 != kEscaped % 64 && kEscaped % 64 <= 48 &&
-                kHighHeld >= kBetween + 256 && kEscaped >= kHighHeld + 256);
-  auto step = [](uint32_t first, uint32_t second, uint32_t count, uint32_t held = 0) {
-    const bool end = (count >= 1 && first == kLineEndMark) || (count >= 2 && second == kLineEndMark);
-    return Step{static_cast<uint16_t>(first | second << 8), static_cast<uint8_t>(count | (end ? kMaybeEnd : 0)),
-                static_cast<uint8_t>(held)};
-  };
-  for (uint32_t b = 0; b < 256; ++b) {
-    const uint32_t hi = b >> 4, lo = b & 15;
-    const bool low_escapes = lo == kEscapeNibble;
-    const uint32_t low_char = low_escapes ? 0 : table[lo];
-    step_[kBetween + b] = hi == kEscapeNibble ? step(0, 0, 0, lo << 4) : step(table[hi], low_char, low_escapes ? 1 : 2);
-    step_[kHighHeld + b] = step(hi, low_char, low_escapes ? 1 : 2);
-    if (hi == (kLineEndMark & 15)) step_[kHighHeld + b].count |= kMaybeEnd;
-    step_[kEscaped + b] = step(b, 0, 1);
-    // From state 0 a high escape holds its low nibble (1) and a low one escapes the next byte (2);
-    // from 1 only a low escape counts; from 2 the byte was the character.
-    const uint64_t from_between = hi == kEscapeNibble ? kHighHeld : low_escapes ? kEscaped : kBetween;
-    const uint64_t from_held = low_escapes ? kEscaped : kBetween;
-    next_state_[b] =
-        from_between << (kBetween % 64) | from_held << (kHighHeld % 64) | uint64_t{kBetween} << (kEscaped % 64);
+  static_assert(kBetween % 64 == 0 && kHighHeld % 64 == 32 && kEscaped % 64 >= 48 && kHighHeld >= kBetween + 256 &&
+                kEscaped >= kHighHeld + 256);
+  // Built a row of sixteen at a time (one high nibble), as whole words: this runs before every
+  // document's first screen.
+  constexpr uint32_t kOne = 1u << 16, kTwo = 2u << 16;  // the count of characters
+  uint32_t low[16];                                     // what the low nibble adds: its character, and the count
+  for (uint32_t lo = 0; lo < kEscapeNibble; ++lo) low[lo] = uint32_t{table[lo]} << 8 | kTwo;
+  low[kEscapeNibble] = kOne;
+  for (uint32_t hi = 0; hi < kEscapeNibble; ++hi) {
+    for (uint32_t lo = 0; lo < 16; ++lo) step_[kBetween + hi * 16 + lo] = low[lo] | table[hi];
   }
-}
-
-// The line being built is written straight into its slot; once max_lines lines are stored, further
-// characters go to a scratch line that is never kept.
-void LineExpander::NextLine() {
-  line_[0] = static_cast<uint8_t>(len_);
-  len_ = 0;
-  if (count_ < max_lines_) ++count_;
-  line_ = count_ < max_lines_ ? out_.Slot(count_ + 1) : scratch_;
-}
-
-inline void LineExpander::Emit(uint8_t c) {
-  if (c == kLineEndMark) {
-    NextLine();
-  } else if (len_ < kMaxSlotChars) {
-    line_[1 + len_++] = c;
+  // A high escape: nothing yet, its low nibble held as the escaped character's high half.
+  for (uint32_t lo = 0; lo < 16; ++lo) step_[kBetween + 0xF0 + lo] = lo << 4 << 24;
+  for (uint32_t hi = 0; hi < 16; ++hi) {
+    for (uint32_t lo = 0; lo < 16; ++lo) step_[kHighHeld + hi * 16 + lo] = low[lo] | hi;
   }
+  for (uint32_t b = 0; b < 256; ++b) step_[kEscaped + b] = b | kOne;
+  // From state 0 a high escape holds its low nibble and a low one escapes the next byte; from the
+  // held state only a low escape counts; from an escaped character, always back to 0.
+  next_state_.fill(0);
+  for (uint32_t hi = 0; hi < kEscapeNibble; ++hi)
+    next_state_[hi * 16 + kEscapeNibble] = kEscaped | uint64_t{kEscaped} << 32;
+  for (uint32_t lo = 0; lo < kEscapeNibble; ++lo) next_state_[0xF0 + lo] = kHighHeld;
+  next_state_[0xFF] = kHighHeld | uint64_t{kEscaped} << 32;
 }
 
 int LineExpander::ExpandTo(int lines) {
-  const Step* const steps = step_.data();
+  if (count_ >= std::min(lines, max_lines_) || next_ == end_) return count_;
+  alignas(16) uint8_t flat[kFlatBytes];
+  // Places in flat of the chunk's end marks.
+  uint16_t marks[2 * kChunkBytes];
+  static_assert(kFlatBytes <= 0xFFFF);
+  std::memcpy(flat + kLead - kMaxSlotChars, tail_, kMaxSlotChars);
+  size_t line_start = kLead - static_cast<size_t>(tail_len_);
+  const uint32_t* const steps = step_.data();
   const uint64_t* const next_state = next_state_.data();
-  const uint8_t* const end = end_;
-  // Counted up to 0 from below, so that one instruction both steps and tests.
-  ptrdiff_t i = next_ - end;
-  size_t state = state_;
+  // Only the low 32 bits are the state; the shift reads only its low 6.
+  uint64_t state = state_;
   uint32_t held = held_;
-  uint8_t* chars_at = line_ + 1;
-  size_t len = static_cast<size_t>(len_);
-  while (i < 0) {
-    const size_t b = end[i++];
-    const Step& e = steps[state + b];
-    state = static_cast<uint16_t>(next_state[b] >> (state % 64));
-    const uint32_t chars = e.chars | held;
-    held = e.held;
-    // A possible end mark makes the count at least kMaybeEnd, so one test covers it and a line near
-    // full: the two bytes stored must stay inside the slot, also for a byte that gives no character.
-    const size_t grown = len + e.count;
-    if (grown < kMaxSlotChars - 1) [[likely]] {
-      const uint16_t two = static_cast<uint16_t>(chars);
-      std::memcpy(chars_at + len, &two, 2);
-      len = grown;
-      continue;
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(kLineEndMark));
+  const __m128i zero = _mm_setzero_si128();
+  do {
+    const uint8_t* const stop = next_ + std::min<size_t>(kChunkBytes, static_cast<size_t>(end_ - next_));
+    uint8_t* dst = flat + kLead;
+    const uint8_t* p = next_;
+    auto expand_byte = [&](ptrdiff_t k) __attribute__((always_inline)) {
+      const uint32_t b = p[k];
+      // Read a byte at a time, a step's parts cost no shifts (the order is the machine's, little-endian).
+      const uint8_t* const e = reinterpret_cast<const uint8_t*>(steps + static_cast<uint32_t>(state + b));
+      state = next_state[b] >> (state % 64);
+      uint16_t two;
+      std::memcpy(&two, e, 2);
+      two = static_cast<uint16_t>(two | held);
+      std::memcpy(dst, &two, 2);
+      dst += e[2];
+      held = e[3];
+    };
+    if constexpr (kBytesPerTurn > 1) {
+      for (; stop - p >= kBytesPerTurn; p += kBytesPerTurn) {
+#pragma GCC unroll 8
+        for (ptrdiff_t k = 0; k < kBytesPerTurn; ++k) expand_byte(k);
+      }
     }
-    // A line may end, or this one is full: character by character.
-    len_ = static_cast<int>(len);
-    const uint32_t n = e.count & ~kMaybeEnd;
-    if (n >= 1) Emit(static_cast<uint8_t>(chars));
-    if (n >= 2) Emit(static_cast<uint8_t>(chars >> 8));
-    chars_at = line_ + 1;
-    len = static_cast<size_t>(len_);
-    if (count_ >= lines) break;
-  }
-  next_ = end + i;
+    for (; p != stop; ++p) expand_byte(0);
+    next_ = stop;
+    const size_t used = static_cast<size_t>(dst - flat);
+    StoreLead(flat + used, zero, zero, zero, zero, zero, zero);
+
+    // The marks' places, 32 characters at a time, one by one within them (measured faster than taking
+    // the first two without a branch, or eight at a time through a table).
+    size_t found = 0;
+    for (size_t at = kLead; at < used; at += 32) {
+      const __m128i* const group = reinterpret_cast<const __m128i*>(flat + at);
+      uint32_t is_mark = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), mark))) |
+                         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group + 1), mark)))
+                             << 16;
+      for (; is_mark != 0; is_mark &= is_mark - 1)
+        marks[found++] = static_cast<uint16_t>(at + static_cast<size_t>(__builtin_ctz(is_mark)));
+    }
+
+    // A line over a slot keeps the slot's worth; the copy of a whole slot's worth stays inside it.
+    const size_t take = std::min(found, static_cast<size_t>(max_lines_ - count_));
+    uint8_t* slot = out_.Slot(count_ + 1);
+    for (size_t k = 0; k < take; ++k, slot += kSlotSize) {
+      const size_t line_end = marks[k];
+      CopySlotsWorth(slot + 1, flat + line_start);
+      slot[0] = static_cast<uint8_t>(std::min<size_t>(line_end - line_start, kMaxSlotChars));
+      line_start = line_end + 1;
+    }
+    count_ += static_cast<int>(take);
+    if (count_ == max_lines_) {  // the rest of the stream is never stored
+      next_ = end_;
+      break;
+    }
+
+    // The open line moves before the next chunk: its first slot's worth of characters, ending at kLead.
+    const size_t open = std::min<size_t>(used - line_start, kMaxSlotChars);
+    const uint8_t* from = flat + line_start + open - kLead;
+    {  // loaded whole before any store, as the two places may overlap
+      const __m128i* const src = reinterpret_cast<const __m128i*>(from);
+      StoreLead(flat, _mm_loadu_si128(src), _mm_loadu_si128(src + 1), _mm_loadu_si128(src + 2),
+                _mm_loadu_si128(src + 3), _mm_loadu_si128(src + 4), _mm_loadu_si128(src + 5));
+    }
+    line_start = kLead - open;
+  } while (next_ != end_ && count_ < lines);
+  std::memcpy(tail_, flat + kLead - kMaxSlotChars, kMaxSlotChars);
+  tail_len_ = static_cast<int>(kLead - line_start);
   state_ = static_cast<uint32_t>(state);
   held_ = held;
-  line_ = chars_at - 1;
-  len_ = static_cast<int>(len);
   return count_;
 }
 

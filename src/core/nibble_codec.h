@@ -41,41 +41,35 @@ int CountLines(const uint8_t* data, size_t length, const CodeTable& table, int m
 class LineExpander {
  public:
   LineExpander(const uint8_t* data, size_t length, const CodeTable& table, LineBuffer& out, int max_lines = kMaxLines);
-  // Expands on until at least `lines` lines are stored or the stream is used up; returns the lines stored.
+  // Expands on until at least `lines` lines are stored or the stream is used up; returns the lines stored
+  // (those of the rest of a chunk of the stream too: it works a chunk at a time).
   int ExpandTo(int lines);
   int ExpandAll() { return ExpandTo(kMaxLines + 1); }
 
  private:
-  void Emit(uint8_t c);
-  void NextLine();
-
   const uint8_t* next_;
   const uint8_t* end_;
   LineBuffer& out_;
   int max_lines_;
   int count_ = 0;
-  uint8_t* line_;  // the slot being filled, or scratch_ once max_lines lines are stored
-  int len_ = 0;
+  // The line not yet ended: its first characters (at most a slot's worth) stand at the end of tail_.
+  int tail_len_ = 0;
+  uint8_t tail_[kMaxSlotChars] = {};
   // Three states: between characters; the next byte's high nibble ends an escaped character whose
   // high half is held_; the next byte is an escaped character. Each is held as where its steps begin
   // in step_, and these places are chosen so that, taken modulo 64, they are also the bit at which a
   // byte's next_state_ holds the state that follows it: the chain from one byte to the next is then
-  // one shift and one move.
-  static constexpr uint32_t kBetween = 0, kHighHeld = 256 + 16, kEscaped = 512 + 32;
+  // one shift. From an escaped character the next state is always the first, 0: its field is the empty
+  // top of the word, and the other field lies 32 bits above the first, so that the low 32 bits of the
+  // shifted word are the state, with nothing to clear.
+  static constexpr uint32_t kBetween = 0, kHighHeld = 256 + 32, kEscaped = 512 + 48;
   uint32_t state_ = kBetween;
   uint32_t held_ = 0;
-  // What a byte gives in a state: its characters (the first in the low half), how many (with
-  // kMaybeEnd when one may be the end mark: then they are taken one by one), and the high half of an
-  // escaped character it leaves held for the next byte.
-  struct Step {
-    uint16_t chars;
-    uint8_t count;
-    uint8_t held;
-  };
-  static constexpr uint8_t kMaybeEnd = 0x80;
-  std::array<Step, kEscaped + 256> step_;  // per state, then per byte
-  std::array<uint64_t, 256> next_state_;   // per byte, 16 bits per state
-  uint8_t scratch_[kSlotSize];
+  // What a byte gives in a state, as a word: its characters (the first in bits 0-7, the second in
+  // 8-15), how many (bits 16-23), and the high half of an escaped character it leaves held for the
+  // next byte (bits 24-31).
+  std::array<uint32_t, kEscaped + 256> step_;  // per state, then per byte
+  std::array<uint64_t, 256> next_state_;       // per byte, a field per state
 };
 
 }  // namespace scv::core

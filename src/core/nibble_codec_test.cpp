@@ -246,6 +246,59 @@ TEST(ExpandLines, FastPathsAgreeWithTheNibbleByNibbleExpansion) {
   }
 }
 
+// Streams of many lines, expanded whole and a few lines at a time: lines and escapes across the places
+// where expanding takes up its work again, lines many times a slot's length, a cut-off end, and the
+// slot after the line limit left alone.
+TEST(ExpandLines, LongStreamsAgreeWithTheNibbleByNibbleExpansion) {
+  std::mt19937 rng(13);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const CodeTable table = TableOf({'e', 't', kLineEndMark, ' ', 'a'});  // the rest code character 0
+  const int coded[] = {0, 1, 3, 4, 9};
+  auto out = std::make_unique<LineBuffer>();
+  for (int round = 0; round < 300; ++round) {
+    std::vector<int> nibbles;
+    const int lines = pick(1, 60);
+    for (int n = 0; n < lines; ++n) {
+      for (int len = pick(0, 3) == 0 ? pick(82, 700) : pick(0, 90); len > 0; --len) {
+        if (pick(0, 3) == 0) {
+          int c = pick(0, 255);
+          if (c == kLineEndMark) c = 'x';
+          nibbles.insert(nibbles.end(), {15, c >> 4, c & 15});
+        } else {
+          nibbles.push_back(coded[pick(0, 4)]);
+        }
+      }
+      if (pick(0, 1)) {
+        nibbles.push_back(2);
+      } else {
+        nibbles.insert(nibbles.end(), {15, kLineEndMark >> 4, kLineEndMark & 15});
+      }
+    }
+    if (nibbles.size() % 2) nibbles.push_back(15);
+    std::vector<uint8_t> stream(nibbles.size() / 2);
+    for (size_t i = 0; i < stream.size(); ++i)
+      stream[i] = static_cast<uint8_t>(nibbles[2 * i] << 4 | nibbles[2 * i + 1]);
+    if (pick(0, 3) == 0) stream.resize(static_cast<size_t>(pick(0, static_cast<int>(stream.size()))));
+    const int max_lines = pick(0, 2) == 0 ? pick(1, lines) : kMaxLines;
+    const std::vector<std::string> want = ReferenceExpand(stream, table, max_lines);
+    const int n = static_cast<int>(want.size());
+    if (max_lines < kMaxLines) out->SetLine(max_lines + 1, "keep");
+
+    ASSERT_EQ(ExpandLines(stream.data(), stream.size(), table, *out, max_lines), n) << "round " << round;
+    for (int k = 0; k < n; ++k) ASSERT_EQ(out->Line(k + 1), want[static_cast<size_t>(k)]) << "round " << round;
+    out->Clear();
+    if (max_lines < kMaxLines) out->SetLine(max_lines + 1, "keep");
+    LineExpander expander(stream.data(), stream.size(), table, *out, max_lines);
+    for (int step = 1; step <= kMaxLines && expander.ExpandTo(step) < n; step += pick(1, 7)) {
+    }
+    ASSERT_EQ(expander.ExpandAll(), n) << "round " << round;
+    for (int k = 0; k < n; ++k) ASSERT_EQ(out->Line(k + 1), want[static_cast<size_t>(k)]) << "round " << round;
+    if (max_lines < kMaxLines) {
+      ASSERT_EQ(out->Line(max_lines + 1), "keep") << "round " << round;
+    }
+  }
+}
+
 // Documents of every length and spread of characters come back as they went in.
 TEST(NibbleCodec, RandomDocumentsRoundTrip) {
   std::mt19937 rng(11);
