@@ -12,7 +12,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stddef.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
@@ -76,14 +75,20 @@ __attribute__((visibility("hidden"))) int dlclose(void* library) {
 // with raised rights, for which the loader would refuse the preload.
 static const char kScvPreloadBefore[] = "SCV_PRELOAD_BEFORE";
 
+// The preload as the note says it was ("-" when there was none, else "+" and what it was), the note gone.
+static void ScvPutPreloadBack(const char* note) {
+  if (note[0] == '+')
+    setenv("LD_PRELOAD", note + 1, 1);
+  else
+    unsetenv("LD_PRELOAD");
+  unsetenv(kScvPreloadBefore);
+}
+
 __attribute__((constructor)) static void ScvFindDynamicLoading(int argc, char** argv, char** envp) {
-  const char* before = getenv(kScvPreloadBefore);
-  if (before != NULL) {  // the second start: "-" when there was no preload, else "+" and what it was
-    if (before[0] == '+')
-      setenv("LD_PRELOAD", before + 1, 1);
-    else
-      unsetenv("LD_PRELOAD");
-    unsetenv(kScvPreloadBefore);
+  (void)envp;
+  const char* note = getenv(kScvPreloadBefore);
+  if (note != NULL) {  // the second start
+    ScvPutPreloadBack(note);
     return;
   }
   if (scv_oldest_dlopen != NULL || getauxval(AT_SECURE) || !isatty(0) || !isatty(1)) return;
@@ -92,25 +97,19 @@ __attribute__((constructor)) static void ScvFindDynamicLoading(int argc, char** 
   // The file that was started, by the name it was started by; through /proc where that was a descriptor.
   const char* self = (const char*)getauxval(AT_EXECFN);
   if (self == NULL || strncmp(self, "/dev/fd/", 8) == 0 || strncmp(self, "/proc/", 6) == 0) self = "/proc/self/exe";
-  size_t count = 0;
-  while (envp[count] != NULL) ++count;
-  // The variables but the preload, then the new preload and the note, whose text follows the list.
   const char* preload = getenv("LD_PRELOAD");
-  const size_t room = 2 * (preload ? strlen(preload) : 0) + 64;
-  char** env = malloc((count + 3) * sizeof *env + room);
-  if (env == NULL) return;
-  size_t n = 0;
-  for (size_t i = 0; i < count; ++i)
-    if (strncmp(envp[i], "LD_PRELOAD=", 11) != 0) env[n++] = envp[i];
-  char* text = (char*)(env + count + 3);
-  const int used = snprintf(text, room, "LD_PRELOAD=libdl.so.2%s%s", preload ? " " : "", preload ? preload : "") + 1;
-  snprintf(text + used, room - (size_t)used, "%s=%c%s", kScvPreloadBefore, preload ? '+' : '-', preload ? preload : "");
-  env[n++] = text;
-  env[n++] = text + used;
-  env[n] = NULL;
-  execve(self, argv, env);
-  // Not started again: the program goes on without the libraries.
-  free(env);
+  const size_t length = preload ? strlen(preload) : 0;
+  char* text = malloc(length + 16);
+  if (text == NULL) return;
+  text[0] = preload ? '+' : '-';
+  memcpy(text + 1, preload ? preload : "", length + 1);
+  const int noted = setenv(kScvPreloadBefore, text, 1);
+  memcpy(text, "libdl.so.2 ", 11);
+  memcpy(text + 11, preload ? preload : "", length + 1);
+  if (noted == 0 && setenv("LD_PRELOAD", text, 1) == 0) execv(self, argv);
+  free(text);
+  // Not started again: the program goes on without the libraries, in the environment it was given.
+  if (noted == 0) ScvPutPreloadBack(getenv(kScvPreloadBefore));
 }
 
 // The program's start. glibc 2.34 gave __libc_start_main a new version whose start code leaves the
