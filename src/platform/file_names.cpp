@@ -220,10 +220,6 @@ const char* StartedName() {
   return started;
 }
 
-// The name the program was started by, made absolute with its links resolved, is the file that
-// /proc/self/exe names, found by a few lookups: the first look into a new process's /proc entry costs
-// tens of microseconds, and the viewer asks before its first screen. A program started through a
-// descriptor, or by a name that no longer resolves, asks /proc.
 namespace {
 
 std::string ProcSelfExe() {
@@ -235,6 +231,10 @@ std::string ProcSelfExe() {
 
 }  // namespace
 
+// The name the program was started by, made absolute with its links resolved, is the file that
+// /proc/self/exe names, found by a few lookups: the first look into a new process's /proc entry costs
+// tens of microseconds, and the viewer asks before its first screen. A program started through a
+// descriptor, or by a name that no longer resolves, asks /proc.
 std::string OwnExePath() {
   if (const char* started = StartedName()) {
     if (char* real = ::realpath(started, nullptr)) {

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/file_names.h"
 
@@ -132,7 +131,7 @@ std::optional<IoError> File::TryReadExactAt(void* buffer, size_t n, int64_t offs
 
 FileView::FileView(const File& file, int64_t offset, size_t length) {
   if (length == 0 || offset < 0) return;
-  // The page size as the kernel hands it to every program at its start (OwnExePath reads that vector
+  // The page size as the kernel hands it to every program at its start (StartedName reads that vector
   // too): sysconf would be one more page of the C library to fault in before the viewer's first screen.
   static const int64_t page = [] {
     const unsigned long given = ::getauxval(AT_PAGESZ);

@@ -1,7 +1,6 @@
 #include "platform/terminfo.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
