@@ -1,6 +1,16 @@
 #include "platform/cells.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace scv::platform {
+
+// By copies that double: built for size, a fill cell by cell stores a byte at a time.
+void CellBuffer::Fill(Cell cell) {
+  cells_[0] = cell;
+  for (size_t n = 1; n < cells_.size(); n *= 2)
+    std::memcpy(&cells_[n], &cells_[0], std::min(n, cells_.size() - n) * sizeof(Cell));
+}
 
 std::string CellBuffer::Text(int col, int row, int len) const {
   std::string out;

@@ -55,7 +55,9 @@ class CellBuffer {
   const Cell& at(int col, int row) const { return cells_[Index(col, row)]; }
   static bool Contains(int col, int row) { return col >= 1 && col <= kCols && row >= 1 && row <= kRows; }
 
-  void Fill(Cell cell) { cells_.fill(cell); }
+  CellBuffer() { Fill(Cell{}); }
+
+  void Fill(Cell cell);
 
   // The characters of `len` cells from (col, row), as bytes; stops at the end of the row.
   std::string Text(int col, int row, int len) const;
@@ -69,7 +71,7 @@ class CellBuffer {
 
  private:
   static int Index(int col, int row) { return (row - 1) * kCols + (col - 1); }
-  std::array<Cell, kCols * kRows> cells_{};
+  std::array<Cell, kCols * kRows> cells_;
 };
 
 }  // namespace scv::platform

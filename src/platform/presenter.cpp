@@ -1,6 +1,7 @@
 #include "platform/presenter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -237,21 +238,75 @@ void Presenter::Put(const Cell& cell) {
   if (cursor_col_ < terminal_cols_) ++cursor_col_;
 }
 
+int Presenter::PutRun(const Cell* now, const Cell* was, int col, int last) {
+  Room(4 * static_cast<size_t>(last - col + 1));
+  char* out = bytes_.data();
+  size_t used = used_;
+  int cursor = cursor_col_;
+  const int right = terminal_cols_;
+  int shown = -1;  // an attribute the pen draws as it should look
+  bool unseen = false;
+  for (int at = col - 1;;) {
+    const Cell cell = now[at];
+    if (cell.attr != shown) {
+      if (!PenShows(cell.attr)) {
+        used_ = used;
+        UsePenFor(cell.attr);
+        Room(4 * static_cast<size_t>(last - at));
+        out = bytes_.data();
+        used = used_;
+      }
+      shown = cell.attr;
+      unseen = looks_[cell.attr].blank;
+    }
+    // All four bytes are stored, and the frame grows by the glyph's length.
+    const auto& g = glyphs_[unseen ? ' ' : cell.ch];
+    std::memcpy(out + used, g.data(), 4);
+    used += static_cast<size_t>(g[3]);
+    if (cursor < right) ++cursor;
+    ++at;
+    if (at >= last || (was && std::bit_cast<uint16_t>(now[at]) == std::bit_cast<uint16_t>(was[at]))) {
+      used_ = used;
+      cursor_col_ = cursor;
+      return at + 1;
+    }
+  }
+}
+
 void Presenter::ClearAll(const CellBuffer& cells) {
   Home();
   const bool whole_terminal = full_width_ && left_ == 0 && top_ == 0 && terminal_rows_ == kRows;
   if (whole_terminal && traits_.back_color_erase) {
-    // Cleared in the colours most blanks have, the cells left to draw are the rest.
+    // Cleared in the colours most blanks have, the cells left to draw are the rest. The blanks are
+    // counted a run of one attribute at a time, four cells a step while they all hold it (a count bumped
+    // cell after cell waits on its own store each time); whether an attribute may erase is asked once,
+    // when the most frequent is sought.
     int count[256] = {};
-    for (int row = 1; row <= kRows; ++row)
-      for (int col = 1; col <= kCols; ++col) {
-        const Cell& c = cells.at(col, row);
-        if (IsBlank(c) && CanErase(c.attr)) ++count[c.attr];
+    const Cell* c = &cells.at(1, 1);
+    const Cell* const end = c + kCols * kRows;
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, attr) == 1);
+    constexpr uint64_t kAttrBytes = 0xFF00FF00FF00FF00, kLanes = 0x0001000100010001;
+    while (c < end) {
+      const uint8_t run_attr = c->attr;
+      const bool unseen = looks_[run_attr].blank;
+      const uint64_t run = run_attr * (kLanes << 8);
+      int blanks = 0;
+      for (; end - c >= 4; c += 4) {
+        uint64_t w;
+        std::memcpy(&w, c, 8);
+        if ((w & kAttrBytes) != run) break;
+        // Bit 8 of a lane is set where its character is not 0, and where it is not a space.
+        const uint64_t chars = w & ~kAttrBytes;
+        const uint64_t seen = (chars + 0xFF * kLanes) & ((chars ^ ' ' * kLanes) + 0xFF * kLanes) & (kLanes << 8);
+        blanks += unseen ? 4 : 4 - static_cast<int>((seen >> 8) * kLanes >> 48);
       }
-    int attr = 0;
-    for (int a = 1; a < 256; ++a)
-      if (count[a] > count[attr]) attr = a;
-    if (CanErase(attr)) {
+      for (; c < end && c->attr == run_attr; ++c) blanks += c->ch == ' ' || c->ch == 0 || unseen;
+      count[run_attr] += blanks;
+    }
+    int attr = -1;
+    for (int a = 0; a < 256; ++a)
+      if (CanErase(static_cast<uint8_t>(a)) && (attr < 0 || count[a] > count[attr])) attr = a;
+    if (attr >= 0) {
       SetPen(looks_[attr].pen);
       Add("\x1b[2J");
       drawn_.Fill({' ', static_cast<uint8_t>(attr)});
@@ -409,10 +464,7 @@ void Presenter::Row(const CellBuffer& cells, int row) {
     }
     // A run of changed cells, one after another from where the cursor is taken to.
     MoveTo(left_ + col, y);
-    do {
-      Put(cells.at(col, row));
-      ++col;
-    } while (col <= write_end && !same(col));
+    col = PutRun(now, known ? was : nullptr, col, write_end);
   }
   if (erase_at) {
     MoveTo(left_ + erase_at, y);
