@@ -226,18 +226,6 @@ bool Presenter::Draws(const Cell& cell) const {
   return PenShows(cell.attr);
 }
 
-void Presenter::Put(const Cell& cell) {
-  const Look& look = looks_[cell.attr];
-  if (!(pen_known_ && pen_ == look.pen) && !Draws(cell)) UsePenFor(cell.attr);
-  // A blank is a space (byte 0's glyph is one too). All four bytes are stored, and the frame grows by
-  // the glyph's length.
-  const auto& g = glyphs_[look.blank ? ' ' : cell.ch];
-  Room(4);
-  std::memcpy(&bytes_[used_], g.data(), 4);
-  used_ += static_cast<size_t>(g[3]);
-  if (cursor_col_ < terminal_cols_) ++cursor_col_;
-}
-
 int Presenter::PutRun(const Cell* now, const Cell* was, int col, int last) {
   Room(4 * static_cast<size_t>(last - col + 1));
   char* out = bytes_.data();
@@ -259,7 +247,8 @@ int Presenter::PutRun(const Cell* now, const Cell* was, int col, int last) {
       shown = cell.attr;
       unseen = looks_[cell.attr].blank;
     }
-    // All four bytes are stored, and the frame grows by the glyph's length.
+    // A blank is a space (byte 0's glyph is one too). All four bytes are stored, and the frame grows by
+    // the glyph's length.
     const auto& g = glyphs_[unseen ? ' ' : cell.ch];
     std::memcpy(out + used, g.data(), 4);
     used += static_cast<size_t>(g[3]);
@@ -460,7 +449,7 @@ void Presenter::Row(const CellBuffer& cells, int row) {
         col = next;
         continue;
       }
-      for (; col < next; ++col) Put(cells.at(col, row));
+      col = PutRun(now, nullptr, col, next - 1);
     }
     // A run of changed cells, one after another from where the cursor is taken to.
     MoveTo(left_ + col, y);

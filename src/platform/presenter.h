@@ -58,11 +58,11 @@ class Presenter {
   void UsePenFor(uint8_t attr);  // the look of attr, in whichever pen is cheaper from the current one
   bool PenShows(uint8_t attr) const;
   bool Draws(const Cell& cell) const;  // the current pen draws this cell as it should look
-  void Put(const Cell& cell);          // writes at the cursor and advances it
-  // Puts the cells of a row from `col` on, the first whatever it is, up to `last` or a cell that `was`
-  // (the row as the terminal shows it, or null where that is unknown) already shows; the column after
-  // them. The frame's length and the cursor are kept in registers through the run: as members, every
-  // glyph's store could change them, and each cell would wait for the last one's.
+  // Writes at the cursor, and advances it, the cells of a row from `col` on, the first whatever it is,
+  // up to `last` or a cell that `was` (the row as the terminal shows it, or null where that is unknown)
+  // already shows; the column after them. The frame's length and the cursor are kept in registers
+  // through the run: as members, every glyph's store could change them, and each cell would wait for
+  // the last one's.
   int PutRun(const Cell* now, const Cell* was, int col, int last);
   bool IsBlank(const Cell& cell) const;
   bool CanErase(uint8_t attr) const;
